@@ -1,0 +1,160 @@
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QStyleFactory>
+
+namespace {
+
+// Tones derived from the seed colour, as a light material scheme lays them out.
+constexpr QRgb kOutline = 0xFF857370;
+constexpr QRgb kTrackOff = 0xFFF0E4DC;
+constexpr QRgb kPrimaryContainer = 0xFFFFDAD4;
+constexpr QRgb kOnPrimaryContainer = 0xFF410001;
+constexpr QRgb kInverseSurface = 0xFF362F2D;
+constexpr QRgb kInverseOnSurface = 0xFFFBEEEB;
+
+QString hex(QRgb rgb)
+{
+    return QColor::fromRgba(rgb).name(QColor::HexRgb);
+}
+
+QPalette buildPalette()
+{
+    QPalette p;
+    const QColor surface = QColor::fromRgba(theme::surface);
+    const QColor ink = QColor::fromRgba(theme::ink);
+    p.setColor(QPalette::Window, surface);
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor::fromRgba(theme::border));
+    p.setColor(QPalette::Text, ink);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, ink);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor::fromRgba(theme::primary));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(theme::muted));
+    p.setColor(QPalette::Link, QColor::fromRgba(theme::primary));
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor::fromRgba(kTrackOff));
+    p.setColor(QPalette::Mid, QColor::fromRgba(kOutline));
+    p.setColor(QPalette::Dark, QColor::fromRgba(theme::muted));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, 60));
+    p.setColor(QPalette::ToolTipBase, QColor::fromRgba(kInverseSurface));
+    p.setColor(QPalette::ToolTipText, QColor::fromRgba(kInverseOnSurface));
+    QColor faded = ink;
+    faded.setAlphaF(0.38);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, faded);
+    return p;
+}
+
+QString buildStyleSheet()
+{
+    // NOTE: the kit in platform/ui names its parts by object name and by the "variant",
+    // "segment" and "role" properties; the selectors below follow those names.
+    QString css = QStringLiteral(R"(
+QWidget { font-size: 15px; }
+ui--Page, QWidget#pageBodyArea, QWidget#scrollColumnViewport, QScrollArea, QDialog { background: @surface; }
+QWidget#pageTitleBar { background: @surface; color: @ink; }
+QLabel#pageTitle { font-size: 22px; font-weight: 800; color: @ink; }
+QLabel#modalTitle { font-size: 22px; font-weight: 700; color: @ink; }
+QLabel { color: @ink; }
+QLabel[role="secondary"] { color: @muted; }
+QLabel[role="heading"] { font-size: 18px; font-weight: 800; }
+
+ui--Card { background: @card; border: 1px solid @border; border-radius: 20px; }
+ui--Card QLabel { background: transparent; }
+ui--Chip { font-size: 12px; }
+
+QPushButton {
+  background: @primary; color: #ffffff; border: none; border-radius: 16px;
+  min-height: 52px; min-width: 64px; padding: 0 24px; font-size: 17px; font-weight: 700;
+}
+QPushButton:hover { background: #f4604c; }
+QPushButton:pressed { background: #e55844; }
+QPushButton:disabled { background: rgba(45, 42, 38, 31); color: rgba(45, 42, 38, 97); }
+QPushButton[variant="text"], QPushButton[variant="destructive"] {
+  background: transparent; color: @primary; min-height: 40px; min-width: 0; padding: 0 12px;
+  border-radius: 20px; font-size: 15px; font-weight: 600;
+}
+QPushButton[variant="destructive"] { color: @danger; }
+QPushButton[variant="text"]:hover, QPushButton[variant="destructive"]:hover { background: rgba(255, 107, 87, 20); }
+QPushButton[variant="text"]:disabled, QPushButton[variant="destructive"]:disabled { background: transparent; color: rgba(45, 42, 38, 97); }
+QPushButton[variant="outlined"] {
+  background: transparent; color: @primary; border: 1px solid @outline; min-height: 40px;
+  border-radius: 20px; padding: 0 20px; font-size: 15px; font-weight: 600;
+}
+QPushButton[variant="outlined"]:hover { background: rgba(255, 107, 87, 20); }
+QPushButton[variant="outlined"]:disabled { background: transparent; color: rgba(45, 42, 38, 97); border-color: rgba(45, 42, 38, 31); }
+QPushButton[variant="floating"] {
+  background: @primaryContainer; color: @onPrimaryContainer; border-radius: 16px; min-height: 56px;
+  padding: 0 20px; font-size: 15px; font-weight: 600;
+}
+QPushButton[segment] {
+  background: transparent; color: @ink; border: 1px solid @outline; border-radius: 0px;
+  min-height: 40px; min-width: 0; padding: 0 12px; font-size: 14px; font-weight: 600;
+}
+QPushButton[segment]:hover { background: rgba(45, 42, 38, 15); }
+QPushButton[segment]:checked { background: @primaryContainer; color: @onPrimaryContainer; }
+QPushButton[segment="first"] { border-top-left-radius: 20px; border-bottom-left-radius: 20px; }
+QPushButton[segment="middle"] { border-left: none; }
+QPushButton[segment="last"] { border-left: none; border-top-right-radius: 20px; border-bottom-right-radius: 20px; }
+QPushButton[segment="only"] { border-radius: 20px; }
+
+QPushButton#TripHomeButton {
+  background: @tripHome; color: @ink; border-radius: 14px; min-height: 54px; font-size: 19px; font-weight: 800;
+}
+QPushButton#TripHomeButton:hover { background: #f5cc00; }
+
+QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; color: @ink; }
+QToolButton:hover { background: rgba(45, 42, 38, 20); }
+
+ui--TextField { background: #ffffff; border: 1px solid @border; border-radius: 14px; min-height: 56px; }
+ui--TextField[focused="true"] { border: 2px solid @primary; }
+ui--TextField QLineEdit {
+  background: transparent; border: none; padding: 0; font-size: 16px; color: @ink;
+  lineedit-password-character: 8226;
+}
+QLabel#textFieldLabel { font-size: 12px; color: @muted; background: transparent; }
+QLabel#textFieldPrefix { font-size: 16px; color: @ink; background: transparent; }
+QLabel#textFieldIcon { background: transparent; }
+
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {
+  background: #ffffff; border: 1px solid @border; border-radius: 14px; padding: 8px 12px; color: @ink;
+}
+
+ui--SnackBarHost { background: @inverseSurface; border-radius: 8px; }
+QLabel#snackBarText { color: @inverseOnSurface; font-size: 14px; }
+
+QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; padding: 4px 8px; }
+)");
+    const std::pair<const char *, QRgb> colours[] = {
+        {"@primaryContainer", kPrimaryContainer}, {"@onPrimaryContainer", kOnPrimaryContainer},
+        {"@inverseSurface", kInverseSurface},     {"@inverseOnSurface", kInverseOnSurface},
+        {"@primary", theme::primary},             {"@surface", theme::surface},
+        {"@ink", theme::ink},                     {"@border", theme::border},
+        {"@muted", theme::muted},                 {"@danger", theme::danger},
+        {"@outline", kOutline},                   {"@card", theme::card},
+        {"@tripHome", theme::tripHome},
+    };
+    for (const auto &[name, rgb] : colours)
+        css.replace(QLatin1String(name), hex(rgb));
+    return css;
+}
+
+} // namespace
+
+Theme buildTheme()
+{
+    return Theme{buildPalette(), buildStyleSheet()};
+}
+
+void applyTheme(QApplication &app, const Theme &theme)
+{
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setPalette(theme.palette);
+    app.setStyleSheet(theme.styleSheet);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+
+class QVBoxLayout;
+
+namespace ui {
+
+// A rounded card (look from the theme) holding a column of widgets with 16 px padding.
+class Card : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Card(QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return m_column; }
+    void addWidget(QWidget *widget, int stretch = 0);
+    void setPadding(int padding);
+    // Replaces the theme's card colour for this card only.
+    void setColor(const QColor &color);
+
+private:
+    QVBoxLayout *m_column = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,450 @@
+// Behaviour of the UI kit every screen is built on: the page stack and its awaited results,
+// snack-bar queueing, awaitable modals and pickers, and the small controlled widgets.
+
+#include "platform/ui/busybutton.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/page.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/snackbarhost.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/textfield.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QWidget *namedPage(const QString &name)
+{
+    auto *page = new ui::Page;
+    page->setObjectName(name);
+    page->setTitle(name);
+    return page;
+}
+
+// Lets queued resumptions and deferred deletions run.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class UiKitTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_nav = new ui::Navigator;
+        m_nav->resize(400, 600);
+        m_nav->setHome(namedPage(QStringLiteral("home")));
+        m_nav->show();
+    }
+    void cleanup()
+    {
+        delete m_nav;
+        settle();
+    }
+
+    void pushCompletesWithThePoppedValue()
+    {
+        auto task = m_nav->push(namedPage(QStringLiteral("editor")));
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("editor"));
+        QVERIFY(m_nav->home()->isHidden());
+        QVERIFY(m_nav->pop(QVariant(42)));
+        const auto result = QCoro::waitFor(task);
+        QVERIFY(result.has_value());
+        QCOMPARE(result->toInt(), 42);
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(m_nav->home()->isVisible());
+    }
+
+    void popWithoutValueAndBackButtonGiveNothing()
+    {
+        auto first = m_nav->push(namedPage(QStringLiteral("a")));
+        QVERIFY(m_nav->pop());
+        QVERIFY(!QCoro::waitFor(first).has_value());
+
+        auto second = m_nav->push(namedPage(QStringLiteral("b")));
+        QWidget *page = m_nav->currentPage();
+        auto *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back && back->isVisible());
+        back->click();
+        QVERIFY(!QCoro::waitFor(second).has_value());
+        QCOMPARE(m_nav->depth(), 1);
+        // The first route has no back button and cannot be popped.
+        QVERIFY(!m_nav->home()->findChild<QToolButton *>(QStringLiteral("backButton"))->isVisible());
+        QVERIFY(!m_nav->pop());
+    }
+
+    void poppedPageIsUnmountedAtOnceAndDeletedLater()
+    {
+        m_nav->open(namedPage(QStringLiteral("a")));
+        QPointer<QWidget> page = m_nav->currentPage();
+        QVERIFY(ui::Navigator::isMounted(page));
+        m_nav->pop();
+        QVERIFY(page);
+        QVERIFY(!ui::Navigator::isMounted(page));
+        settle();
+        QVERIFY(!page);
+    }
+
+    void popUntilNamed_data()
+    {
+        QTest::addColumn<bool>("withHub");
+        QTest::addColumn<QString>("expectedTop");
+        QTest::addColumn<int>("expectedDepth");
+        QTest::newRow("hub-two-levels-down") << true << QStringLiteral("hub") << 2;
+        QTest::newRow("no-hub-goes-to-first") << false << QStringLiteral("home") << 1;
+    }
+    void popUntilNamed()
+    {
+        QFETCH(bool, withHub);
+        QFETCH(QString, expectedTop);
+        QFETCH(int, expectedDepth);
+        auto hub = m_nav->push(namedPage(QStringLiteral("hub")), withHub ? QStringLiteral("tripHome") : QString());
+        auto list = m_nav->push(namedPage(QStringLiteral("timelines")));
+        auto thread = m_nav->push(namedPage(QStringLiteral("thread")));
+        m_nav->popUntilNamed(QStringLiteral("tripHome"));
+        QCOMPARE(m_nav->depth(), expectedDepth);
+        QCOMPARE(m_nav->currentPage()->objectName(), expectedTop);
+        QVERIFY(!QCoro::waitFor(thread).has_value());
+        QVERIFY(!QCoro::waitFor(list).has_value());
+    }
+
+    void homeIsSwappedBeneathOpenPages()
+    {
+        QPointer<QWidget> oldHome = m_nav->home();
+        m_nav->open(namedPage(QStringLiteral("account")));
+        m_nav->setHome(namedPage(QStringLiteral("signIn")));
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("account"));
+        QVERIFY(m_nav->home()->isHidden());
+        settle();
+        QVERIFY(!oldHome);
+        m_nav->popToFirst();
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("signIn"));
+        QVERIFY(m_nav->currentPage()->isVisible());
+    }
+
+    void destroyedNavigatorReleasesWaiters()
+    {
+        auto task = m_nav->push(namedPage(QStringLiteral("a")));
+        delete m_nav;
+        m_nav = nullptr;
+        QVERIFY(!QCoro::waitFor(task).has_value());
+    }
+
+    void snackBarsShowOneAfterAnother()
+    {
+        auto *host = m_nav->snackBars();
+        host->setStandardDuration(30ms);
+        QSignalSpy shown(host, &ui::SnackBarHost::messageShown);
+        QSignalSpy hidden(host, &ui::SnackBarHost::messageHidden);
+        ui::showSnackBar(m_nav->home(), QStringLiteral("first"));
+        ui::showSnackBar(m_nav->home(), QStringLiteral("<b>second</b>"));
+        QCOMPARE(host->currentText(), QStringLiteral("first"));
+        QCOMPARE(host->pendingCount(), 1);
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(hidden.wait());
+        QCOMPARE(hidden.at(0).at(0).toString(), QStringLiteral("first"));
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("<b>second</b>"));
+        auto *label = host->findChild<QLabel *>(QStringLiteral("snackBarText"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(host->isVisible());
+        QVERIFY(hidden.wait());
+        QVERIFY(!host->isVisible());
+    }
+
+    void snackBarDurations()
+    {
+        auto *host = m_nav->snackBars();
+        QCOMPARE(host->standardDuration(), 4000ms);
+        ui::showSnackBar(m_nav->home(), QStringLiteral("standard"));
+        QCOMPARE(host->currentDuration(), 4000ms);
+        ui::showSnackBar(m_nav->home(), QStringLiteral("longer"), 4s);
+        host->dismissCurrent();
+        QCOMPARE(host->currentText(), QStringLiteral("longer"));
+        QCOMPARE(host->currentDuration(), 4000ms);
+    }
+
+    void snackBarFromPoppedPageIsDropped()
+    {
+        m_nav->open(namedPage(QStringLiteral("a")));
+        QWidget *page = m_nav->currentPage();
+        auto *child = new QLabel(page);
+        m_nav->pop();
+        ui::showSnackBar(child, QStringLiteral("late"));
+        QVERIFY(m_nav->snackBars()->currentText().isEmpty());
+        ui::showSnackBar(nullptr, QStringLiteral("nobody"));
+        QVERIFY(m_nav->snackBars()->currentText().isEmpty());
+    }
+
+    void modalAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("hasValue");
+        QTest::newRow("finish") << QStringLiteral("finish") << true;
+        QTest::newRow("dismiss") << QStringLiteral("dismiss") << false;
+        QTest::newRow("escape") << QStringLiteral("escape") << false;
+        QTest::newRow("page-popped") << QStringLiteral("pop") << false;
+    }
+    void modalAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, hasValue);
+        m_nav->open(namedPage(QStringLiteral("a")));
+        QWidget *page = m_nav->currentPage();
+        auto *field = new QLineEdit;
+        auto task = ui::showModalSheet(page, field);
+        auto *modal = page->findChild<ui::Modal *>();
+        QVERIFY(modal && modal->isVisible());
+        QCOMPARE(ui::Modal::of(field), modal);
+        field->setText(QStringLiteral("typed"));
+        if (how == QLatin1String("finish"))
+            modal->finish(QStringLiteral("saved"));
+        else if (how == QLatin1String("dismiss"))
+            modal->dismiss();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            m_nav->pop();
+        QPointer<QLineEdit> guard(field);
+        const auto result = QCoro::waitFor(task);
+        QCOMPARE(result.has_value(), hasValue);
+        if (hasValue) {
+            QCOMPARE(result->toString(), QStringLiteral("saved"));
+            // The content can still be read right after the await.
+            QVERIFY(guard);
+            QCOMPARE(guard->text(), QStringLiteral("typed"));
+        }
+        settle();
+        QVERIFY(!guard);
+    }
+
+    void confirmAnswers_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirm") << QStringLiteral("confirmButton") << true;
+        QTest::newRow("cancel") << QStringLiteral("cancelButton") << false;
+        QTest::newRow("dismissed") << QString() << false;
+    }
+    void confirmAnswers()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, expected);
+        QWidget *page = m_nav->home();
+        auto task = ui::confirm(page, QStringLiteral("Delete?"), QStringLiteral("<i>Tent</i> goes."),
+                                QStringLiteral("Delete"), ui::ConfirmStyle::Destructive);
+        auto *modal = page->findChild<ui::Modal *>(QStringLiteral("confirmDialog"));
+        QVERIFY(modal);
+        QCOMPARE(modal->findChild<QLabel *>(QStringLiteral("confirmText"))->textFormat(), Qt::PlainText);
+        QCOMPARE(modal->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
+        if (button.isEmpty())
+            modal->close();
+        else
+            modal->findChild<QPushButton *>(button)->click();
+        QCOMPARE(QCoro::waitFor(task), expected);
+    }
+
+    void datePickerKeepsToItsRange()
+    {
+        QWidget *page = m_nav->home();
+        auto task = ui::pickDate(page, QDate(2019, 5, 1), QDate(2020, 1, 1), QDate(2035, 1, 1));
+        auto *calendar = page->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), QDate(2020, 1, 1));
+        QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2035, 1, 1));
+        calendar->setSelectedDate(QDate(2040, 1, 1));
+        QCOMPARE(calendar->selectedDate(), QDate(2035, 1, 1));
+        calendar->setSelectedDate(QDate(2026, 7, 4));
+        page->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        QCOMPARE(QCoro::waitFor(task), std::optional<QDate>(QDate(2026, 7, 4)));
+        settle();
+
+        auto dismissed = ui::pickDate(page, QDate(2026, 1, 1), QDate(2020, 1, 1), QDate(2035, 1, 1));
+        page->findChild<ui::Modal *>(QStringLiteral("datePicker"))->dismiss();
+        QVERIFY(!QCoro::waitFor(dismissed).has_value());
+    }
+
+    void timePickerGivesTheTime()
+    {
+        QWidget *page = m_nav->home();
+        auto task = ui::pickTime(page, QTime(14, 30));
+        auto *edit = page->findChild<QTimeEdit *>(QStringLiteral("timeEdit"));
+        QCOMPARE(edit->time(), QTime(14, 30));
+        edit->setTime(QTime(7, 5));
+        page->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        QCOMPARE(QCoro::waitFor(task), std::optional<QTime>(QTime(7, 5)));
+        settle();
+
+        auto cancelled = ui::pickTime(page, QTime());
+        page->findChild<ui::Modal *>(QStringLiteral("timePicker"))
+            ->findChild<QPushButton *>(QStringLiteral("cancelButton"))
+            ->click();
+        QVERIFY(!QCoro::waitFor(cancelled).has_value());
+    }
+
+    void switchIsControlledWhenAsked()
+    {
+        ui::Switch free;
+        QSignalSpy asked(&free, &ui::Switch::changeRequested);
+        free.click();
+        QVERIFY(free.isChecked());
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toBool(), true);
+
+        ui::Switch held;
+        held.setControlled(true);
+        QSignalSpy heldAsked(&held, &ui::Switch::changeRequested);
+        held.click();
+        QVERIFY(!held.isChecked());
+        QCOMPARE(heldAsked.at(0).at(0).toBool(), true);
+        held.setChecked(true);
+        held.click();
+        QVERIFY(held.isChecked());
+        QCOMPARE(heldAsked.at(1).at(0).toBool(), false);
+    }
+
+    void segmentedControlSelectsOne()
+    {
+        ui::SegmentedControl control;
+        control.addSegment(QStringLiteral("Sign in"), 0);
+        control.addSegment(QStringLiteral("Claim"), 1);
+        control.addSegment(QStringLiteral("Sign up"), 2);
+        QCOMPARE(control.currentIndex(), 0);
+        QSignalSpy activated(&control, &ui::SegmentedControl::activated);
+        QSignalSpy changed(&control, &ui::SegmentedControl::currentIndexChanged);
+        control.segment(2)->click();
+        QCOMPARE(control.currentIndex(), 2);
+        QCOMPARE(control.currentValue().toInt(), 2);
+        QCOMPARE(activated.count(), 1);
+        QVERIFY(control.segment(2)->isChecked());
+        QVERIFY(!control.segment(0)->isChecked());
+        control.segment(2)->click();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(control.setCurrentValue(1));
+        QCOMPARE(activated.count(), 2);
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(control.segment(1)->isChecked());
+    }
+
+    void loadSwitchPrecedence_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("loading-beats-error") << true << QStringLiteral("boom") << QStringLiteral("spinner");
+        QTest::newRow("error") << false << QStringLiteral("Request failed (500)") << QStringLiteral("error");
+        QTest::newRow("content") << false << QString() << QStringLiteral("content");
+    }
+    void loadSwitchPrecedence()
+    {
+        QFETCH(bool, loading);
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        ui::LoadSwitch loader(new QLabel(QStringLiteral("content")));
+        loader.show();
+        loader.setState(loading, error.isNull() ? std::nullopt : std::optional<QString>(error));
+        auto *spinner = loader.findChild<QWidget *>(QStringLiteral("loadingSpinner"));
+        auto *text = loader.findChild<QLabel *>(QStringLiteral("loadErrorText"));
+        QCOMPARE(spinner->isVisible(), shown == QLatin1String("spinner"));
+        QCOMPARE(text->isVisible(), shown == QLatin1String("error"));
+        QCOMPARE(loader.content()->isVisible(), shown == QLatin1String("content"));
+        if (shown == QLatin1String("error")) {
+            QCOMPARE(text->text(), error);
+            QCOMPARE(text->textFormat(), Qt::PlainText);
+            QSignalSpy retry(&loader, &ui::LoadSwitch::retryRequested);
+            loader.findChild<QPushButton *>(QStringLiteral("retryButton"))->click();
+            QCOMPARE(retry.count(), 1);
+        }
+    }
+
+    void busyButtonSwapsItsLabelForASpinner()
+    {
+        ui::BusyButton button(QStringLiteral("Sign in"));
+        button.resize(200, 52);
+        button.show();
+        button.setBusy(true);
+        QVERIFY(!button.isEnabled());
+        QVERIFY(button.isShowingSpinner());
+        QVERIFY(button.text().isEmpty());
+        button.setBusy(false);
+        QVERIFY(button.isEnabled());
+        QCOMPARE(button.text(), QStringLiteral("Sign in"));
+        QVERIFY(!button.isShowingSpinner());
+
+        ui::BusyButton plain(QStringLiteral("Reset password"));
+        plain.setShowsSpinner(false);
+        plain.show();
+        plain.setBusy(true);
+        QVERIFY(!plain.isEnabled());
+        QCOMPARE(plain.text(), QStringLiteral("Reset password"));
+        QVERIFY(!plain.isShowingSpinner());
+    }
+
+    void textFieldLabelFloatsWhenFilled()
+    {
+        ui::TextField field(QStringLiteral("Email"));
+        field.show();
+        auto *floating = field.findChild<QLabel *>(QStringLiteral("textFieldLabel"));
+        QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Email"));
+        QVERIFY(floating->text().isEmpty());
+        field.setText(QStringLiteral("a@b.c"));
+        QCOMPARE(floating->text(), QStringLiteral("Email"));
+        QVERIFY(field.lineEdit()->placeholderText().isEmpty());
+        QSignalSpy submitted(&field, &ui::TextField::submitted);
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        QCOMPARE(submitted.count(), 1);
+    }
+
+    void refreshRunsOnceAtATime()
+    {
+        auto *page = qobject_cast<ui::Page *>(m_nav->home());
+        int runs = 0;
+        page->setRefreshHandler([&runs]() -> QCoro::Task<void> {
+            ++runs;
+            QTimer timer;
+            timer.start(20ms);
+            co_await timer;
+        });
+        auto *button = page->findChild<QToolButton *>(QStringLiteral("refreshButton"));
+        QVERIFY(button && button->isVisible());
+        QSignalSpy finished(page, &ui::Page::refreshFinished);
+        page->refresh();
+        QVERIFY(page->isRefreshing());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("refreshSpinner"))->isVisible());
+        page->refresh();
+        QVERIFY(finished.wait());
+        QCOMPARE(runs, 1);
+        QVERIFY(!page->isRefreshing());
+        QVERIFY(button->isVisible());
+    }
+
+private:
+    ui::Navigator *m_nav = nullptr;
+};
+
+QTEST_MAIN(UiKitTest)
+#include "tst_uikit.moc"
