@@ -75,6 +75,7 @@ QPushButton {
 QPushButton:hover { background: #f4604c; }
 QPushButton:pressed { background: #e55844; }
 QPushButton:disabled { background: rgba(45, 42, 38, 31); color: rgba(45, 42, 38, 97); }
+QPushButton[busy="true"]:disabled { background: rgba(255, 107, 87, 153); }
 QPushButton[variant="text"], QPushButton[variant="destructive"] {
   background: transparent; color: @primary; min-height: 40px; min-width: 0; padding: 0 12px;
   border-radius: 20px; font-size: 15px; font-weight: 600;

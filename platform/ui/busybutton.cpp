@@ -2,6 +2,8 @@
 
 #include "platform/ui/spinner.h"
 
+#include <QStyle>
+
 namespace ui {
 
 BusyButton::BusyButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
@@ -19,6 +21,10 @@ void BusyButton::setBusy(bool busy)
         return;
     m_busy = busy;
     setEnabled(!busy);
+    // The style sheet keeps a busy button's colour so that its white spinner stays visible.
+    setProperty("busy", busy);
+    style()->unpolish(this);
+    style()->polish(this);
     if (busy && m_showsSpinner) {
         m_label = text();
         // Keep the width the label gave the button.

@@ -1,11 +1,14 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/icons.h"
 #include "platform/ui/modal.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolButton>
 
 namespace ui {
 
@@ -41,6 +44,14 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, const QDate &initia
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFirstDayOfWeek(Qt::Sunday);
+    QTextCharFormat weekend;
+    weekend.setForeground(calendar->palette().color(QPalette::Text));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    if (auto *prev = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(icon(QStringLiteral("chevron_left"), Qt::white));
+    if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(icon(QStringLiteral("chevron_right"), Qt::white));
     if (first.isValid())
         calendar->setMinimumDate(first);
     if (last.isValid())

@@ -1,6 +1,6 @@
 #include "platform/ui/scrollcolumn.h"
 
-#include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -12,11 +12,11 @@ ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("scrollColumnViewport"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(0, 0, 0, 0);
+    m_centre = new QVBoxLayout(outer);
+    m_centre->setContentsMargins(0, 0, 0, 0);
     m_inner = new QWidget(outer);
-    m_inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addWidget(m_inner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    m_inner->setObjectName(QStringLiteral("scrollColumnContent"));
+    m_centre->addWidget(m_inner);
     m_column = new QVBoxLayout(m_inner);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(12);
@@ -50,7 +50,21 @@ void ScrollColumn::setSpacing(int spacing)
 
 void ScrollColumn::setMaximumContentWidth(int width)
 {
-    m_inner->setMaximumWidth(width);
+    m_maxWidth = width;
+    centre();
+}
+
+void ScrollColumn::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    centre();
+}
+
+void ScrollColumn::centre()
+{
+    // Margins rather than an alignment, so that the column still fills narrower windows.
+    const int side = m_maxWidth > 0 ? qMax(0, (viewport()->width() - m_maxWidth) / 2) : 0;
+    m_centre->setContentsMargins(side, 0, side, 0);
 }
 
 void ScrollColumn::clear()

@@ -24,8 +24,15 @@ public:
     void clear();
     QVBoxLayout *column() const { return m_column; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void centre();
+
+    QVBoxLayout *m_centre = nullptr;
     QWidget *m_inner = nullptr;
+    int m_maxWidth = 0;
     QVBoxLayout *m_column = nullptr;
 };
 
