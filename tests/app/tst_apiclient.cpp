@@ -1,6 +1,6 @@
 #include "app/core/apiclient.h"
 #include "app/core/apifailure.h"
-#include "app/core/recordingtransport.h"
+#include "app/core/testing/recordingtransport.h"
 
 #include "tests/app/taskresult.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/recordingtransport.h"
+#include "app/core/testing/recordingtransport.h"
 
 #include "app/core/apifailure.h"
 
