@@ -2,7 +2,7 @@
 #include "app/core/apifailure.h"
 #include "app/core/testing/recordingtransport.h"
 
-#include "tests/app/taskresult.h"
+#include "app/core/testing/taskresult.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "app/core/apifailure.h"
 #include "app/core/networktransport.h"
 
-#include "tests/app/taskresult.h"
+#include "app/core/testing/taskresult.h"
 
 #include <QFile>
 #include <QProcess>
