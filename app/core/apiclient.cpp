@@ -167,10 +167,10 @@ Json ApiClient::decode(const HttpResponse &response)
 
 QString ApiClient::entryBase(qint64 tripId, const QString &kind, qint64 entryId)
 {
-    return QStringLiteral("/trips/%1/items/%2/%3")
-        .arg(tripId)
-        .arg(idSegment(toJson(kind), QStringLiteral("entry kind")))
-        .arg(entryId);
+    // NOTE: concatenated, not chained arg(): an encoded segment holds "%2F", which a later
+    // arg() would take for a placeholder.
+    return u"/trips/"_qs + QString::number(tripId) + u"/items/"
+        + idSegment(toJson(kind), QStringLiteral("entry kind")) + u'/' + QString::number(entryId);
 }
 
 QString ApiClient::idSegment(const Json &id, const QString &what)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void hostSetting();
     void idSegment_data();
     void idSegment();
+    void entryKindIsOneSegment();
 };
 
 void TestApiClient::init()
@@ -352,6 +353,23 @@ void TestApiClient::idSegment()
         QCOMPARE(f.transport->lastRequest().url.toEncoded(),
                  "https://api.example.org/travel/api/v1/trips/3/documents/" + expected.toLatin1());
     }
+}
+
+void TestApiClient::entryKindIsOneSegment()
+{
+    Fixture f;
+    runTask(f.api.deleteItem(1, u"../../trips"_qs, 2));
+    QCOMPARE(f.transport->lastRequest().url.toEncoded(),
+             QByteArray("https://api.example.org/travel/api/v1/trips/1/items/..%2F..%2Ftrips/2"));
+
+    f.transport->clear();
+    for (const QString &kind : {QString(), u"."_qs, u".."_qs}) {
+        const auto result = runTask(f.api.createItem(1, kind, Json::object()));
+        const auto *e = result.failure<ApiException>();
+        QVERIFY(e);
+        QCOMPARE(e->statusCode(), 0);
+    }
+    QVERIFY(f.transport->requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestApiClient)
