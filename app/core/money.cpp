@@ -1,0 +1,17 @@
+#include "app/core/money.h"
+
+#include "app/core/numbertext.h"
+
+#include <cmath>
+
+std::optional<qint64> dollarsToCents(const QString &text)
+{
+    const auto dollars = parseDecimal(text);
+    if (!dollars)
+        return std::nullopt;
+    const double cents = std::round(*dollars * 100.0);
+    // NOTE: casting a double outside [-2^63, 2^63) to an integer is undefined; refuse it first.
+    if (!std::isfinite(cents) || cents < -9223372036854775808.0 || cents >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(cents);
+}

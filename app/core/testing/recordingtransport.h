@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/core/httptransport.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <variant>
+
+// Test double: records every request and answers from a queue of canned replies (or a
+// handler). With nothing queued it answers 200 with an empty body.
+class RecordingTransport final : public HttpTransport
+{
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    void enqueue(int status, const QByteArray &body,
+                 const QByteArray &contentType = QByteArrayLiteral("application/json"));
+    void enqueue(HttpResponse response);
+    void enqueueTransportFailure(const QString &message);
+    void setHandler(std::function<HttpResponse(const HttpRequest &)> handler);
+
+    const QList<HttpRequest> &requests() const { return m_requests; }
+    const HttpRequest &lastRequest() const { return m_requests.constLast(); }
+    void clear();
+
+private:
+    QList<HttpRequest> m_requests;
+    std::deque<std::variant<HttpResponse, QString>> m_queue;
+    std::function<HttpResponse(const HttpRequest &)> m_handler;
+};
