@@ -6,7 +6,7 @@
 #include <QHttpServerResponder>
 #include <QTcpSocket>
 
-Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver")
+Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver", QtInfoMsg)
 
 namespace devserver {
 
