@@ -101,7 +101,7 @@ void ApiServer::addPackingRoutes()
 
     m_router.add("GET", QStringLiteral("packing"), [this](Call &c) {
         bool ok = false;
-        const qint64 t = c.query.queryItemValue(QStringLiteral("trip_id")).toLongLong(&ok);
+        const qint64 t = queryValue(c, QStringLiteral("trip_id")).toLongLong(&ok);
         if (!ok || t <= 0)
             throw HttpError{400, QStringLiteral("trip_id is missing.")};
         requireMember(c, t);

@@ -8,6 +8,12 @@
 
 Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver", QtInfoMsg)
 
+// The fixture tables live in a resource of this static library; the linker keeps it only when asked.
+static void initFixtureResources()
+{
+    Q_INIT_RESOURCE(fixtures);
+}
+
 namespace devserver {
 
 namespace {
@@ -70,6 +76,13 @@ qint64 idParam(const Call &c, const QString &name)
     return v;
 }
 
+QString queryValue(const Call &c, const QString &key)
+{
+    QByteArray raw = c.query.queryItemValue(key, QUrl::FullyEncoded).toLatin1();
+    raw.replace('+', "%20");
+    return QUrl::fromPercentEncoding(raw);
+}
+
 Reply Reply::json(const Json &value, int status)
 {
     Reply r;
@@ -97,6 +110,7 @@ ApiServer::ApiServer(const Options &options, QObject *parent)
     , m_store(std::make_unique<Store>(options.databasePath))
     , m_outbox(options.outboxDir)
 {
+    initFixtureResources();
     addAccountRoutes();
     addTripRoutes();
     addEntryRoutes();

@@ -141,5 +141,7 @@ QString fromStd(const std::string &s);
 QString text(const Json &obj, const char *key);
 qint64 integer(const Json &obj, const char *key, qint64 fallback = 0);
 qint64 idParam(const Call &c, const QString &name);
+// A query value as the app encodes it: "+" for a space, UTF-8 percent-encoding for the rest.
+QString queryValue(const Call &c, const QString &key);
 
 } // namespace devserver

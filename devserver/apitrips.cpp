@@ -561,14 +561,14 @@ void ApiServer::addTripRoutes()
     });
 
     m_router.add("GET", QStringLiteral("places/details"), [](Call &c) {
-        const QString name = c.query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+        const QString name = queryValue(c, QStringLiteral("name"));
         bool latOk = false, lngOk = false;
-        const double lat = c.query.queryItemValue(QStringLiteral("lat")).toDouble(&latOk);
-        const double lng = c.query.queryItemValue(QStringLiteral("lng")).toDouble(&lngOk);
+        const double lat = queryValue(c, QStringLiteral("lat")).toDouble(&latOk);
+        const double lng = queryValue(c, QStringLiteral("lng")).toDouble(&lngOk);
         if (name.trimmed().isEmpty() || !latOk || !lngOk || std::abs(lat) > 90 || std::abs(lng) > 180)
             throw HttpError{400, QStringLiteral("A place needs a name, lat and lng.")};
         Json place{{"name", toStd(name)}, {"lat", lat}, {"lng", lng}};
-        const QString address = c.query.queryItemValue(QStringLiteral("address"), QUrl::FullyDecoded);
+        const QString address = queryValue(c, QStringLiteral("address"));
         if (!address.isEmpty())
             place["address"] = toStd(address);
         // No outside review services are reachable from the development server.

@@ -42,8 +42,10 @@ Record recordFrom(QSqlQuery &q)
     r.tripId = q.value(2).toLongLong();
     r.ownerId = q.value(3).toLongLong();
     r.parentId = q.value(4).toLongLong();
-    r.body = parseBody(q.value(5).toByteArray());
-    r.body["id"] = r.id;
+    // The id leads the record, the way readers expect to see it.
+    r.body = Json{{"id", r.id}};
+    for (const auto &[key, value] : parseBody(q.value(5).toByteArray()).items())
+        r.body[key] = value;
     return r;
 }
 

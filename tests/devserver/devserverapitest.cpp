@@ -643,6 +643,78 @@ private Q_SLOTS:
         QCOMPARE(str(imported.json["items"][0], "name"), QStringLiteral("Stove"));
         QCOMPARE(s->post(QStringLiteral("/packing/lists/%1/import-master").arg(list), Json{{"master_item_ids", {m1}}}, b.token).status, 404);
     }
+    void fixtureLookupsAndPlaceDetails()
+    {
+        auto s = start();
+        const Account a = signUp(s, QStringLiteral("fx@example.test"));
+        auto flight = s->post(QStringLiteral("/flights/lookup"), Json{{"flight_number", "tp 202"}, {"date", "2027-06-04"}}, a.token);
+        QVERIFY(flight.json["available"] == Json(true) && flight.json["found"] == Json(true));
+        QCOMPARE(str(flight.json["flight"], "depart_at"), QStringLiteral("2027-06-04T22:05"));
+        QCOMPARE(str(flight.json["flight"], "arrive_at"), QStringLiteral("2027-06-05T10:15"));
+        auto unknown = s->post(QStringLiteral("/flights/lookup"), Json{{"flight_number", "ZZ1"}, {"date", "2027-06-04"}}, a.token);
+        QVERIFY(unknown.json["available"] == Json(false));
+        QVERIFY(!str(unknown.json, "message").isEmpty());
+
+        const qint64 trip = newTrip(s, a);
+        const QString stay = QStringLiteral("/trips/%1/items/stays/%2").arg(trip)
+            .arg(num(s->post(QStringLiteral("/trips/%1/items/stays").arg(trip), Json{{"name", "Casa"}, {"door_code", "1111"}}, a.token).json, "id"));
+        QCOMPARE(s->post(stay + QStringLiteral("/email-links"), Json{{"label", "x"}, {"url", "javascript:alert(1)"}}, a.token).status, 400);
+        const qint64 link = num(s->post(stay + QStringLiteral("/email-links"), Json{{"label", "Portal"}, {"url", "https://portal.example.com/guest/casa-do-largo"}}, a.token).json, "id");
+        auto imported = s->post(stay + QStringLiteral("/email-links/%1/import").arg(link), Json::object(), a.token);
+        QCOMPARE(imported.status, 200);
+        const Json applied = imported.json["import"]["applied"];
+        QVERIFY(std::find(applied.begin(), applied.end(), Json("address")) != applied.end());
+        // A field the traveller already filled is left alone.
+        QVERIFY(std::find(applied.begin(), applied.end(), Json("door_code")) == applied.end());
+        QCOMPARE(str(imported.json["item"], "door_code"), QStringLiteral("1111"));
+        QVERIFY(!str(s->get(stay + QStringLiteral("/email-links"), a.token).json["email_links"][0], "imported_at").isEmpty());
+
+        auto place = s->get(QStringLiteral("/places/details?name=Caf%C3%A9+A&lat=48.5&lng=2.25"), a.token);
+        QCOMPARE(place.status, 200);
+        QCOMPARE(str(place.json["place"], "name"), QStringLiteral("Café A"));
+        QCOMPARE(str(place.json["reviews"]["google"], "status"), QStringLiteral("unavailable"));
+        QCOMPARE(s->get(QStringLiteral("/places/details?name=A&lat=north&lng=2"), a.token).status, 400);
+    }
+
+    void emergencySheetsAndTimelineExpenses()
+    {
+        auto s = start();
+        const Account a = signUp(s, QStringLiteral("h1@example.test"), QStringLiteral("Hana"));
+        const Account b = signUp(s, QStringLiteral("h2@example.test"), QStringLiteral("Hugo"));
+        const qint64 trip = newTrip(s, a);
+        makeMember(s, trip, a, QStringLiteral("h2@example.test"), "contributor");
+        QCOMPARE(s->put(QStringLiteral("/health/profile"), Json{{"allergies", "Nuts"}}, a.token).status, 200);
+        s->post(QStringLiteral("/health/medications"), Json{{"name", "Open med"}, {"is_private", false}}, a.token);
+        s->post(QStringLiteral("/health/medications"), Json{{"name", "Private med"}, {"is_private", true}}, a.token);
+        const QString sheet = QStringLiteral("/trips/%1/members/%2/emergency-sheet").arg(trip).arg(a.id);
+        QCOMPARE(s->get(sheet, a.token).json["sheet"]["medications"].size(), size_t(2));
+        auto seen = s->get(sheet, b.token);
+        QCOMPARE(seen.json["sheet"]["medications"].size(), size_t(1));
+        QCOMPARE(str(seen.json["sheet"]["profile"], "allergies"), QStringLiteral("Nuts"));
+        const QString card = str(s->get(sheet + QStringLiteral("/card"), b.token).json, "card_text");
+        QVERIFY(card.contains(QStringLiteral("Nuts")));
+        QVERIFY(!card.contains(QStringLiteral("Private med")));
+        QCOMPARE(s->get(sheet + QStringLiteral("/insurance-card"), b.token).status, 404);
+
+        const QString base = QStringLiteral("/trips/%1").arg(trip);
+        auto event = s->post(base + QStringLiteral("/timelines"), Json{{"title", "Dinner"}, {"is_event", true}, {"place_name", "Tasca"}}, a.token);
+        QCOMPARE(event.status, 201);
+        const qint64 tl = num(event.json["timeline"], "id");
+        QVERIFY(s->post(base + QStringLiteral("/timelines/%1/join").arg(tl), Json::object(), b.token).json["timeline"]["joined_by_me"] == Json(true));
+        QCOMPARE(s->post(base + QStringLiteral("/timelines/%1/rides").arg(tl), Json{{"mode", "rideshare"}, {"cost_cents", -500}}, b.token).status, 201);
+        QCOMPARE(s->post(base + QStringLiteral("/timelines/%1/posts").arg(tl), Json{{"expense", {{"amount_cents", 0}}}}, b.token).status, 400);
+        auto post = s->post(base + QStringLiteral("/timelines/%1/posts").arg(tl),
+                            Json{{"expense", {{"amount_cents", 3000}, {"name", "Wine"}, {"receipt", {{"name", "r.jpg"}, {"data_base64", "aGk="}}}}}}, b.token);
+        QCOMPARE(post.status, 201);
+        QCOMPARE(str(post.json["post"]["expense"], "payer_name"), QStringLiteral("Hugo"));
+        auto detail = s->get(base + QStringLiteral("/timelines/%1/event").arg(tl), a.token);
+        QCOMPARE(detail.json["rides"].size(), size_t(1));
+        QCOMPARE(detail.json["expenses"].size(), size_t(1));
+        const Json g = s->get(base, a.token).json;
+        QCOMPARE(g["expenses"].size(), size_t(1));
+        QCOMPARE(str(g["expenses"][0], "timeline_title"), QStringLiteral("Dinner"));
+        QCOMPARE(g["expenses"][0]["documents"].size(), size_t(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(DevServerApiTest)
