@@ -43,9 +43,11 @@ Record recordFrom(QSqlQuery &q)
     r.ownerId = q.value(3).toLongLong();
     r.parentId = q.value(4).toLongLong();
     // The id leads the record, the way readers expect to see it.
-    r.body = Json{{"id", r.id}};
-    for (const auto &[key, value] : parseBody(q.value(5).toByteArray()).items())
-        r.body[key] = value;
+    const Json stored = parseBody(q.value(5).toByteArray());
+    r.body = Json::object();
+    r.body["id"] = r.id;
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        r.body[it.key()] = it.value();
     return r;
 }
 
