@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 void say(const QString &line)
@@ -32,6 +34,8 @@ int fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // The database, certificate, key and outbox hold secrets and personal data: private to the user.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("roamwell-devserver"));
     QCoreApplication::setOrganizationName(QStringLiteral("Roamwell"));
