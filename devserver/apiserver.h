@@ -1,0 +1,147 @@
+#pragma once
+
+#include "devserver/outbox.h"
+#include "devserver/router.h"
+#include "devserver/store.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDevServer)
+
+namespace devserver {
+
+// What a handler gets: the caller, the captured path parts, the query and the parsed body.
+struct Call
+{
+    QByteArray verb;
+    QHash<QString, QString> params;
+    QUrlQuery query;
+    Json body;             // discarded when the request had no body
+    bool hasBody = false;
+    qint64 userId = 0;
+    QByteArray tokenDigest;
+
+    QString param(const QString &name) const { return params.value(name); }
+};
+
+// What a handler answers: a status and a JSON or raw body.
+struct Reply
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+
+    static Reply json(const Json &value, int status = 200);
+    static Reply bytes(const QByteArray &data, const QByteArray &type);
+    static Reply ok();
+};
+
+// A refused request; the server answers it with {"error": message} and rolls back its writes.
+struct HttpError
+{
+    int status;
+    QString message;
+};
+
+// The development API server: HTTPS on loopback, SQLite storage, the app's REST routes.
+class ApiServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString databasePath = QStringLiteral(":memory:");
+        QString outboxDir;
+        qint64 maxUploadBytes = 10 * 1024 * 1024;
+        qint64 tokenLifetimeSecs = 30 * 24 * 3600;
+        int passwordIterations = 120000;
+        std::function<QDateTime()> clock; // UTC "now"; the system clock when empty
+    };
+
+    explicit ApiServer(const Options &options, QObject *parent = nullptr);
+    ~ApiServer() override;
+
+    bool isReady() const;
+    QString errorText() const;
+    Store &store() { return *m_store; }
+    Outbox &outbox() { return m_outbox; }
+
+    // Creates the demo account and trip; returns the account's id.
+    qint64 createUser(const QString &email, const QString &displayName, const QString &password);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    Reply dispatch(const QHttpServerRequest &request);
+    void addAccountRoutes();
+    void addTripRoutes();
+    void addEntryRoutes();
+    void addPackingRoutes();
+    void addPeopleRoutes();
+    void addMediaRoutes();
+
+    // Shared rules of the handlers.
+    QDateTime now() const;
+    QString nowText() const;
+    const Json &object(const Call &c) const;
+    QString role(qint64 tripId, qint64 userId);
+    QString requireMember(const Call &c, qint64 tripId);
+    void requireContributor(const Call &c, qint64 tripId);
+    void requireOwner(const Call &c, qint64 tripId);
+    Record trip(qint64 tripId);
+    User user(qint64 id);
+    Json userJson(const User &u) const;
+    QString displayName(qint64 userId);
+    Reply session(const User &u);
+    QByteArray decodeUpload(const Json &value, const char *what) const;
+    bool visibleTo(const Record &r, const QString &section, qint64 viewer);
+    QString sectionOf(const QString &kind) const;
+    bool sectionShared(qint64 tripId, qint64 userId, const QString &section);
+    Record entry(const Call &c, qint64 tripId, const QString &kind, qint64 id);
+    Json entryJson(const Record &r);
+    Json documentJson(const Record &doc) const;
+    QList<Record> documentsOf(qint64 tripId, const QString &scopeKind, qint64 scopeId);
+    Reply uploadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, bool mimeWhenGiven);
+    Reply downloadDocument(qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Reply deleteDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Json tripJson(const Record &trip);
+    Json graph(const Call &c, qint64 tripId);
+    Json membersJson(qint64 tripId);
+    Json albumJson(const Record &album, qint64 viewer);
+    Json timelineJson(const Record &tl, qint64 viewer);
+    Json postJson(const Record &post);
+    Json addressEntryJson(const Record &entry);
+    Json packingItemJson(const Record &item, qint64 tripId);
+    Json healthJson(qint64 userId, bool forOthers);
+    Json sharingPreferences(qint64 tripId, qint64 userId);
+    void acceptInvitations(const User &u);
+    void syncPickupExpense(Record &item, qint64 actor);
+    Json statement(const Call &c, qint64 tripId);
+
+    friend class Seeder;
+
+    Options m_options;
+    std::unique_ptr<Store> m_store;
+    Outbox m_outbox;
+    Router m_router;
+};
+
+// Small JSON helpers shared by the handler files.
+std::string toStd(const QString &s);
+QString fromStd(const std::string &s);
+QString text(const Json &obj, const char *key);
+qint64 integer(const Json &obj, const char *key, qint64 fallback = 0);
+qint64 idParam(const Call &c, const QString &name);
+// A query value as the app encodes it: "+" for a space, UTF-8 percent-encoding for the rest.
+QString queryValue(const Call &c, const QString &key);
+
+} // namespace devserver
