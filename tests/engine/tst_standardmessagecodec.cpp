@@ -1,5 +1,5 @@
 #include "engine/standardmessagecodec.h"
-#include "tests/engine/valuetest.h"
+#include "tests/engine/enginetest.h"
 
 #include <QtTest>
 
