@@ -24,6 +24,7 @@ extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *co
 
     const QSettings settings;
     auto api = std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(), ApiClient::hostSetting(&settings));
+    api->setDeviceToken(ApiClient::deviceTokenSetting(&settings));
     // NOTE: a missing preference store is not fatal here: restoring then fails quietly and the
     // sign-in screen shows, as with any store that cannot be read.
     platform::PreferenceStore *prefs =

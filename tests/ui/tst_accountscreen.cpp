@@ -14,7 +14,10 @@
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
 
@@ -190,7 +193,24 @@ private Q_SLOTS:
         QVERIFY(!reg->isEnabled());
         QCOMPARE(snack(), QStringLiteral("Placeholder device registered. Real push arrives with the APNs gate — "
                                          "nothing will actually be pushed to this token."));
-        QCOMPARE(Json::parse(m_signIn->lastRequest().body.toStdString())["device_label"], "This Mac (stub)");
+        const Json body = Json::parse(m_signIn->lastRequest().body.toStdString());
+        QCOMPARE(body["device_label"], "This Mac (stub)");
+        QCOMPARE(body["token"], "MOCK-DUMMY-DEVICE-ID-FOR-LOCAL-DEV-ONLY-ZZZZ");
+    }
+
+    void deviceTokenComesFromTheSetting()
+    {
+        QSettings settings(QDir(m_dir.path()).filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+        QCOMPARE(ApiClient::deviceTokenSetting(&settings), QStringLiteral("MOCK-DUMMY-DEVICE-ID-FOR-LOCAL-DEV-ONLY-ZZZZ"));
+        settings.setValue(QStringLiteral("api/device_token"), QStringLiteral("  dev-42 "));
+        QCOMPARE(ApiClient::deviceTokenSetting(&settings), QStringLiteral("dev-42"));
+
+        openWith(R"({})");
+        m_session->api().setDeviceToken(ApiClient::deviceTokenSetting(&settings));
+        m_signIn->clear();
+        button("registerButton")->click();
+        QTRY_COMPARE(m_signIn->requests().size(), 1);
+        QCOMPARE(Json::parse(m_signIn->lastRequest().body.toStdString())["token"], "dev-42");
     }
 
     void signOutPopsToTheFirstRoute()
@@ -209,6 +229,7 @@ private Q_SLOTS:
     }
 
 private:
+    QTemporaryDir m_dir;
     platform::MemoryPreferenceStore m_prefs;
     std::shared_ptr<RecordingTransport> m_signIn;
     std::unique_ptr<Session> m_session;
