@@ -1,8 +1,16 @@
+#include "app/core/apiclient.h"
+#include "app/core/networktransport.h"
+#include "app/keychainstore.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "app/wayvaultapp.h"
 #include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/preferencestore.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QApplication>
+#include <QLocale>
+#include <QSettings>
 
 // The UI library's entry point; see engine/appentry.h for the contract.
 extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *context)
@@ -10,17 +18,17 @@ extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *co
     if (!context || context->abiVersion != engine::kAppAbiVersion)
         return nullptr;
 
-    // Placeholder root until the app's own start-up screen takes over.
-    auto *root = new QWidget();
-    root->setObjectName(QStringLiteral("appRoot"));
-    auto *layout = new QVBoxLayout(root);
-    auto *title = new QLabel(QStringLiteral("Roamwell"), root);
-    title->setObjectName(QStringLiteral("appRootTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(28);
-    title->setFont(font);
-    layout->addWidget(title);
-    return root;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        applyTheme(*app, buildTheme());
+
+    const QSettings settings;
+    auto api = std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(), ApiClient::hostSetting(&settings));
+    api->setDeviceToken(ApiClient::deviceTokenSetting(&settings));
+    // NOTE: a missing preference store is not fatal here: restoring then fails quietly and the
+    // sign-in screen shows, as with any store that cannot be read.
+    platform::PreferenceStore *prefs =
+        context->services ? context->services->find<platform::PreferenceStore>() : nullptr;
+    auto session = std::make_unique<Session>(std::move(api), std::make_shared<KeychainStore>(), prefs);
+    return new WayvaultApp(std::move(session));
 }

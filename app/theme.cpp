@@ -87,6 +87,7 @@ QPushButton[variant="outlined"] {
   background: transparent; color: @primary; border: 1px solid @outline; min-height: 40px;
   border-radius: 20px; padding: 0 20px; font-size: 15px; font-weight: 600;
 }
+QPushButton[variant="outlined"][tone="danger"] { color: @danger; border-color: @danger; min-height: 52px; }
 QPushButton[variant="outlined"]:hover { background: rgba(255, 107, 87, 20); }
 QPushButton[variant="outlined"]:disabled { background: transparent; color: rgba(45, 42, 38, 97); border-color: rgba(45, 42, 38, 31); }
 QPushButton[variant="floating"] {

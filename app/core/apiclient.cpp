@@ -93,6 +93,13 @@ ApiClient::ApiClient(std::shared_ptr<HttpTransport> transport, QString host)
 {
 }
 
+QString ApiClient::deviceTokenSetting(const QSettings *prefs)
+{
+    const QString configured =
+        prefs ? prefs->value(QLatin1StringView(DeviceTokenPreferenceKey)).toString().trimmed() : QString();
+    return configured.isEmpty() ? QString::fromLatin1(DefaultDeviceToken) : configured;
+}
+
 QString ApiClient::hostSetting(const QSettings *prefs)
 {
     const QString fromEnv = qEnvironmentVariable(HostEnvironmentVariable).trimmed();

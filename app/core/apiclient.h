@@ -25,6 +25,9 @@ class ApiClient
 public:
     static constexpr const char *HostEnvironmentVariable = "ROAMWELL_API_HOST";
     static constexpr const char *HostPreferenceKey = "api/host";
+    // The placeholder push token that registerDevice sends, unless the preference names another.
+    static constexpr const char *DeviceTokenPreferenceKey = "api/device_token";
+    static constexpr const char *DefaultDeviceToken = "MOCK-DUMMY-DEVICE-ID-FOR-LOCAL-DEV-ONLY-ZZZZ";
     static constexpr const char *BasePath = "/travel/api/v1";
 
     // host: the API server's host with an optional port ("api.example.org", "localhost:8443").
@@ -35,6 +38,12 @@ public:
     // The host setting: ROAMWELL_API_HOST when set and not empty, else the preference api/host
     // of prefs (when given), else empty (requests then fail naming both settings).
     static QString hostSetting(const QSettings *prefs);
+
+    // The device token setting: the preference api/device_token of prefs when set and not
+    // empty, else DefaultDeviceToken.
+    static QString deviceTokenSetting(const QSettings *prefs);
+    const QString &deviceToken() const { return m_deviceToken; }
+    void setDeviceToken(const QString &token) { m_deviceToken = token; }
 
     const QString &host() const { return m_host; }
     void setHost(const QString &host) { m_host = host.trimmed(); }
@@ -219,4 +228,5 @@ private:
     std::shared_ptr<HttpTransport> m_transport;
     QString m_host;
     std::optional<QString> m_token;
+    QString m_deviceToken = QString::fromLatin1(DefaultDeviceToken);
 };

@@ -7,7 +7,6 @@
 
 namespace {
 
-const char *const DevicePlaceholderToken = "MOCK-DUMMY-DEVICE-ID-FOR-LOCAL-DEV-ONLY-ZZZZ";
 
 MalformedReplyError malformed(const char *expected)
 {
@@ -187,7 +186,7 @@ QCoro::Task<> ApiClient::registerDevice(QString deviceLabel)
 {
     Json body = Json::object();
     body["platform"] = "macos";
-    body["token"] = DevicePlaceholderToken;
+    body["token"] = toJson(m_deviceToken);
     body["device_label"] = toJson(deviceLabel);
     co_await post(QStringLiteral("/devices"), std::move(body));
 }

@@ -32,7 +32,7 @@ void BusyButton::setBusy(bool busy)
         setText(QString());
         m_spinner->setGeometry((width() - 22) / 2, (height() - 22) / 2, 22, 22);
         m_spinner->show();
-    } else if (!busy && m_spinner->isVisible()) {
+    } else if (!busy && !m_spinner->isHidden()) {
         m_spinner->hide();
         setText(m_label);
         setMinimumWidth(0);
@@ -41,7 +41,7 @@ void BusyButton::setBusy(bool busy)
 
 bool BusyButton::isShowingSpinner() const
 {
-    return m_spinner->isVisible();
+    return !m_spinner->isHidden();
 }
 
 void BusyButton::resizeEvent(QResizeEvent *event)

@@ -395,6 +395,15 @@ private Q_SLOTS:
         QCOMPARE(button.text(), QStringLiteral("Sign in"));
         QVERIFY(!button.isShowingSpinner());
 
+        // A button that is hidden while busy (a view that is not shown) still ends its spinner.
+        button.hide();
+        button.setBusy(true);
+        button.setBusy(false);
+        button.show();
+        QVERIFY(!button.isShowingSpinner());
+        QVERIFY(!button.findChild<QWidget *>(QStringLiteral("busySpinner"))->isVisible());
+        QCOMPARE(button.text(), QStringLiteral("Sign in"));
+
         ui::BusyButton plain(QStringLiteral("Reset password"));
         plain.setShowsSpinner(false);
         plain.show();

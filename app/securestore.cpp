@@ -1,0 +1,3 @@
+#include "app/securestore.h"
+
+SecureStore::~SecureStore() = default;

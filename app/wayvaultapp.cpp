@@ -1,0 +1,107 @@
+#include "app/wayvaultapp.h"
+
+#include "app/screens/account/accountscreen.h"
+#include "app/screens/auth/authscreen.h"
+#include "app/screens/common/messages.h"
+#include "app/session.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/page.h"
+#include "platform/ui/spinner.h"
+
+#include <QAction>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcRoot, "roamwell.root")
+
+namespace {
+
+QWidget *spinnerPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("startupSpinner"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
+    return page;
+}
+
+// Stands in for the trips list until it is built: the signed-in home with its way to the
+// account screen.
+QWidget *interimTripsHome(Session &session)
+{
+    auto *page = new ui::Page;
+    page->setObjectName(QStringLiteral("TripsHomeScreen"));
+    page->setTitle(QStringLiteral("My Trips"));
+    auto *account = new QAction(ui::icon(QStringLiteral("account_circle")), QStringLiteral("Account"), page);
+    account->setObjectName(QStringLiteral("accountAction"));
+    QObject::connect(account, &QAction::triggered, page, [page, &session] {
+        if (auto *nav = ui::Navigator::of(page))
+            nav->open(new AccountScreen(session));
+    });
+    page->addTitleAction(account);
+    page->setBody(new QWidget);
+    return page;
+}
+
+QCoro::Task<> runRestore(Session &session)
+{
+    try {
+        co_await session.restore();
+    } catch (const std::exception &failure) {
+        // Restoring never shows an error; the home has already moved on.
+        qCWarning(lcRoot) << "restoring the sign-in failed:" << failure.what();
+    }
+}
+
+} // namespace
+
+WayvaultApp::WayvaultApp(std::unique_ptr<Session> session, QWidget *parent)
+    : QWidget(parent), m_session(std::move(session)), m_tripsHome(interimTripsHome)
+{
+    setObjectName(QStringLiteral("WayvaultApp"));
+    setWindowTitle(QStringLiteral("Roamwell"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new ui::Navigator(this);
+    layout->addWidget(m_navigator);
+
+    m_navigator->setHome(spinnerPage());
+    connect(m_session.get(), &Session::changed, this, &WayvaultApp::applyHomeRule);
+    connect(m_session.get(), &Session::tokenKeptForThisRunOnly, this, [this] {
+        showInfo(m_navigator->currentPage(),
+                 QStringLiteral("No keyring is available, so your sign-in is kept only until Roamwell closes."));
+    });
+    applyHomeRule();
+    runRestore(*m_session);
+}
+
+WayvaultApp::~WayvaultApp()
+{
+    // The pages hold references to the session: close them before it goes.
+    delete m_navigator;
+}
+
+void WayvaultApp::applyHomeRule()
+{
+    const Home wanted = m_session->restoring() ? Home::Spinner
+                        : !m_session->api().hasToken() ? Home::SignIn
+                                                       : Home::Trips;
+    // The same kind of home keeps its page (and what the user typed into it).
+    if (wanted == m_home && m_navigator->home())
+        return;
+    m_home = wanted;
+    qCDebug(lcRoot) << "home:" << (wanted == Home::Spinner ? "spinner" : wanted == Home::SignIn ? "sign-in" : "trips");
+    switch (wanted) {
+    case Home::Spinner:
+        m_navigator->setHome(spinnerPage());
+        break;
+    case Home::SignIn:
+        m_navigator->setHome(new AuthScreen(*m_session));
+        break;
+    case Home::Trips:
+        m_navigator->setHome(m_tripsHome(*m_session));
+        break;
+    }
+}

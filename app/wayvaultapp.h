@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Session;
+namespace ui {
+class Navigator;
+}
+
+// The root of the UI: owns the one Session, starts restoring the stored sign-in, and keeps the
+// navigator's home on the start-up spinner, the sign-in screen or the trips list, switching
+// whenever the session notifies. Pages pushed above the home stay until they are closed.
+class WayvaultApp final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Home { Spinner, SignIn, Trips };
+    using TripsHomeFactory = std::function<QWidget *(Session &)>;
+
+    explicit WayvaultApp(std::unique_ptr<Session> session, QWidget *parent = nullptr);
+    ~WayvaultApp() override;
+
+    Session &session() const { return *m_session; }
+    ui::Navigator *navigator() const { return m_navigator; }
+    Home home() const { return m_home; }
+
+    // What the signed-in home is made of (the trips list); set before the session signs in.
+    void setTripsHomeFactory(TripsHomeFactory factory) { m_tripsHome = std::move(factory); }
+
+private:
+    void applyHomeRule();
+
+    std::unique_ptr<Session> m_session;
+    ui::Navigator *m_navigator = nullptr;
+    Home m_home = Home::Spinner;
+    TripsHomeFactory m_tripsHome;
+};
