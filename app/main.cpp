@@ -1,6 +1,7 @@
 #include "app/core/apiclient.h"
 #include "app/core/networktransport.h"
 #include "app/keychainstore.h"
+#include "app/screens/tripshome/tripshomescreen.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "app/wayvaultapp.h"
@@ -30,5 +31,7 @@ extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *co
     platform::PreferenceStore *prefs =
         context->services ? context->services->find<platform::PreferenceStore>() : nullptr;
     auto session = std::make_unique<Session>(std::move(api), std::make_shared<KeychainStore>(), prefs);
-    return new WayvaultApp(std::move(session));
+    auto *root = new WayvaultApp(std::move(session));
+    root->setTripsHomeFactory([](Session &signedIn) -> QWidget * { return new TripsHomeScreen(signedIn); });
+    return root;
 }

@@ -17,6 +17,19 @@ class TripContextTest : public QObject
 
     std::shared_ptr<RecordingTransport> m_transport = std::make_shared<RecordingTransport>();
 
+    // A session, signed in as user 1 when asked.
+    std::unique_ptr<TestSession> sessionFor(bool signedIn)
+    {
+        auto session = std::make_unique<TestSession>(m_transport);
+        if (signedIn) {
+            m_transport->enqueue(200, bodyOf(signInReply(1, QStringLiteral("Ana"))));
+            if (!runTask((*session)->signIn(QStringLiteral("ana@example.test"), QStringLiteral("pw"))).value)
+                qFatal("sign-in failed");
+        }
+        m_transport->clear();
+        return session;
+    }
+
     TripContext contextOver(Session &session, const Json &graph)
     {
         auto source = std::make_shared<TripGraphSource>();
@@ -27,8 +40,8 @@ class TripContextTest : public QObject
 private Q_SLOTS:
     void beforeTheFirstLoadEverythingIsEmpty()
     {
-        auto session = makeSession(m_transport);
-        const TripContext ctx(*session, 7, std::make_shared<TripGraphSource>());
+        auto session = sessionFor(false);
+        const TripContext ctx(**session, 7, std::make_shared<TripGraphSource>());
         QVERIFY(ctx.graph()->is_object());
         QVERIFY(ctx.graph()->empty());
         QCOMPARE(ctx.generation(), quint64(0));
@@ -44,8 +57,8 @@ private Q_SLOTS:
 
     void listsKeepOnlyRecords()
     {
-        auto session = makeSession(m_transport);
-        const TripContext ctx = contextOver(*session, fixtureGraph(QStringLiteral("graph.json")));
+        auto session = sessionFor(false);
+        const TripContext ctx = contextOver(**session, fixtureGraph(QStringLiteral("graph.json")));
         QCOMPARE(ctx.tripId(), qint64(7));
         QCOMPARE(int(ctx.locations().size()), 3);
         QCOMPARE(ctx.countOf("locations"), 3);
@@ -71,10 +84,10 @@ private Q_SLOTS:
 
     void tripThatIsNotAnObjectReadsTheGraphItself()
     {
-        auto session = makeSession(m_transport);
+        auto session = sessionFor(false);
         const Json graph = {{"trip", "Lisbon"}, {"name", "Whole graph"}, {"start_date", "2027-03-01"},
                             {"locations", Json::array({{{"name", "Faro"}, {"nights", 2}}})}};
-        const TripContext ctx = contextOver(*session, graph);
+        const TripContext ctx = contextOver(**session, graph);
         QCOMPARE(ctx.trip().name(), QStringLiteral("Whole graph"));
         QCOMPARE(ctx.tripRaw(), graph);
         const auto stops = ctx.derivedLocations();
@@ -84,8 +97,8 @@ private Q_SLOTS:
 
     void derivedStopsFollowSortOrderAndTheTripStart()
     {
-        auto session = makeSession(m_transport);
-        const TripContext ctx = contextOver(*session, fixtureGraph(QStringLiteral("graph.json")));
+        auto session = sessionFor(false);
+        const TripContext ctx = contextOver(**session, fixtureGraph(QStringLiteral("graph.json")));
         const auto stops = ctx.derivedLocations();
         QCOMPARE(int(stops.size()), 3);
         QCOMPARE(stops[0].name(), QStringLiteral("Lisbon"));
@@ -101,15 +114,15 @@ private Q_SLOTS:
         QVERIFY(!ctx.locationCovering(QDate(2027, 7, 1)));
 
         // Without a trip start the stops have no dates to run from.
-        const TripContext undated = contextOver(*session, Json{{"trip", {{"name", "T"}}},
+        const TripContext undated = contextOver(**session, Json{{"trip", {{"name", "T"}}},
                                                                {"locations", Json::array({{{"name", "A"}, {"nights", 1}}})}});
         QVERIFY(undated.derivedLocations().empty());
     }
 
     void countsForTheTiles()
     {
-        auto session = makeSession(m_transport);
-        const TripContext ctx = contextOver(*session, fixtureGraph(QStringLiteral("graph.json")));
+        auto session = sessionFor(false);
+        const TripContext ctx = contextOver(**session, fixtureGraph(QStringLiteral("graph.json")));
         // Trip-scoped and unscoped attachments (2, not the stay's), stay 1, legs 2, shopping 2,
         // expenses 1; a non-list "documents" and a non-map entry count nothing.
         QCOMPARE(ctx.documentCount(), 8);
@@ -121,10 +134,10 @@ private Q_SLOTS:
 
     void photoCountIgnoresWhatIsNotANumber()
     {
-        auto session = makeSession(m_transport);
+        auto session = sessionFor(false);
         const Json graph = {{"albums", Json::array({{{"photo_count", "4"}}, {{"photo_count", nullptr}},
                                                     {{"photo_count", -1.5}}, {{"photo_count", 1e300}}, {{"photo_count", 6}}})}};
-        QCOMPARE(contextOver(*session, graph).photoCount(), qint64(5));
+        QCOMPARE(contextOver(**session, graph).photoCount(), qint64(5));
     }
 
     void addedByLabel_data()
@@ -147,8 +160,8 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(int, activity);
         QFETCH(QString, label);
-        auto session = makeSession(m_transport, signedIn ? std::optional(testUser(1, QStringLiteral("Ana"))) : std::nullopt);
-        const TripContext ctx = contextOver(*session, fixtureGraph(QStringLiteral("graph.json")));
+        auto session = sessionFor(signedIn);
+        const TripContext ctx = contextOver(**session, fixtureGraph(QStringLiteral("graph.json")));
         const auto got = ctx.addedByLabel(ctx.activities().at(size_t(activity)));
         QCOMPARE(got.value_or(QString()), label);
         QCOMPARE(got.has_value(), !label.isEmpty());
@@ -156,9 +169,9 @@ private Q_SLOTS:
 
     void everyCopyAnswersFromTheLatestGraph()
     {
-        auto session = makeSession(m_transport);
+        auto session = sessionFor(false);
         auto source = std::make_shared<TripGraphSource>();
-        const TripContext early(*session, 7, source);
+        const TripContext early(**session, 7, source);
         source->replace(Json{{"ideas", Json::array({{{"id", 1}}})}});
         const TripContext copy = early;
         const auto first = early.graph();

@@ -42,14 +42,14 @@ class TripShellTest : public QObject
     Q_OBJECT
 
     std::shared_ptr<GatedTransport> m_transport;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<TestSession> m_session;
     ui::Navigator *m_nav = nullptr;
     QPointer<TripShell> m_hub;
 
     // Pushes a hub as the trips list does and returns it with its first load waiting.
     TripShell *pushHub(qint64 id = 7)
     {
-        m_hub = new TripShell(*m_session, id);
+        m_hub = new TripShell(**m_session, id);
         m_nav->open(m_hub, kTripHomeRoute);
         return m_hub;
     }
@@ -75,7 +75,8 @@ private Q_SLOTS:
     void init()
     {
         m_transport = std::make_shared<GatedTransport>();
-        m_session = makeSession(m_transport, testUser(1, QStringLiteral("Ana Souza")));
+        m_session = std::make_unique<TestSession>(m_transport);
+        QVERIFY(signInAs(**m_session, *m_transport, 1, QStringLiteral("Ana Souza")));
         m_nav = new ui::Navigator;
         m_nav->resize(420, 900);
         auto *home = new QWidget;

@@ -36,7 +36,7 @@ class TripsHomeTest : public QObject
     Q_OBJECT
 
     std::shared_ptr<GatedTransport> m_transport;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<TestSession> m_session;
     ui::Navigator *m_nav = nullptr;
     TripsHomeScreen *m_screen = nullptr;
 
@@ -85,11 +85,12 @@ private Q_SLOTS:
     void init()
     {
         m_transport = std::make_shared<GatedTransport>();
-        m_session = makeSession(m_transport, testUser(1, QStringLiteral("Ana Souza")));
+        m_session = std::make_unique<TestSession>(m_transport);
+        QVERIFY(signInAs(**m_session, *m_transport, 1, QStringLiteral("Ana Souza")));
         m_nav = new ui::Navigator;
         m_nav->resize(420, 800);
         m_nav->snackBars()->setStandardDuration(std::chrono::milliseconds(50));
-        m_screen = new TripsHomeScreen(*m_session);
+        m_screen = new TripsHomeScreen(**m_session);
         m_screen->setToday([] { return QDate(2026, 12, 17); });
         m_nav->setHome(m_screen);
         m_nav->show();
@@ -183,7 +184,8 @@ private Q_SLOTS:
         if (body.isEmpty()) {
             QTRY_VERIFY(!m_screen->window()->findChild<ui::Modal *>(QStringLiteral("newTripDialog")));
             QCOMPARE(m_transport->pendingCount(), 0);
-            QCOMPARE(m_transport->requests().size(), 1);
+            for (const HttpRequest &request : m_transport->requests())
+                QVERIFY(!request.url.path().endsWith(QStringLiteral("/trips")) || request.method == "GET");
             return;
         }
         QTRY_COMPARE(m_transport->pendingCount(), 1);

@@ -1,7 +1,7 @@
 #include "app/screens/trip/tripcontext.h"
 
 #include "app/screens/trip/tripgraphsource.h"
-#include "app/screens/trip/tripsession.h"
+#include "app/session.h"
 
 #include <cmath>
 #include <limits>
@@ -41,7 +41,7 @@ TripContext::TripContext(Session &session, qint64 tripId, std::shared_ptr<TripGr
 
 ApiClient &TripContext::api() const
 {
-    return sessionApi(*m_session);
+    return m_session->api();
 }
 
 std::shared_ptr<const Json> TripContext::graph() const
@@ -109,7 +109,7 @@ std::optional<QString> TripContext::addedByLabel(const Json &record) const
     const auto author = pickInt(record, {"created_by_user_id", "createdByUserId"});
     if (!author)
         return std::nullopt;
-    const auto me = sessionUser(*m_session);
+    const auto &me = m_session->user();
     if (me && me->id && *me->id == *author)
         return QStringLiteral("Added by me");
     const auto graph = m_source->graph();

@@ -8,7 +8,7 @@
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripcontext.h"
 #include "app/screens/trip/tripgraphsource.h"
-#include "app/screens/trip/tripsession.h"
+#include "app/session.h"
 #include "app/screens/trip/triptile.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/scrollcolumn.h"
@@ -100,7 +100,7 @@ QString subtitleOf(int index, const TripContext &ctx, Session &session)
         return n == 0 ? QStringLiteral("Share contacts for this trip") : count(n, " contact(s)");
     }
     case 15: {
-        const auto user = sessionUser(session);
+        const auto &user = session.user();
         return user ? user->displayName : QString();
     }
     }
@@ -209,7 +209,7 @@ QCoro::Task<> TripShell::load()
     std::optional<Json> graph;
     QString failure;
     try {
-        graph = co_await sessionApi(*m_session).tripGraph(m_tripId);
+        graph = co_await m_session->api().tripGraph(m_tripId);
     } catch (const std::exception &e) {
         failure = failureMessage(e);
     }

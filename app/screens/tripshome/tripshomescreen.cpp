@@ -4,7 +4,7 @@
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/trip/tilescreens.h"
-#include "app/screens/trip/tripsession.h"
+#include "app/session.h"
 #include "app/screens/trip/tripshell.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -187,7 +187,7 @@ QCoro::Task<> TripsHomeScreen::load()
     m_error.reset();
     redraw();
     try {
-        const Json reply = co_await sessionApi(*m_session).trips();
+        const Json reply = co_await m_session->api().trips();
         if (self) {
             std::vector<Trip> trips;
             for (const Json &item : reply) {
@@ -303,7 +303,7 @@ QCoro::Task<> TripsHomeScreen::newTrip()
         body["end_date"] = ymd(*start).toStdString();
     }
     try {
-        co_await sessionApi(*m_session).post(QStringLiteral("/trips"), std::move(body));
+        co_await m_session->api().post(QStringLiteral("/trips"), std::move(body));
     } catch (const std::exception &e) {
         if (self && ui::Navigator::isMounted(self))
             showError(self, e);
