@@ -131,7 +131,7 @@ QString headerText(const TripContext &ctx)
 TripShell::TripShell(Session &session, qint64 tripId, QWidget *parent)
     : ui::Page(parent), m_session(&session), m_tripId(tripId), m_source(std::make_shared<TripGraphSource>())
 {
-    setObjectName(QStringLiteral("tripShell"));
+    setObjectName(QStringLiteral("TripShell"));
     setTitle(QStringLiteral("Trip"));
 
     // Every context's reload runs this hub's load while the hub is there.

@@ -140,7 +140,7 @@ QCoro::Task<> pickStartDate(QPointer<QLabel> label, std::shared_ptr<std::optiona
 TripsHomeScreen::TripsHomeScreen(Session &session, QWidget *parent)
     : ui::Page(parent), m_session(&session), m_today([] { return QDate::currentDate(); })
 {
-    setObjectName(QStringLiteral("tripsHomeScreen"));
+    setObjectName(QStringLiteral("TripsHomeScreen"));
     setTitle(QStringLiteral("My Trips"));
 
     auto *account = new QAction(ui::icon(QStringLiteral("account_circle")), QStringLiteral("Account"), this);
