@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -265,6 +267,12 @@ private Q_SLOTS:
         QCOMPARE(int(screen->trips().size()), 1);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("tripStops"))->text(), QStringLiteral("3 stop(s)"));
 
+        const QString shots = qEnvironmentVariable("ROAMWELL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QVERIFY(QDir().mkpath(shots));
+            QVERIFY(root->grab().save(QDir(shots).filePath(QStringLiteral("trips-demo.png"))));
+        }
+
         auto *hub = openCard(*root, screen, 0);
         QVERIFY(hub);
         QCOMPARE(hub->title(), QStringLiteral("Lisbon & Porto"));
@@ -286,10 +294,11 @@ private Q_SLOTS:
         QCOMPARE(got.at(11), QStringLiteral("1 album(s) • 1 photo(s)"));
         QCOMPARE(got.at(15), QStringLiteral("Demo Traveller"));
 
-        const QString shots = qEnvironmentVariable("ROAMWELL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            QVERIFY(QDir().mkpath(shots));
             QVERIFY(root->grab().save(QDir(shots).filePath(QStringLiteral("hub-demo.png"))));
+            auto *list = hub->findChild<QScrollArea *>(QStringLiteral("tripHubList"));
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QVERIFY(root->grab().save(QDir(shots).filePath(QStringLiteral("hub-demo-end.png"))));
         }
     }
 };

@@ -164,8 +164,8 @@ TripShell::TripShell(Session &session, qint64 tripId, QWidget *parent)
     m_grid = new TileGrid;
     m_grid->setObjectName(QStringLiteral("tileGrid"));
     for (int i = 0; i < kTileCount; ++i) {
-        const Tile &spec = kTiles[i];
-        auto *tile = new TripTile(QLatin1String(spec.icon), QColor::fromRgba(spec.color), QLatin1String(spec.title));
+        const Tile &entry = kTiles[i];
+        auto *tile = new TripTile(QLatin1String(entry.icon), QColor::fromRgba(entry.color), QLatin1String(entry.title));
         tile->setObjectName(QStringLiteral("tile") + QString::number(i + 1));
         connect(tile, &QAbstractButton::clicked, this, [this, i] { openTile(i); });
         m_grid->addTile(tile);
