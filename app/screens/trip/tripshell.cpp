@@ -48,6 +48,7 @@ constexpr Tile kTiles[] = {
     {"account_circle", 0xFF546E7A, "Account"},
 };
 constexpr int kTileCount = int(std::size(kTiles));
+constexpr int kMaxContentWidth = 760;
 
 QString count(qint64 n, const char *unit)
 {
@@ -147,6 +148,8 @@ TripShell::TripShell(Session &session, qint64 tripId, QWidget *parent)
     m_column->setObjectName(QStringLiteral("tripHubList"));
     m_column->setPadding(16);
     m_column->setSpacing(0);
+    // Two columns of tiles stay card-sized on a wide window.
+    m_column->setMaximumContentWidth(kMaxContentWidth);
 
     // The header and the gap under it show and hide together.
     m_headerBox = new QWidget;

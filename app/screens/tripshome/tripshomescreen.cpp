@@ -30,6 +30,7 @@ namespace {
 
 const QDate kFirstStartDate(2020, 1, 1);
 const QDate kLastStartDate(2035, 1, 1);
+constexpr int kMaxContentWidth = 760;
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
 {
@@ -171,6 +172,7 @@ TripsHomeScreen::TripsHomeScreen(Session &session, QWidget *parent)
     m_stack->addWidget(m_spinnerPage);
     m_list = new ui::ScrollColumn;
     m_list->setObjectName(QStringLiteral("tripList"));
+    m_list->setMaximumContentWidth(kMaxContentWidth);
     // Room under the last card for the floating button.
     m_list->column()->setContentsMargins(16, 16, 16, 96);
     m_stack->addWidget(m_list);
