@@ -215,6 +215,40 @@ private Q_SLOTS:
         QCOMPARE(subtitles(hub).at(4), QStringLiteral("2 expenses"));
     }
 
+    void everyTileOpensItsScreen_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<QString>("title");
+        const char *titles[] = {"Itinerary", "Map", "Calendar", "Packing", "Budget", "Ideas", "Sharing", "Lodging",
+                                "Travel", "Shopping", "Documents", "Photos", "Health", "Timelines", "Address Book",
+                                "Account"};
+        for (int i = 0; i < 16; ++i)
+            QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i]);
+    }
+
+    void everyTileOpensItsScreen()
+    {
+        QFETCH(int, tile);
+        QFETCH(QString, title);
+        auto *hub = pushHub();
+        QVERIFY(answerLoad(0, fixtureGraph(QStringLiteral("graph.json"))));
+        auto *button = hub->findChild<TripTile *>(QStringLiteral("tile") + QString::number(tile));
+        QCOMPARE(button->title(), title);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *screen = qobject_cast<ui::Page *>(m_nav->currentPage());
+        QVERIFY(screen && screen != hub);
+        QCOMPARE(screen->title(), title);
+        // Trip screens carry the "Trip home" bar; the account screen is not a trip screen.
+        QCOMPARE(screen->findChild<TripHomeButton *>() != nullptr, tile != 16);
+
+        // Closed by its back button, whatever it returns: the hub loads again.
+        const int before = m_transport->pendingCount();
+        QVERIFY(m_nav->popPage(screen));
+        QTRY_COMPARE(m_nav->currentPage(), hub);
+        QTRY_COMPARE(m_transport->pendingCount(), before + 1);
+        QCOMPARE(m_transport->pendingRequest(before).url.path(), graphPath(7));
+    }
+
     void openScreenSeesReloadedGraph()
     {
         auto *hub = pushHub();

@@ -289,12 +289,12 @@ QCoro::Task<> TripsHomeScreen::newTrip()
     modal->addAction(QStringLiteral("Create"), true, ui::Modal::ActionStyle::Filled)->setObjectName(QStringLiteral("createButton"));
 
     const auto answer = co_await modal->run();
-    if (!answer || !answer->toBool())
+    if (!answer || !answer->toBool() || !self)
         co_return;
     // The fields are still there right after the await.
     const QString tripName = name->text().trimmed();
     const std::optional<QDate> start = *picked;
-    if (tripName.isEmpty() || !self)
+    if (tripName.isEmpty())
         co_return;
 
     Json body = Json::object();
