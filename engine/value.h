@@ -1,7 +1,6 @@
 #pragma once
 
-#include <compare>
-#include <concepts>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,7 +65,7 @@ public:
     explicit Value(std::nullptr_t) { }
     // Only a real bool selects this: pointers and numbers never turn into bool silently.
     template<typename T>
-        requires std::same_as<T, bool>
+        requires std::is_same_v<T, bool>
     explicit Value(T b)
         : m_data(b)
     {
@@ -75,7 +74,7 @@ public:
     explicit Value(int64_t i) : m_data(i) { }
     // Qt's qint64 is long long, a type distinct from int64_t on this platform.
     template<typename T>
-        requires(std::same_as<T, long long> && !std::same_as<T, int64_t>)
+        requires(std::is_same_v<T, long long> && !std::is_same_v<T, int64_t>)
     explicit Value(T i)
         : m_data(static_cast<int64_t>(i))
     {
