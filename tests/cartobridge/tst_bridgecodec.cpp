@@ -91,6 +91,9 @@ private Q_SLOTS:
     void zoomRangeWithAbsentMinimum();
     void lenientReaderTakesAnyTypedDataAsImageBytes();
     void truncatedMessagesFailCleanly();
+    void deepNestingFailsCleanly_data();
+    void deepNestingFailsCleanly();
+    void moderateNestingStillReads();
     void equalityAndHash();
     void textForm();
     void channelNames_data();
@@ -382,6 +385,49 @@ void TestBridgeCodec::truncatedMessagesFailCleanly()
             QVERIFY2(failed, qPrintable(QStringLiteral("length %1").arg(length)));
         }
     }
+}
+
+void TestBridgeCodec::deepNestingFailsCleanly_data()
+{
+    QTest::addColumn<Bytes8>("unit");
+    QTest::addColumn<Bytes8>("tail");
+    QTest::newRow("record-tags") << Bytes8{155} << Bytes8{0};
+    QTest::newRow("one-element-lists") << Bytes8{12, 1} << Bytes8{0};
+    QTest::newRow("maps") << Bytes8{13, 1, 0} << Bytes8{0};
+    QTest::newRow("region-records") << Bytes8{143, 12, 2} << Bytes8{0};
+}
+
+void TestBridgeCodec::deepNestingFailsCleanly()
+{
+    QFETCH(Bytes8, unit);
+    QFETCH(Bytes8, tail);
+
+    const auto nested = [&](int depth) {
+        Bytes8 bytes;
+        for (int i = 0; i < depth; ++i)
+            bytes.insert(bytes.end(), unit.begin(), unit.end());
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    // Deep enough to have exhausted the stack before; each level is one to three bytes.
+    const Bytes8 deep = nested(200000);
+    for (const BridgeCodec *codec : {&uiCodec, &nativeCodec}) {
+        QVERIFY_THROWS_EXCEPTION(engine::DecodingError, decode(*codec, deep));
+        // A failed read leaves nothing behind: a well-formed message still reads.
+        QCOMPARE(decode(*codec, encode(*codec, toValue(samples::creationParams()))),
+                 toValue(samples::creationParams()));
+    }
+}
+
+void TestBridgeCodec::moderateNestingStillReads()
+{
+    // The limit sits far above what the bridge sends: 100 levels of lists still read.
+    Bytes8 bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes.insert(bytes.end(), {12, 1});
+    bytes.push_back(0);
+    for (const BridgeCodec *codec : {&uiCodec, &nativeCodec})
+        QCOMPARE(decode(*codec, bytes), engine::StandardMessageCodec().decodeMessage(bytes));
 }
 
 void TestBridgeCodec::equalityAndHash()
