@@ -73,10 +73,13 @@ public:
     bool atEnd() const { return m_pos == m_bytes.size(); }
 
 private:
+    friend class StandardMessageCodec;
     void require(size_t count) const;
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
+    // Nesting of the value being read; bounded so a hostile message cannot exhaust the stack.
+    size_t m_depth = 0;
 };
 
 } // namespace engine

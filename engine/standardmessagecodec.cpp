@@ -148,7 +148,14 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
 
 Value StandardMessageCodec::readValue(ByteReader &reader) const
 {
+    if (reader.m_depth >= kMaxDepth)
+        throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
     const uint8_t type = reader.readU8();
+    ++reader.m_depth;
+    struct Leave {
+        ByteReader &reader;
+        ~Leave() { --reader.m_depth; }
+    } leave{reader};
     return readOfType(type, reader);
 }
 

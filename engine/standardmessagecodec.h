@@ -34,6 +34,9 @@ public:
         Float32Array = 14,
     };
 
+    // Deeper nesting than this is a decoding error; no message of the system comes near it.
+    static constexpr size_t kMaxDepth = 512;
+
     Message encodeMessage(const Value &value) const override;
     Value decodeMessage(std::span<const uint8_t> message) const override;
 

@@ -1,5 +1,5 @@
 #include "engine/standardmessagecodec.h"
-#include "tests/engine/valuetest.h"
+#include "tests/engine/enginetest.h"
 
 #include <QtTest>
 
@@ -235,6 +235,12 @@ void StandardMessageCodecTest::nestedRoundTrip()
     // Map order survives.
     const Value back = decode(codec, *encoded);
     QCOMPARE(back.asMap()->at(2).first, Value(3.5));
+
+    // Nesting up to the limit still reads.
+    Value deep = Value(true);
+    for (size_t i = 1; i < StandardMessageCodec::kMaxDepth; ++i)
+        deep = Value::list({deep});
+    QCOMPARE(decode(codec, *codec.encodeMessage(deep)), deep);
     QVERIFY(back.find(Value(true)));
     QVERIFY(!back.find(Value(false)));
 }
@@ -284,6 +290,8 @@ void StandardMessageCodecTest::malformed_data()
     QTest::newRow("trailing-bytes") << QByteArray("01 01");
     QTest::newRow("unknown-in-list") << QByteArray("0c 02 01 05");
     QTest::newRow("map-missing-value") << QByteArray("0d 01 01");
+    // A million nested one-element lists: refused, not a stack overflow.
+    QTest::newRow("deeply-nested") << QByteArray("0c 01").repeated(1000000).append("00");
 }
 
 void StandardMessageCodecTest::malformed()
