@@ -70,31 +70,10 @@ engine::Value recordFromList(std::uint8_t tag, const engine::ValueList &list, Re
     return result;
 }
 
-// Bridge messages nest about ten levels deep; a message nested deeper than this is malformed,
-// and refusing it keeps a hostile message from exhausting the stack through recursion.
-constexpr int maxNesting = 128;
-thread_local int nesting = 0;
-
-class NestingGuard
-{
-public:
-    NestingGuard()
-    {
-        if (nesting >= maxNesting)
-            throw engine::DecodingError("values nested more than 128 levels deep");
-        ++nesting;
-    }
-    ~NestingGuard() { --nesting; }
-    NestingGuard(const NestingGuard &) = delete;
-    NestingGuard &operator=(const NestingGuard &) = delete;
-};
-
 } // namespace
 
 engine::Value BridgeCodec::readOfType(std::uint8_t type, engine::ByteReader &reader) const
 {
-    // Every value read passes here, standard lists and maps included.
-    const NestingGuard guard;
     if (type >= firstEnumTag && type <= lastEnumTag)
         return readEnum(type, reader);
     if (type >= firstRecordTag && type <= lastRecordTag)

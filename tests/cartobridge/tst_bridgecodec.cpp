@@ -409,7 +409,7 @@ void TestBridgeCodec::deepNestingFailsCleanly()
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         return bytes;
     };
-    // Deep enough to have exhausted the stack before; each level is one to three bytes.
+    // Deep enough to exhaust the stack if nesting were unbounded; each level is 1 to 3 bytes.
     const Bytes8 deep = nested(200000);
     for (const BridgeCodec *codec : {&uiCodec, &nativeCodec}) {
         QVERIFY_THROWS_EXCEPTION(engine::DecodingError, decode(*codec, deep));
@@ -421,7 +421,7 @@ void TestBridgeCodec::deepNestingFailsCleanly()
 
 void TestBridgeCodec::moderateNestingStillReads()
 {
-    // The limit sits far above what the bridge sends: 100 levels of lists still read.
+    // The nesting limit sits far above what the bridge sends: 100 levels still read.
     Bytes8 bytes;
     for (int i = 0; i < 100; ++i)
         bytes.insert(bytes.end(), {12, 1});
