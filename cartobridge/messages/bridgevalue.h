@@ -26,6 +26,7 @@ public:
     int typeTag() const override { return tag(); }
 };
 
+// One record or enumeration value of type T, as the readers yield it.
 template<class T>
     requires BridgeRecord<T> || BridgeEnum<T>
 class BridgeValueOf final : public BridgeValue
