@@ -10,6 +10,9 @@
 #include "platform/services/memorypreferencestore.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/page.h"
+#include "platform/ui/snackbarhost.h"
+
+#include <QSignalSpy>
 
 #include <QtTest>
 
@@ -91,6 +94,26 @@ private Q_SLOTS:
         QPointer<QWidget> screen = app->navigator()->home();
         QVERIFY(!runTask(app->session().signOut()).error);
         QCOMPARE(app->navigator()->home(), screen.data());
+    }
+
+    void noKeyringIsToldOnce()
+    {
+        m_secure->noKeyring = true;
+        auto transport = std::make_shared<RecordingTransport>();
+        auto app = makeApp(transport);
+        QTRY_COMPARE(app->home(), WayvaultApp::Home::SignIn);
+        auto *snacks = app->navigator()->snackBars();
+        QSignalSpy shown(snacks, &ui::SnackBarHost::messageShown);
+        transport->enqueue(200, R"({"token":"t","user":{"id":1}})");
+        QVERIFY(!runTask(app->session().signIn(QStringLiteral("a@x.org"), QStringLiteral("pw"))).error);
+        QCOMPARE(app->home(), WayvaultApp::Home::Trips);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(0).toString(),
+                 QStringLiteral("No keyring is available, so your sign-in is kept only until Roamwell closes."));
+        QVERIFY(!runTask(app->session().signOut()).error);
+        transport->enqueue(200, R"({"token":"t2"})");
+        QVERIFY(!runTask(app->session().signIn(QStringLiteral("a@x.org"), QStringLiteral("pw"))).error);
+        QCOMPARE(shown.count(), 1);
     }
 
 private:

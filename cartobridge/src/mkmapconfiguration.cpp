@@ -1,0 +1,7 @@
+#include "cartobridge/src/mkmapconfiguration.h"
+
+namespace cartobridge {
+
+MKMapConfiguration::~MKMapConfiguration() = default;
+
+} // namespace cartobridge

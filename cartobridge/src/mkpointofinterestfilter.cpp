@@ -1,0 +1,7 @@
+#include "cartobridge/src/mkpointofinterestfilter.h"
+
+namespace cartobridge {
+
+MKPointOfInterestFilter::~MKPointOfInterestFilter() = default;
+
+} // namespace cartobridge
