@@ -114,12 +114,14 @@ private Q_SLOTS:
             "not a trip", 42,
             {"id": 4, "end_date": "2027-06-12", "location_count": 0},
             {"id": 5, "name": "Open end", "start_date": "2027-08-01", "locationCount": "3"},
-            {"id": 6, "name": "No count", "start_date": "2027-09-01", "end_date": "2027-09-02"}
+            {"id": 6, "name": "<b>No count</b>", "start_date": "2027-09-01", "end_date": "2027-09-02"}
         ]})");
         QVERIFY(answer(0, 200, bodyOf(trips)));
         QCOMPARE(cards().size(), 4);
         QCOMPARE(labelTexts(m_screen, QStringLiteral("tripName")),
-                 (QStringList{u"Lisbon"_qs, u"Untitled trip"_qs, u"Open end"_qs, u"No count"_qs}));
+                 (QStringList{u"Lisbon"_qs, u"Untitled trip"_qs, u"Open end"_qs, u"<b>No count</b>"_qs}));
+        // Server text is never read as markup.
+        QCOMPARE(cards().at(3)->findChild<QLabel *>(QStringLiteral("tripName"))->textFormat(), Qt::PlainText);
         QCOMPARE(labelTexts(m_screen, QStringLiteral("tripDates")),
                  (QStringList{u"Jun 5, 2027 → Jun 12, 2027"_qs, u"Dates not set"_qs, u"Aug 1, 2027 → —"_qs,
                               u"Sep 1, 2027 → Sep 2, 2027"_qs}));
