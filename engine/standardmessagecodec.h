@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/bytes.h"
+#include "engine/messagecodec.h"
+
+namespace engine {
+
+// The engine's binary codec: one value per message, little-endian, typed arrays aligned.
+//
+// A subclass adds its own values under type bytes 128..255:
+//   - writeCustom() is asked first for every value (nested ones included); it writes the value
+//     and returns true, or returns false to let the standard forms handle it. It may call
+//     writeValue() for nested values so they pass through the subclass again.
+//   - readOfType() is called with every type byte read; a subclass handles its own bytes and
+//     passes the rest to StandardMessageCodec::readOfType(). readValue() reads a nested value
+//     (type byte included) through the subclass.
+class StandardMessageCodec : public MessageCodec
+{
+public:
+    enum Type : uint8_t {
+        Null = 0,
+        True = 1,
+        False = 2,
+        Int32 = 3,
+        Int64 = 4,
+        Float64 = 6,
+        String = 7,
+        UInt8Array = 8,
+        Int32Array = 9,
+        Int64Array = 10,
+        Float64Array = 11,
+        List = 12,
+        Map = 13,
+        Float32Array = 14,
+    };
+
+    // Deeper nesting than this is a decoding error; no message of the system comes near it.
+    static constexpr size_t kMaxDepth = 512;
+
+    Message encodeMessage(const Value &value) const override;
+    Value decodeMessage(std::span<const uint8_t> message) const override;
+
+    void writeValue(ByteWriter &writer, const Value &value) const;
+    Value readValue(ByteReader &reader) const;
+
+    // Reads the payload of a value whose type byte has been read. Unknown bytes throw
+    // DecodingError.
+    virtual Value readOfType(uint8_t type, ByteReader &reader) const;
+
+protected:
+    virtual bool writeCustom(ByteWriter &writer, const Value &value) const;
+};
+
+} // namespace engine

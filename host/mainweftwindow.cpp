@@ -1,0 +1,31 @@
+#include "host/mainweftwindow.h"
+
+#include "host/pluginregistrant.h"
+
+namespace host {
+
+MainWeftWindow::MainWeftWindow(engine::ViewHost::Options options, QWidget *parent)
+    : QMainWindow(parent)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("mainWeftWindow"));
+}
+
+void MainWeftWindow::awake()
+{
+    if (m_viewHost)
+        return;
+    // NOTE: the view host starts the UI on the next turn of the event loop, so every plug-in
+    // registered below is in place before the UI library builds its root widget.
+    auto *viewHost = new engine::ViewHost(m_options);
+    const QRect frame = geometry();
+    setCentralWidget(viewHost);
+    // A new content widget may resize the window; the window keeps the frame it was given.
+    setGeometry(frame);
+    m_viewHost = viewHost;
+
+    registerPackagePlugins(viewHost->pluginRegistry());
+    registerHostPlugins(viewHost->pluginRegistry());
+}
+
+} // namespace host

@@ -1,0 +1,117 @@
+#include "engine/pluginregistry.h"
+#include "engine/serviceregistry.h"
+#include "host/appdelegate.h"
+#include "host/mainweftwindow.h"
+#include "platform/services/preferencestore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QWidget *fakeEntry(const engine::AppContext *)
+{
+    auto *root = new QLabel(QStringLiteral("root"));
+    // A root that fits the frame: starting the UI must not change the frame either.
+    root->setMinimumSize(120, 80);
+    return root;
+}
+
+engine::ViewHost::Options fakeUi()
+{
+    engine::ViewHost::Options options;
+    options.entry = &fakeEntry;
+    options.exitOnLaunchFailure = false;
+    return options;
+}
+
+} // namespace
+
+class HostStartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pluginsRegisteredInOrder();
+    void preferenceStoreIsPublished();
+    void frameKeptAfterViewHostInstalled();
+    void programEndsWhenLastWindowCloses();
+};
+
+void HostStartupTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void HostStartupTest::pluginsRegisteredInOrder()
+{
+    host::MainWeftWindow window(fakeUi());
+    window.awake();
+    window.awake(); // a second wake-up registers nothing twice
+    const QStringList expected = {
+        QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
+        QStringLiteral("FileSelectorPlugin"), QStringLiteral("MapKitPlugin"),
+        QStringLiteral("PdfSharePlugin"), QStringLiteral("ShareSheetPlugin"),
+        QStringLiteral("StoredPreferencesPlugin"), QStringLiteral("UrlLauncherPlugin"),
+        QStringLiteral("MapSearch"), QStringLiteral("Pasteboard"),
+    };
+    QCOMPARE(window.viewHost()->pluginRegistry().registeredKeys(), expected);
+    // Registration is over before the UI starts.
+    QVERIFY(!window.viewHost()->isLaunched());
+}
+
+void HostStartupTest::preferenceStoreIsPublished()
+{
+    host::MainWeftWindow window(fakeUi());
+    window.awake();
+    const engine::ServiceRegistry &services = window.viewHost()->services();
+    QCOMPARE(services.publishedNames(), QStringList({QStringLiteral("StoredPreferencesPlugin")}));
+    QVERIFY(services.find<platform::PreferenceStore>());
+}
+
+void HostStartupTest::frameKeptAfterViewHostInstalled()
+{
+    host::MainWeftWindow window(fakeUi());
+    window.setGeometry(QRect(40, 50, 240, 160));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect frame = window.geometry();
+
+    window.awake();
+    QCOMPARE(window.centralWidget(), window.viewHost());
+    QCOMPARE(window.geometry(), frame);
+
+    QSignalSpy launched(window.viewHost(), &engine::ViewHost::launched);
+    QVERIFY(launched.wait());
+    QVERIFY(window.viewHost()->rootWidget()->isVisible());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(window.geometry(), frame);
+}
+
+void HostStartupTest::programEndsWhenLastWindowCloses()
+{
+    // The delegate, not Qt's default, must be what makes the last window end the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    host::AppDelegate delegate(*qApp);
+
+    host::MainWeftWindow window(fakeUi());
+    window.awake();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    // Guard: if closing the window does not end the loop, end it with a distinct status.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    guard.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(HostStartupTest)
+#include "tst_hoststartup.moc"

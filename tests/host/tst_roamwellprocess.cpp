@@ -1,0 +1,108 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs the real Roamwell program: it loads libApp.so and shows its root, and without a usable
+// libApp.so it ends with a clear message and a failure status instead of crashing.
+class RoamwellProcessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void startsAndShowsTheRoot();
+    void unusableAppLibrary_data();
+    void unusableAppLibrary();
+
+private:
+    QProcessEnvironment environment() const;
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void RoamwellProcessTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+}
+
+QProcessEnvironment RoamwellProcessTest::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Keep the program's settings out of the real home.
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    return env;
+}
+
+void RoamwellProcessTest::startsAndShowsTheRoot()
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(BINARY_DIR "/bin/Roamwell"), {});
+    QVERIFY(process.waitForStarted());
+
+    QByteArray output;
+    QSignalSpy readable(&process, &QProcess::readyReadStandardOutput);
+    while (!output.contains("UI root widget shown")) {
+        if (process.state() != QProcess::Running || !readable.wait(20000))
+            break;
+        output += process.readAllStandardOutput();
+    }
+    output += process.readAllStandardOutput();
+    QVERIFY2(output.contains("UI library loaded from " "\"" BINARY_DIR "/bin/libApp.so\""), output.constData());
+    QVERIFY2(output.contains("UI root widget shown"), output.constData());
+    QCOMPARE(process.state(), QProcess::Running);
+    process.kill();
+    process.waitForFinished();
+}
+
+void RoamwellProcessTest::unusableAppLibrary_data()
+{
+    QTest::addColumn<QByteArray>("libraryContent");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("the UI library libApp.so was not found");
+    QTest::newRow("broken") << QByteArray("\x7f" "ELF but truncated") << QStringLiteral("could not be loaded");
+    QTest::newRow("without-entry-point") << QByteArray("engine") << QStringLiteral("has no entry point");
+}
+
+void RoamwellProcessTest::unusableAppLibrary()
+{
+    QFETCH(QByteArray, libraryContent);
+    QFETCH(QString, expected);
+
+    // A copy of the program in a folder of its own, where the loader finds no good library.
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString program = prefix.filePath(QStringLiteral("bin/Roamwell"));
+    QVERIFY(QFile::copy(QStringLiteral(BINARY_DIR "/bin/Roamwell"), program));
+    const QString library = prefix.filePath(QStringLiteral("bin/libApp.so"));
+    if (libraryContent == "engine") {
+        QVERIFY(QFile::copy(QStringLiteral(BINARY_DIR "/bin/libengine.so"), library));
+    } else if (!libraryContent.isEmpty()) {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(libraryContent);
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(30000));
+    const QString output = QString::fromUtf8(process.readAll());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY2(output.contains(QLatin1String("Roamwell cannot start: ")), qPrintable(output));
+    QVERIFY2(output.contains(expected), qPrintable(output));
+}
+
+QTEST_GUILESS_MAIN(RoamwellProcessTest)
+#include "tst_roamwellprocess.moc"
