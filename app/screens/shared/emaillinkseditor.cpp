@@ -18,6 +18,42 @@
 namespace {
 constexpr QRgb kImportedColour = 0xFF14B8A6;
 constexpr QRgb kNotImportedColour = 0xFF7A736A;
+
+// Shows a hint in an empty text field while it has the focus. The field uses its placeholder
+// for its own label while idle, so the hint goes in after the field has updated itself.
+class FocusHint final : public QObject
+{
+public:
+    FocusHint(ui::TextField *field, QString hint)
+        : QObject(field)
+        , m_field(field)
+        , m_hint(std::move(hint))
+    {
+        field->lineEdit()->installEventFilter(this);
+        connect(field, &ui::TextField::textChanged, this, &FocusHint::later);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            later();
+        return false;
+    }
+
+private:
+    void later()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            QLineEdit *edit = m_field->lineEdit();
+            if (edit->hasFocus() && edit->text().isEmpty())
+                edit->setPlaceholderText(m_hint);
+        }, Qt::QueuedConnection);
+    }
+
+    ui::TextField *m_field;
+    QString m_hint;
+};
 } // namespace
 
 EmailLinksEditor::EmailLinksEditor(QWidget *parent)
@@ -45,7 +81,7 @@ EmailLinksEditor::EmailLinksEditor(QWidget *parent)
     m_label->setObjectName(QStringLiteral("linkLabelField"));
     m_url = new ui::TextField(QStringLiteral("Link URL"), this);
     m_url->setObjectName(QStringLiteral("linkUrlField"));
-    m_url->lineEdit()->setPlaceholderText(QStringLiteral("https://…"));
+    new FocusHint(m_url, QStringLiteral("https://…"));
     m_url->setInputHints(Qt::ImhUrlCharactersOnly);
     fields->addWidget(m_label, 1);
     fields->addWidget(m_url, 2);
@@ -154,9 +190,7 @@ void EmailLinksEditor::rebuildRows()
         texts->addWidget(title);
         auto *subtitle = new ElidedLabel(entry.url, row);
         subtitle->setObjectName(QStringLiteral("linkUrl"));
-        QPalette muted = subtitle->palette();
-        muted.setColor(QPalette::WindowText, QColor::fromRgba(kNotImportedColour));
-        subtitle->setPalette(muted);
+        subtitle->setProperty("role", QStringLiteral("secondary"));
         texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
 

@@ -1,7 +1,5 @@
 #include "app/screens/shared/sectionheading.h"
 
-#include "app/theme.h"
-
 #include <QLabel>
 
 QLabel *sectionHeading(const QString &text, QWidget *parent)
@@ -19,8 +17,6 @@ QLabel *helpLine(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    label->setPalette(palette);
+    label->setProperty("role", QStringLiteral("secondary"));
     return label;
 }

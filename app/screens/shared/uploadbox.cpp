@@ -140,12 +140,8 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
         m_zone);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    QFont small = hint->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    hint->setFont(small);
-    QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    hint->setPalette(hintPalette);
+    hint->setProperty("role", QStringLiteral("secondary"));
+    hint->setStyleSheet(QStringLiteral("font-size: 13px;"));
     zoneColumn->addWidget(hint);
 
     auto *buttons = new QHBoxLayout;
@@ -386,9 +382,7 @@ void UploadBox::rebuildRows()
         auto *subtitle = new QLabel(parts.join(QStringLiteral(" · ")), row);
         subtitle->setObjectName(QStringLiteral("documentSubtitle"));
         subtitle->setTextFormat(Qt::PlainText);
-        QPalette mutedText = subtitle->palette();
-        mutedText.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-        subtitle->setPalette(mutedText);
+        subtitle->setProperty("role", QStringLiteral("secondary"));
         subtitle->setVisible(!parts.isEmpty());
         texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
