@@ -124,8 +124,13 @@ QCoro::Task<> DateTimeBoxes::runDatePicker()
     const QDateTime pressed = m_clock();
     const std::optional<QDateTime> moment = m_moment;
     QPointer<DateTimeBoxes> self(this);
-    const std::optional<QDate> date = co_await m_datePicker(this, moment ? moment->date() : pressed.date(),
-                                                           QDate(2020, 1, 1), QDate(2035, 1, 1));
+    // NOTE: the picker's arguments are built before the co_await: GCC 12 mishandles
+    // temporaries made inside it.
+    const QDate initial = moment ? moment->date() : pressed.date();
+    const QDate first(2020, 1, 1);
+    const QDate last(2035, 1, 1);
+    const DatePicker picker = m_datePicker;
+    const std::optional<QDate> date = co_await picker(this, initial, first, last);
     if (!self || !date)
         co_return;
     report(*date, moment ? moment->time() : pressed.time());
@@ -136,10 +141,13 @@ QCoro::Task<> DateTimeBoxes::runTimePicker()
     const QDateTime pressed = m_clock();
     const std::optional<QDateTime> moment = m_moment;
     QPointer<DateTimeBoxes> self(this);
-    const std::optional<QTime> time = co_await m_timePicker(this, moment ? moment->time() : pressed.time());
+    const QTime initial = moment ? moment->time() : pressed.time();
+    const TimePicker picker = m_timePicker;
+    const std::optional<QTime> time = co_await picker(this, initial);
     if (!self || !time)
         co_return;
-    report(moment ? moment->date() : m_clock().date(), *time);
+    const QDate day = moment ? moment->date() : m_clock().date();
+    report(day, *time);
 }
 
 void DateTimeBoxes::report(const QDate &date, const QTime &time)
