@@ -32,13 +32,13 @@ QCoro::Task<std::optional<engine::Value>> call(engine::BinaryMessenger &messenge
     }
 }
 
-} // namespace
-
 bool isTrue(const engine::Value &reply)
 {
     const bool *flag = reply.getIf<bool>();
     return flag && *flag;
 }
+
+} // namespace
 
 QCoro::Task<engine::ValueMap> DeviceServices::saveContactToTripGroup(engine::BinaryMessenger &messenger,
                                                                      QString vcard, QString groupName)

@@ -34,6 +34,3 @@ public:
     static QCoro::Task<std::optional<QByteArray>> cloudKitFetchMedia(engine::BinaryMessenger &messenger,
                                                                      QString recordName);
 };
-
-// True when the reply is the boolean true.
-bool isTrue(const engine::Value &reply);

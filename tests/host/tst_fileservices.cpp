@@ -1,6 +1,17 @@
-// The private temporary files that documents are opened from.
+// The platform's file services: the private temporary files that documents are opened from,
+// the file chooser and the drop target.
 
+#include "platform/services/droptargetplugin.h"
+#include "platform/services/filepickerplugin.h"
 #include "platform/services/privatetempfilesplugin.h"
+#include "tests/engine/enginetest.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +41,9 @@ private Q_SLOTS:
     void refusesNamesWithFolderParts();
     void refusesFolderThatIsALink();
     void defaultFolderIsPerUser();
+    void chooserGivesChosenFiles();
+    void chooserCancelled();
+    void dropTargetReportsLocalFiles();
 };
 
 void FileServicesTest::writesIntoPrivateFolder()
@@ -103,5 +117,94 @@ void FileServicesTest::defaultFolderIsPerUser()
     QVERIFY(files.folder().endsWith(u"/roamwell-" + QString::number(::getuid())));
 }
 
-QTEST_GUILESS_MAIN(FileServicesTest)
+namespace {
+QFileDialog *openDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+} // namespace
+
+void FileServicesTest::chooserGivesChosenFiles()
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"b.pdf", "a b.txt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        paths << file.fileName();
+    }
+    QWidget window;
+    window.show();
+    platform::FilePickerPlugin picker;
+    enginetest::Outcome<QList<platform::ChosenFile>> outcome;
+    QEventLoop loop;
+    enginetest::collect<QList<platform::ChosenFile>>(picker.chooseFiles(&window), &outcome, &loop);
+    QFileDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    // The chooser does not block: the test's own code runs while it is open.
+    QVERIFY(!outcome.finished);
+    Q_EMIT dialog->filesSelected(paths);
+    QTRY_VERIFY(outcome.finished);
+    QVERIFY(!outcome.error);
+    QCOMPARE(outcome.value->size(), 2);
+    QCOMPARE(outcome.value->at(1).name, QStringLiteral("a b.txt"));
+    QCOMPARE(outcome.value->at(1).path, paths[1]);
+}
+
+void FileServicesTest::chooserCancelled()
+{
+    platform::FilePickerPlugin picker;
+    enginetest::Outcome<QList<platform::ChosenFile>> outcome;
+    QEventLoop loop;
+    enginetest::collect<QList<platform::ChosenFile>>(picker.chooseFiles(nullptr), &outcome, &loop);
+    QFileDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(outcome.finished);
+    QVERIFY(outcome.value && outcome.value->isEmpty());
+}
+
+void FileServicesTest::dropTargetReportsLocalFiles()
+{
+    QWidget region;
+    platform::DropTargetPlugin target;
+    platform::DropZone *zone = target.attach(&region);
+    QVERIFY(region.acceptDrops());
+    QSignalSpy entered(zone, &platform::DropZone::entered);
+    QSignalSpy left(zone, &platform::DropZone::left);
+    QList<platform::DroppedFile> dropped;
+    connect(zone, &platform::DropZone::dropped, this, [&](const QList<platform::DroppedFile> &files) { dropped = files; });
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    QDragEnterEvent textDrag(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&region, &textDrag);
+    QCOMPARE(entered.size(), 0);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/a/b.pdf")), QUrl(QStringLiteral("https://x.example/c.pdf")),
+                   QUrl::fromLocalFile(QStringLiteral("/home/a/c d.eml"))});
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&region, &enter);
+    QCOMPARE(entered.size(), 1);
+    QVERIFY(enter.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&region, &leave);
+    QCOMPARE(left.size(), 1);
+    QDragEnterEvent again(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&region, &again);
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&region, &drop);
+    QCOMPARE(dropped.size(), 2);
+    QCOMPARE(dropped[0].path, QStringLiteral("/home/a/b.pdf"));
+    QCOMPARE(dropped[1].path, QStringLiteral("/home/a/c d.eml"));
+    QVERIFY(!dropped[0].bytes);
+}
+
+QTEST_MAIN(FileServicesTest)
 #include "tst_fileservices.moc"
