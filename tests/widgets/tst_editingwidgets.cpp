@@ -4,6 +4,7 @@
 #include "app/core/apiclient.h"
 #include "app/core/testing/recordingtransport.h"
 #include "app/screens/shared/datetimeboxes.h"
+#include "app/screens/shared/elidedlabel.h"
 #include "app/screens/shared/emaillinkentry.h"
 #include "app/screens/shared/emaillinkseditor.h"
 #include "app/screens/shared/importresult.h"
@@ -314,7 +315,9 @@ void EditingWidgetsTest::linkRows()
     QCOMPARE(childNames(rows[1]), QStringList({QStringLiteral("importButton"), QStringLiteral("markImportedButton"),
                                                QStringLiteral("removeLinkButton")}));
     QCOMPARE(childNames(rows[2]), QStringList({QStringLiteral("removeLinkButton")}));
-    QCOMPARE(rows[1]->findChild<QLabel *>(QStringLiteral("linkTitle"))->text(), QStringLiteral("Booking"));
+    QCOMPARE(rows[1]->findChild<ElidedLabel *>(QStringLiteral("linkTitle"))->fullText(), QStringLiteral("Booking"));
+    QCOMPARE(rows[1]->findChild<ElidedLabel *>(QStringLiteral("linkUrl"))->fullText(),
+             QStringLiteral("https://example.com/Booking"));
 }
 
 void EditingWidgetsTest::addLink()

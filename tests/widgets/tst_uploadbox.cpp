@@ -5,6 +5,7 @@
 #include "app/screens/shared/docentry.h"
 #include "app/screens/shared/documentformat.h"
 #include "app/screens/shared/documentssection.h"
+#include "app/screens/shared/elidedlabel.h"
 #include "app/screens/shared/opendocument.h"
 #include "app/screens/shared/pendingdocument.h"
 #include "app/screens/shared/uploadbox.h"
@@ -73,8 +74,11 @@ DocEntry saved(int id, const QString &name, std::optional<qint64> size = std::nu
 QStringList texts(const QList<QWidget *> &rows, const char *childName)
 {
     QStringList result;
-    for (QWidget *row : rows)
-        result << row->findChild<QLabel *>(QLatin1String(childName))->text();
+    for (QWidget *row : rows) {
+        const QLabel *label = row->findChild<QLabel *>(QLatin1String(childName));
+        const auto *elided = qobject_cast<const ElidedLabel *>(label);
+        result << (elided ? elided->fullText() : label->text());
+    }
     return result;
 }
 

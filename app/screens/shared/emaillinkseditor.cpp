@@ -184,9 +184,8 @@ void EmailLinksEditor::rebuildRows()
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *title = new QLabel(entry.label, row);
+        auto *title = new ElidedLabel(entry.label, row);
         title->setObjectName(QStringLiteral("linkTitle"));
-        title->setTextFormat(Qt::PlainText);
         texts->addWidget(title);
         auto *subtitle = new ElidedLabel(entry.url, row);
         subtitle->setObjectName(QStringLiteral("linkUrl"));

@@ -2,6 +2,7 @@
 
 #include "app/screens/common/messages.h"
 #include "app/screens/shared/documentformat.h"
+#include "app/screens/shared/elidedlabel.h"
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/channelerrors.h"
@@ -370,9 +371,9 @@ void UploadBox::rebuildRows()
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *title = new QLabel(entry.name, row);
+        // Long names are cut, so that the row's buttons always stay in view.
+        auto *title = new ElidedLabel(entry.name, row);
         title->setObjectName(QStringLiteral("documentTitle"));
-        title->setTextFormat(Qt::PlainText);
         texts->addWidget(title);
         QStringList parts;
         if (entry.pending)
