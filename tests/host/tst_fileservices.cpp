@@ -114,7 +114,7 @@ void FileServicesTest::refusesFolderThatIsALink()
 void FileServicesTest::defaultFolderIsPerUser()
 {
     platform::PrivateTempFilesPlugin files;
-    QVERIFY(files.folder().endsWith(u"/roamwell-" + QString::number(::getuid())));
+    QVERIFY(files.folder().endsWith(QStringLiteral("/roamwell-%1").arg(::getuid())));
 }
 
 namespace {

@@ -15,11 +15,6 @@ using engine::Value;
 
 namespace {
 
-QByteArray qbytes(const engine::ByteArray &data)
-{
-    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-}
-
 // Serves one channel with a handler that answers every call through `answer` and keeps the
 // calls it got.
 class NativeSide
