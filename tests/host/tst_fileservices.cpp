@@ -53,7 +53,7 @@ void FileServicesTest::writesIntoPrivateFolder()
     platform::PrivateTempFilesPlugin files(folder);
     const platform::TempFileResult result = files.writeFile(QStringLiteral("my_file__1_.pdf"), "%PDF");
     QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.path, folder + u"/my_file__1_.pdf");
+    QCOMPARE(result.path, QString(folder + u"/my_file__1_.pdf"));
     QCOMPARE(modeOf(folder), 0700);
     QFile written(result.path);
     QVERIFY(written.open(QIODevice::ReadOnly));
