@@ -5,18 +5,21 @@
 QCoro::Task<MediaToAttach> SeamMediaPrep::prepare(QByteArray bytes, QString name,
                                                   QMap<QString, QString> metadata)
 {
+    // NOTE: nothing of this object is touched after an await but the shared flag.
+    engine::BinaryMessenger &messenger = *m_messenger;
+    const std::shared_ptr<bool> usedCloud = m_usedCloud;
     std::optional<QString> recordName;
-    if (co_await DeviceServices::cloudKitAvailable(*m_messenger))
-        recordName = co_await DeviceServices::cloudKitSaveMedia(*m_messenger, bytes, name, std::move(metadata));
+    if (co_await DeviceServices::cloudKitAvailable(messenger))
+        recordName = co_await DeviceServices::cloudKitSaveMedia(messenger, bytes, name, std::move(metadata));
 
     MediaToAttach media;
     media.name = std::move(name);
     if (recordName) {
-        m_usedCloud = true;
+        *usedCloud = true;
         media.storageBackend = QStringLiteral("cloudkit");
         media.externalRef = std::move(recordName);
     } else {
-        m_usedCloud = false;
+        *usedCloud = false;
         media.storageBackend = QStringLiteral("server");
         media.dataBase64 = QString::fromLatin1(bytes.toBase64());
     }

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 namespace engine {
 class BinaryMessenger;
 }
@@ -22,9 +24,10 @@ public:
     QCoro::Task<MediaToAttach> prepare(QByteArray bytes, QString name, QMap<QString, QString> metadata);
 
     // Whether the last prepare() stored its photo in the cloud store.
-    bool usedCloud() const { return m_usedCloud; }
+    bool usedCloud() const { return *m_usedCloud; }
 
 private:
     engine::BinaryMessenger *m_messenger;
-    bool m_usedCloud = false;
+    // Shared with running prepare() calls, which may end after this object has gone.
+    std::shared_ptr<bool> m_usedCloud = std::make_shared<bool>(false);
 };

@@ -255,13 +255,13 @@ QCoro::Task<> UploadBox::run(std::function<QCoro::Task<>()> action)
 
 QCoro::Task<> UploadBox::browseFiles()
 {
-    if (!m_services)
-        throw engine::MissingPluginError(QStringLiteral("No file chooser is available."));
-    platform::FileChooser &chooser = m_services->require<platform::FileChooser>();
+    platform::FileChooser *chooser = m_services ? m_services->find<platform::FileChooser>() : nullptr;
+    if (!chooser)
+        throw UploadFailure(QStringLiteral("Choosing files is not available on this device."));
     // NOTE: the box may go away while the chooser is open or a file is handed over; nothing of
     // it is touched after an await, and the handler is kept by value.
     const AddHandler onAdd = m_onAdd;
-    const QList<platform::ChosenFile> files = co_await chooser.chooseFiles(this);
+    const QList<platform::ChosenFile> files = co_await chooser->chooseFiles(this);
     for (const platform::ChosenFile &file : files) {
         QByteArray bytes = readFileBytes(file.path, file.name);
         if (onAdd)
