@@ -111,6 +111,7 @@ private Q_SLOTS:
     void batchStopsAtFirstFailure();
     void secondActionIgnoredWhileBusy();
     void browseAddsChosenFiles();
+    void withoutPlatformServices();
     void dragHighlight();
     void rows();
     void rowActions();
@@ -519,6 +520,19 @@ void UploadBoxTest::browseAddsChosenFiles()
     QCOMPARE(m_chooser->requests(), 2);
     QVERIFY(m_added.isEmpty());
     QVERIFY(m_window->messages().isEmpty());
+}
+
+void UploadBoxTest::withoutPlatformServices()
+{
+    engine::ServiceRegistry none;
+    engine::AppContext bare;
+    bare.messenger = m_messenger.get();
+    bare.services = &none;
+    auto *box = m_window->add(new UploadBox(bare));
+    box->browse();
+    QVERIFY(waitIdle(box));
+    QCOMPARE(m_window->messages(), QStringList({QStringLiteral("Choosing files is not available on this device.")}));
+    QCOMPARE(m_chooser->requests(), 0);
 }
 
 void UploadBoxTest::dragHighlight()
