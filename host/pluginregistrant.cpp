@@ -3,6 +3,11 @@
 #include "engine/pluginregistrar.h"
 #include "engine/pluginregistry.h"
 #include "host/mapkitplugin.h"
+#include "host/pasteboardplugin.h"
+#include "platform/services/droptargetplugin.h"
+#include "platform/services/fileopenerplugin.h"
+#include "platform/services/filepickerplugin.h"
+#include "platform/services/privatetempfilesplugin.h"
 #include "platform/services/storedpreferencesplugin.h"
 
 namespace host {
@@ -20,16 +25,34 @@ void registerStoredPreferences(engine::PluginRegistrar &registrar)
     registrar.publishService(new platform::StoredPreferencesPlugin());
 }
 
+void registerDropTarget(engine::PluginRegistrar &registrar)
+{
+    registrar.publishService(new platform::DropTargetPlugin());
+}
+
+void registerFilePicker(engine::PluginRegistrar &registrar)
+{
+    registrar.publishService(new platform::FilePickerPlugin());
+}
+
+// Opening a document is launching its file URL: the private temporary files the documents are
+// written to come with the opener.
+void registerUrlLauncher(engine::PluginRegistrar &registrar)
+{
+    registrar.publishService(new platform::PrivateTempFilesPlugin());
+    registrar.publishService(new platform::FileOpenerPlugin());
+}
+
 // NOTE: the order and the keys are fixed: the UI library and the map plug-in rely on them.
 constexpr PackagePlugin kPackagePlugins[] = {
-    {"DropTargetPlugin", nullptr},
-    {"FilePickerPlugin", nullptr},
+    {"DropTargetPlugin", &registerDropTarget},
+    {"FilePickerPlugin", &registerFilePicker},
     {"FileSelectorPlugin", nullptr},
     {"MapKitPlugin", &MapKitPlugin::registerWithRegistrar},
     {"PdfSharePlugin", nullptr},
     {"ShareSheetPlugin", nullptr},
     {"StoredPreferencesPlugin", &registerStoredPreferences},
-    {"UrlLauncherPlugin", nullptr},
+    {"UrlLauncherPlugin", &registerUrlLauncher},
 };
 
 } // namespace
@@ -45,10 +68,9 @@ void registerPackagePlugins(engine::PluginRegistry &registry)
 
 void registerHostPlugins(engine::PluginRegistry &registry)
 {
-    // The map-search and pasteboard channels are not served yet; their registrars hold the
-    // keys in place.
+    // The map-search channel is not served yet; its registrar holds the key in place.
     registry.registrarForPlugin(QStringLiteral("MapSearch"));
-    registry.registrarForPlugin(QStringLiteral("Pasteboard"));
+    PasteboardPlugin::registerWithRegistrar(registry.registrarForPlugin(QStringLiteral("Pasteboard")));
 }
 
 } // namespace host

@@ -2,7 +2,11 @@
 #include "engine/serviceregistry.h"
 #include "host/appdelegate.h"
 #include "host/mainweftwindow.h"
+#include "platform/services/droptarget.h"
+#include "platform/services/filechooser.h"
+#include "platform/services/fileopener.h"
 #include "platform/services/preferencestore.h"
+#include "platform/services/privatetempfiles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,7 +42,7 @@ class HostStartupTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void pluginsRegisteredInOrder();
-    void preferenceStoreIsPublished();
+    void platformServicesArePublished();
     void frameKeptAfterViewHostInstalled();
     void programEndsWhenLastWindowCloses();
 };
@@ -65,13 +69,21 @@ void HostStartupTest::pluginsRegisteredInOrder()
     QVERIFY(!window.viewHost()->isLaunched());
 }
 
-void HostStartupTest::preferenceStoreIsPublished()
+void HostStartupTest::platformServicesArePublished()
 {
     host::MainWeftWindow window(fakeUi());
     window.awake();
     const engine::ServiceRegistry &services = window.viewHost()->services();
-    QCOMPARE(services.publishedNames(), QStringList({QStringLiteral("StoredPreferencesPlugin")}));
+    // Each service under the key of the plug-in that publishes it, in registration order.
+    QCOMPARE(services.publishedNames(),
+             QStringList({QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
+                          QStringLiteral("StoredPreferencesPlugin"), QStringLiteral("UrlLauncherPlugin"),
+                          QStringLiteral("UrlLauncherPlugin")}));
     QVERIFY(services.find<platform::PreferenceStore>());
+    QVERIFY(services.find<platform::DropTarget>());
+    QVERIFY(services.find<platform::FileChooser>());
+    QVERIFY(services.find<platform::PrivateTempFiles>());
+    QVERIFY(services.find<platform::FileOpener>());
 }
 
 void HostStartupTest::frameKeptAfterViewHostInstalled()

@@ -1,0 +1,427 @@
+#include "app/screens/shared/uploadbox.h"
+
+#include "app/screens/common/messages.h"
+#include "app/screens/shared/documentformat.h"
+#include "app/screens/shared/elidedlabel.h"
+#include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/channelerrors.h"
+#include "engine/methodchannel.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/droptarget.h"
+#include "platform/services/filechooser.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/icons.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// A failure the box composes itself; its text is what the snack bar shows.
+class UploadFailure : public std::runtime_error
+{
+public:
+    explicit UploadFailure(const QString &text) : std::runtime_error(text.toStdString()) { }
+};
+
+QByteArray readFileBytes(const QString &path, const QString &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UploadFailure(u"Could not read " + name + u" (" + file.errorString() + u')');
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw UploadFailure(u"Could not read " + name + u" (" + file.errorString() + u')');
+    return data;
+}
+
+QColor withAlpha(QRgb rgb, qreal opacity)
+{
+    QColor color = QColor::fromRgba(rgb);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+QToolButton *iconButton(const QString &iconName, const QString &tip, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(ui::icon(iconName));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+// The drop zone: a rounded panel that takes the keyboard focus when clicked, so that
+// Ctrl+V or Cmd+V pastes into this box and no other.
+class UploadBox::Zone final : public QWidget
+{
+public:
+    explicit Zone(UploadBox *box)
+        : QWidget(box)
+        , m_box(box)
+    {
+        setObjectName(QStringLiteral("uploadZone"));
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal border = 1.4;
+        const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QPainterPath path;
+        path.addRoundedRect(frame, 12, 12);
+        const bool dragging = m_box->isDragging();
+        painter.fillPath(path, dragging ? withAlpha(theme::primary, 0.08) : withAlpha(theme::border, 0.35));
+        painter.setPen(QPen(dragging ? withAlpha(theme::primary, 0.6) : withAlpha(theme::muted, 0.6), border));
+        painter.drawPath(path);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (event->key() == Qt::Key_V && shortcut && !event->isAutoRepeat()) {
+            event->accept();
+            m_box->paste();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    UploadBox *m_box;
+};
+
+UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
+    : QWidget(parent)
+    , m_messenger(platform.messenger)
+    , m_services(platform.services)
+{
+    setObjectName(QStringLiteral("uploadBox"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_zone = new Zone(this);
+    auto *zoneColumn = new QVBoxLayout(m_zone);
+    zoneColumn->setContentsMargins(16, 16, 16, 16);
+    zoneColumn->setSpacing(6);
+    auto *icon = new QLabel(m_zone);
+    icon->setPixmap(ui::iconPixmap(QStringLiteral("upload_file"), 32, QColor::fromRgba(theme::muted),
+                                   devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    zoneColumn->addWidget(icon);
+    auto *line = new QLabel(QStringLiteral("Drop a file here, paste it, or tap Add file to browse."), m_zone);
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    zoneColumn->addWidget(line);
+    auto *hint = new QLabel(
+        QStringLiteral("Booking emails (.eml, .msg), PDFs, photos and other files are saved here for quick reference."),
+        m_zone);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    hint->setProperty("role", QStringLiteral("secondary"));
+    hint->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    zoneColumn->addWidget(hint);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    m_addFile = ui::filledButton(QStringLiteral("Add file"), m_zone);
+    m_addFile->setObjectName(QStringLiteral("addFileButton"));
+    m_addFile->setIcon(ui::icon(QStringLiteral("folder_open"), Qt::white));
+    m_paste = ui::outlinedButton(QStringLiteral("Paste"), QStringLiteral("content_paste"), m_zone);
+    m_paste->setObjectName(QStringLiteral("pasteButton"));
+    buttons->addWidget(m_addFile);
+    buttons->addWidget(m_paste);
+    buttons->addStretch();
+    zoneColumn->addLayout(buttons);
+    m_progress = new QProgressBar(m_zone);
+    m_progress->setObjectName(QStringLiteral("uploadProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    m_progress->hide();
+    zoneColumn->addWidget(m_progress);
+    column->addWidget(m_zone);
+
+    m_rows = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    column->addWidget(m_rows);
+
+    m_addAnother = ui::textButton(QStringLiteral("Add another document"), this);
+    m_addAnother->setObjectName(QStringLiteral("addAnotherButton"));
+    m_addAnother->setIcon(ui::icon(QStringLiteral("add")));
+    m_addAnother->hide();
+    column->addWidget(m_addAnother, 0, Qt::AlignLeft);
+
+    connect(m_addFile, &QPushButton::clicked, this, &UploadBox::browse);
+    connect(m_addAnother, &QPushButton::clicked, this, &UploadBox::browse);
+    connect(m_paste, &QPushButton::clicked, this, &UploadBox::paste);
+
+    if (m_services) {
+        if (auto *target = m_services->find<platform::DropTarget>()) {
+            platform::DropZone *drops = target->attach(m_zone);
+            connect(drops, &platform::DropZone::entered, this, [this] { setDragging(true); });
+            connect(drops, &platform::DropZone::left, this, [this] { setDragging(false); });
+            connect(drops, &platform::DropZone::dropped, this, [this](const QList<platform::DroppedFile> &files) {
+                setDragging(false);
+                QList<QString> paths;
+                QList<std::optional<QByteArray>> contents;
+                for (const platform::DroppedFile &file : files) {
+                    paths.append(file.path);
+                    contents.append(file.bytes);
+                }
+                run([this, paths, contents]() { return addDropped(paths, contents); });
+            });
+        }
+    }
+}
+
+UploadBox::~UploadBox() = default;
+
+void UploadBox::setDocuments(QList<DocEntry> documents)
+{
+    m_documents = std::move(documents);
+    rebuildRows();
+}
+
+void UploadBox::setOnOpen(EntryHandler handler)
+{
+    m_onOpen = std::move(handler);
+    rebuildRows();
+}
+
+void UploadBox::setMoveTargets(QList<MoveTarget> targets)
+{
+    m_moveTargets = std::move(targets);
+    rebuildRows();
+}
+
+void UploadBox::setOnMove(MoveHandler handler)
+{
+    m_onMove = std::move(handler);
+    rebuildRows();
+}
+
+void UploadBox::browse()
+{
+    run([this]() { return browseFiles(); });
+}
+
+void UploadBox::paste()
+{
+    run([this]() { return pasteFiles(); });
+}
+
+QCoro::Task<> UploadBox::run(std::function<QCoro::Task<>()> action)
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    QPointer<UploadBox> self(this);
+    try {
+        co_await action();
+    } catch (const std::exception &failure) {
+        if (self)
+            showError(self, failure);
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> UploadBox::browseFiles()
+{
+    platform::FileChooser *chooser = m_services ? m_services->find<platform::FileChooser>() : nullptr;
+    if (!chooser)
+        throw UploadFailure(QStringLiteral("Choosing files is not available on this device."));
+    // NOTE: the box may go away while the chooser is open or a file is handed over; nothing of
+    // it is touched after an await, and the handler is kept by value.
+    const AddHandler onAdd = m_onAdd;
+    const QList<platform::ChosenFile> files = co_await chooser->chooseFiles(this);
+    for (const platform::ChosenFile &file : files) {
+        QByteArray bytes = readFileBytes(file.path, file.name);
+        if (onAdd)
+            co_await onAdd(file.name, std::move(bytes), mimeTypeForName(file.name));
+    }
+}
+
+QCoro::Task<> UploadBox::addDropped(QList<QString> paths, QList<std::optional<QByteArray>> contents)
+{
+    const AddHandler onAdd = m_onAdd;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = paths[i].section(u'/', -1);
+        QByteArray bytes = contents[i] ? *contents[i] : readFileBytes(paths[i], name);
+        if (onAdd)
+            co_await onAdd(name, std::move(bytes), mimeTypeForName(name));
+    }
+}
+
+QCoro::Task<> UploadBox::pasteFiles()
+{
+    QPointer<UploadBox> self(this);
+    const AddHandler onAdd = m_onAdd;
+    if (!m_messenger)
+        throw UploadFailure(QStringLiteral("Paste is not available on this device."));
+    const engine::MethodChannel channel(QStringLiteral("travel/pasteboard"), *m_messenger);
+    engine::Value reply;
+    try {
+        reply = co_await channel.invoke(QStringLiteral("readClipboardFiles"));
+    } catch (const engine::MissingPluginError &) {
+        throw UploadFailure(QStringLiteral("Paste is not available on this device."));
+    }
+
+    int added = 0;
+    if (const engine::ValueList *items = reply.asList()) {
+        for (const engine::Value &item : *items) {
+            if (!item.isMap())
+                continue;
+            const engine::Value *nameValue = item.find(engine::Value("name"));
+            const std::string *nameText = nameValue ? nameValue->asString() : nullptr;
+            const QString name = nameText ? QString::fromStdString(*nameText) : QStringLiteral("pasted-file");
+            const engine::Value *bytesValue = item.find(engine::Value("bytes"));
+            const engine::ByteArray *data = bytesValue ? bytesValue->asBytes() : nullptr;
+            if (!data)
+                continue;
+            QByteArray bytes(reinterpret_cast<const char *>(data->data()), qsizetype(data->size()));
+            if (onAdd)
+                co_await onAdd(name, std::move(bytes), mimeTypeForName(name));
+            ++added;
+        }
+    }
+    if (added == 0 && self)
+        showError(self, QStringLiteral("Nothing to paste — copy a file or image first, then paste."));
+}
+
+void UploadBox::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    m_progress->setVisible(busy);
+    updateEnabled();
+    Q_EMIT busyChanged(busy);
+}
+
+void UploadBox::setDragging(bool dragging)
+{
+    if (m_dragging == dragging)
+        return;
+    m_dragging = dragging;
+    m_zone->update();
+}
+
+void UploadBox::updateEnabled()
+{
+    const bool enabled = !m_busy;
+    m_addFile->setEnabled(enabled);
+    m_paste->setEnabled(enabled);
+    m_addAnother->setEnabled(enabled);
+    const QList<QToolButton *> rowButtons = m_rows->findChildren<QToolButton *>();
+    for (QToolButton *button : rowButtons)
+        button->setEnabled(enabled);
+}
+
+void UploadBox::rebuildRows()
+{
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        // Not deleted at once: the row's own button may be the sender of what led here.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+
+    const bool canMove = m_onMove && !m_moveTargets.isEmpty();
+    for (const DocEntry &entry : std::as_const(m_documents)) {
+        auto *row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("documentRow"));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(4, 6, 0, 6);
+        layout->setSpacing(12);
+        auto *icon = new QLabel(row);
+        icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
+                                       devicePixelRatioF()));
+        layout->addWidget(icon);
+
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        // Long names are cut, so that the row's buttons always stay in view.
+        auto *title = new ElidedLabel(entry.name, row);
+        title->setObjectName(QStringLiteral("documentTitle"));
+        texts->addWidget(title);
+        QStringList parts;
+        if (entry.pending)
+            parts << QStringLiteral("Will upload on save");
+        if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
+            parts << size;
+        auto *subtitle = new QLabel(parts.join(QStringLiteral(" · ")), row);
+        subtitle->setObjectName(QStringLiteral("documentSubtitle"));
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setProperty("role", QStringLiteral("secondary"));
+        subtitle->setVisible(!parts.isEmpty());
+        texts->addWidget(subtitle);
+        layout->addLayout(texts, 1);
+
+        if (m_onOpen && !entry.pending) {
+            auto *open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), row);
+            connect(open, &QToolButton::clicked, this, [this, entry] {
+                const EntryHandler handler = m_onOpen;
+                run([handler, entry]() { return handler(entry); });
+            });
+            layout->addWidget(open);
+        }
+        if (canMove && !entry.pending) {
+            auto *move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"),
+                                    QStringLiteral("moveButton"), row);
+            move->setPopupMode(QToolButton::InstantPopup);
+            auto *menu = new QMenu(move);
+            for (const MoveTarget &target : std::as_const(m_moveTargets)) {
+                QAction *action = menu->addAction(u"Move to " + target.label);
+                const QString value = target.value;
+                connect(action, &QAction::triggered, this, [this, entry, value] {
+                    const MoveHandler handler = m_onMove;
+                    run([handler, entry, value]() { return handler(entry, value); });
+                });
+            }
+            move->setMenu(menu);
+            layout->addWidget(move);
+        }
+        auto *remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), row);
+        connect(remove, &QToolButton::clicked, this, [this, entry] {
+            const EntryHandler handler = m_onRemove;
+            if (!handler)
+                return;
+            run([handler, entry]() { return handler(entry); });
+        });
+        layout->addWidget(remove);
+        m_rowsLayout->addWidget(row);
+    }
+    m_addAnother->setVisible(!m_documents.isEmpty());
+    updateEnabled();
+}
