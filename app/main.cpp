@@ -31,6 +31,7 @@ extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *co
     platform::PreferenceStore *prefs =
         context->services ? context->services->find<platform::PreferenceStore>() : nullptr;
     auto session = std::make_unique<Session>(std::move(api), std::make_shared<KeychainStore>(), prefs);
+    session->setPlatform(context);
     auto *root = new WayvaultApp(std::move(session));
     root->setTripsHomeFactory([](Session &signedIn) -> QWidget * { return new TripsHomeScreen(signedIn); });
     return root;

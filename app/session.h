@@ -9,6 +9,9 @@
 #include <optional>
 
 class SecureStore;
+namespace engine {
+struct AppContext;
+}
 namespace platform {
 class PreferenceStore;
 }
@@ -30,6 +33,10 @@ public:
     ~Session() override;
 
     ApiClient &api() const { return *m_api; }
+    // The engine's channels and services for the screens of this session (file choosers, drop
+    // targets, the pasteboard, ...). Null in tests that need none of them.
+    const engine::AppContext *platform() const { return m_platform; }
+    void setPlatform(const engine::AppContext *platform) { m_platform = platform; }
     const std::optional<AppUser> &user() const { return m_user; }
     bool restoring() const { return m_restoring; }
 
@@ -59,6 +66,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<SecureStore> m_secure;
     platform::PreferenceStore *m_prefs = nullptr;
+    const engine::AppContext *m_platform = nullptr;
     std::optional<AppUser> m_user;
     bool m_restoring = true;
     bool m_toldMemoryOnly = false;
