@@ -197,10 +197,6 @@ PeoplePanel::PeoplePanel(const TripContext &context, QWidget *parent)
     m_create->setObjectName(QStringLiteral("createInviteButton"));
     m_create->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white));
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
-    connect(m_email, &ui::TextField::submitted, this, [this] {
-        if (!m_busy)
-            create();
-    });
     owner->addWidget(m_create);
 
     owner->addWidget(plainLabel(

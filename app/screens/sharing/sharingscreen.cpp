@@ -156,7 +156,6 @@ SharingScreen::SharingScreen(const TripContext &context, QWidget *parent) : ui::
     record->setObjectName(QStringLiteral("recordInviteButton"));
     record->setIcon(ui::icon(QStringLiteral("person_add"), Qt::white));
     connect(record, &QPushButton::clicked, this, [this] { invite(); });
-    connect(m_email, &ui::TextField::submitted, record, &QPushButton::click);
     inviteCard->addWidget(record);
     column->addWidget(inviteCard);
 
