@@ -87,8 +87,12 @@ Json ApiServer::documentJson(const Record &doc) const
 
 QList<Record> ApiServer::documentsOf(qint64 tripId, const QString &scopeKind, qint64 scopeId)
 {
+    const qint64 parent = scopeId ? scopeId : tripId;
+    const QList<Record> all = m_cache && m_cache->m_tripId == tripId
+        ? m_cache->m_documents.value(parent)
+        : m_store->records(QStringLiteral("document"), {tripId, 0, parent});
     QList<Record> out;
-    for (const Record &doc : m_store->records(QStringLiteral("document"), {tripId, 0, scopeId ? scopeId : tripId})) {
+    for (const Record &doc : all) {
         if (text(doc.body, "scope_kind") == scopeKind)
             out.append(doc);
     }

@@ -325,6 +325,7 @@ void ApiServer::addMediaRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         const Record tl = timelineOf(c, t);
+        const TripCache cache(*this, t);
         Json rides = Json::array();
         for (const Record &r : m_store->records(QStringLiteral("legs"), {t, 0, 0})) {
             if (integer(r.body, "timeline_id") == tl.id && visibleTo(r, sectionOf(QStringLiteral("legs")), c.userId))

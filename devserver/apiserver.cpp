@@ -287,10 +287,15 @@ Json ApiServer::userJson(const User &u) const
 
 QString ApiServer::displayName(qint64 userId)
 {
+    if (m_cache) {
+        if (auto it = m_cache->m_names.constFind(userId); it != m_cache->m_names.constEnd())
+            return *it;
+    }
     auto u = m_store->userById(userId);
-    if (!u)
-        return {};
-    return u->displayName.isEmpty() ? u->email : u->displayName;
+    const QString name = !u ? QString() : u->displayName.isEmpty() ? u->email : u->displayName;
+    if (m_cache)
+        m_cache->m_names.insert(userId, name);
+    return name;
 }
 
 Reply ApiServer::session(const User &u)

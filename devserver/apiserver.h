@@ -76,6 +76,29 @@ public:
     // Creates the demo account and trip; returns the account's id.
     qint64 createUser(const QString &email, const QString &displayName, const QString &password);
 
+private:
+    // While alive, the sharing switches and documents of one trip and the members' display names
+    // are read from memory instead of once per record: a trip graph of thousands of entries would
+    // otherwise ask the database several times for every entry.
+    // NOTE: only for replies that write nothing; a write under it would read stale values.
+    class TripCache
+    {
+    public:
+        TripCache(ApiServer &server, qint64 tripId);
+        ~TripCache();
+        TripCache(const TripCache &) = delete;
+        TripCache &operator=(const TripCache &) = delete;
+
+    private:
+        friend class ApiServer;
+        ApiServer &m_server;
+        TripCache *m_outer;
+        qint64 m_tripId;
+        QHash<qint64, Json> m_sharing;             // each member's sharing switches
+        QHash<qint64, QList<Record>> m_documents;  // by the record they hang under, in id order
+        QHash<qint64, QString> m_names;            // display names, filled as they are asked for
+    };
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -133,6 +156,7 @@ private:
     std::unique_ptr<Store> m_store;
     Outbox m_outbox;
     Router m_router;
+    TripCache *m_cache = nullptr;
 };
 
 // Small JSON helpers shared by the handler files.

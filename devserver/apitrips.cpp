@@ -296,13 +296,38 @@ QString ApiServer::sectionOf(const QString &kind) const
     return sections.value(kind);
 }
 
+ApiServer::TripCache::TripCache(ApiServer &server, qint64 tripId)
+    : m_server(server)
+    , m_outer(server.m_cache)
+    , m_tripId(tripId)
+{
+    for (const Record &r : server.m_store->records(QStringLiteral("sharing"), {tripId, 0, 0})) {
+        if (!m_sharing.contains(r.ownerId))
+            m_sharing.insert(r.ownerId, r.body);
+    }
+    for (const Record &doc : server.m_store->records(QStringLiteral("document"), {tripId, 0, 0}))
+        m_documents[doc.parentId].append(doc);
+    server.m_cache = this;
+}
+
+ApiServer::TripCache::~TripCache()
+{
+    m_server.m_cache = m_outer;
+}
+
 bool ApiServer::sectionShared(qint64 tripId, qint64 userId, const QString &section)
 {
-    const auto prefs = m_store->records(QStringLiteral("sharing"), {tripId, userId, 0});
-    const std::string key = toStd(section);
-    if (!prefs.isEmpty()) {
-        auto it = prefs.first().body.find(key);
-        if (it != prefs.first().body.end() && it->is_boolean())
+    Json prefs;
+    if (m_cache && m_cache->m_tripId == tripId) {
+        prefs = m_cache->m_sharing.value(userId);
+    } else {
+        const auto records = m_store->records(QStringLiteral("sharing"), {tripId, userId, 0});
+        if (!records.isEmpty())
+            prefs = records.first().body;
+    }
+    if (prefs.is_object()) {
+        auto it = prefs.find(toStd(section));
+        if (it != prefs.end() && it->is_boolean())
             return it->get<bool>();
     }
     return section != QLatin1String("inventory");
@@ -343,6 +368,7 @@ Json ApiServer::membersJson(qint64 tripId)
 
 Json ApiServer::graph(const Call &c, qint64 tripId)
 {
+    const TripCache cache(*this, tripId);
     Json g = Json::object();
     g["trip"] = tripJson(trip(tripId));
     for (const char *kind : {"locations", "legs", "stays", "activities", "ideas", "expenses", "shopping"}) {
@@ -383,6 +409,7 @@ Json ApiServer::graph(const Call &c, qint64 tripId)
 
 Json ApiServer::statement(const Call &c, qint64 tripId)
 {
+    const TripCache cache(*this, tripId);
     const Record t = trip(tripId);
     const Json tj = tripJson(t);
     Json expenses = Json::array();
