@@ -141,23 +141,33 @@ Reply ApiServer::uploadDocument(const Call &c, qint64 tripId, const QString &sco
     return Reply::json(documentJson(*m_store->record(id, QStringLiteral("document"))), 201);
 }
 
-Reply ApiServer::downloadDocument(qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId)
+Record ApiServer::reachableDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId,
+                                   const QString &docId)
 {
     bool ok = false;
     const qint64 id = docId.toLongLong(&ok);
     auto doc = ok ? m_store->record(id, QStringLiteral("document")) : std::nullopt;
+    // An entry's documents go with the entry, which the caller has checked; a trip document is
+    // reachable only where the trip's list shows it.
     if (!doc || doc->tripId != tripId || text(doc->body, "scope_kind") != scopeKind
-        || doc->parentId != (scopeId ? scopeId : tripId))
+        || doc->parentId != (scopeId ? scopeId : tripId)
+        || (!scopeId && !visibleTo(*doc, sectionOf(QStringLiteral("document")), c.userId)))
         throw HttpError{404, QStringLiteral("That document no longer exists.")};
+    return *doc;
+}
+
+Reply ApiServer::downloadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId,
+                                  const QString &docId)
+{
+    const Record doc = reachableDocument(c, tripId, scopeKind, scopeId, docId);
     // Stored files go back as plain bytes; the caller knows what it asked for.
-    return Reply::bytes(m_store->blob(id).value_or(QByteArray()), "application/octet-stream");
+    return Reply::bytes(m_store->blob(doc.id).value_or(QByteArray()), "application/octet-stream");
 }
 
 Reply ApiServer::deleteDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId)
 {
     requireContributor(c, tripId);
-    downloadDocument(tripId, scopeKind, scopeId, docId); // 404 when it is not there
-    m_store->remove(docId.toLongLong());
+    m_store->remove(reachableDocument(c, tripId, scopeKind, scopeId, docId).id);
     return Reply::ok();
 }
 
@@ -268,7 +278,7 @@ void ApiServer::addEntryRoutes()
         const QString kind = entryKind(c);
         requireMember(c, t);
         const Record r = entry(c, t, kind, idParam(c, QStringLiteral("e")));
-        return downloadDocument(t, scopeOfKind().value(kind), r.id, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, scopeOfKind().value(kind), r.id, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/items/:kind/:e/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
@@ -384,7 +394,7 @@ void ApiServer::addEntryRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
-        return downloadDocument(t, QStringLiteral("trip"), 0, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, QStringLiteral("trip"), 0, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
@@ -396,6 +406,16 @@ void ApiServer::addEntryRoutes()
         auto doc = m_store->record(idParam(c, QStringLiteral("doc")), QStringLiteral("document"));
         if (!doc || doc->tripId != t)
             throw HttpError{404, QStringLiteral("That document no longer exists.")};
+        // Only a document the caller can reach may move, so a hidden one is not shown by moving it.
+        const QString from = text(doc->body, "scope_kind");
+        if (from == QLatin1String("trip")) {
+            reachableDocument(c, t, from, 0, QString::number(doc->id));
+        } else {
+            const QString fromKind = kindOfScope(from);
+            if (fromKind.isEmpty())
+                throw HttpError{404, QStringLiteral("That document no longer exists.")};
+            entry(c, t, fromKind, doc->parentId);
+        }
         const Json &b = object(c);
         QString scope = text(b, "scope_kind");
         if (scopeOfKind().contains(scope))
@@ -527,7 +547,7 @@ void ApiServer::addEntryRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         const Record item = entry(c, t, QStringLiteral("shopping"), idParam(c, QStringLiteral("s")));
-        return downloadDocument(t, QStringLiteral("shopping"), item.id, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, QStringLiteral("shopping"), item.id, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/shopping/:s/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));

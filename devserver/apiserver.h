@@ -134,7 +134,8 @@ private:
     Json documentJson(const Record &doc) const;
     QList<Record> documentsOf(qint64 tripId, const QString &scopeKind, qint64 scopeId);
     Reply uploadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, bool mimeWhenGiven);
-    Reply downloadDocument(qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Record reachableDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Reply downloadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
     Reply deleteDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
     Json tripJson(const Record &trip);
     Json graph(const Call &c, qint64 tripId);

@@ -426,6 +426,33 @@ private Q_SLOTS:
         QCOMPARE(g.json["ideas"].size(), size_t(1));
     }
 
+    // A document hidden from the other members stays hidden when they ask for it by id.
+    void hiddenDocumentsStayHiddenById()
+    {
+        auto s = start();
+        const Account owner = signUp(s, QStringLiteral("hd1@example.test"));
+        const Account other = signUp(s, QStringLiteral("hd2@example.test"));
+        const qint64 trip = newTrip(s, owner);
+        makeMember(s, trip, owner, QStringLiteral("hd2@example.test"), "contributor");
+        const QString base = QStringLiteral("/trips/%1").arg(trip);
+        QCOMPARE(s->post(base + QStringLiteral("/sharing"), Json{{"section", "documents_attachments"}, {"shared", false}}, owner.token).status, 200);
+        const qint64 doc = num(s->post(base + QStringLiteral("/documents"), Json{{"name", "passport.pdf"}, {"data_base64", "aGk="}}, owner.token).json, "id");
+        const qint64 stay = num(s->post(base + QStringLiteral("/items/stays"), Json{{"name", "Inn"}}, other.token).json, "id");
+        QCOMPARE(s->get(base + QStringLiteral("/documents"), other.token).json["documents"].size(), size_t(0));
+
+        const auto fetched = s->get(base + QStringLiteral("/documents/%1").arg(doc), other.token);
+        QCOMPARE(fetched.status, 404);
+        QVERIFY(!fetched.body.contains("hi") || fetched.body.contains("error"));
+        // Moving it into an entry the other member sees would show it too.
+        QCOMPARE(s->post(base + QStringLiteral("/documents/%1/move").arg(doc), Json{{"scope_kind", "stay"}, {"scope_id", stay}}, other.token).status, 404);
+        QCOMPARE(s->del(base + QStringLiteral("/documents/%1").arg(doc), other.token).status, 404);
+        QCOMPARE(s->get(base, other.token).json["stays"][0]["documents"].size(), size_t(0));
+
+        // Its owner still reaches it.
+        QCOMPARE(s->get(base + QStringLiteral("/documents/%1").arg(doc), owner.token).body, QByteArray("hi"));
+        QCOMPARE(s->get(base + QStringLiteral("/documents"), owner.token).json["documents"].size(), size_t(1));
+    }
+
     void malformedBodyIs400AndChangesNothing_data()
     {
         QTest::addColumn<QString>("path");
