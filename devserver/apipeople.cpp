@@ -284,6 +284,9 @@ void ApiServer::addPeopleRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         Record e = bookEntry(c, t);
+        // A viewer changes only their own card; other contacts are trip content.
+        if (e.ownerId != c.userId)
+            requireContributor(c, t);
         const Json &b = object(c);
         m_store->setBlob(e.id, decodeUpload(b.contains("data_base64") ? b["data_base64"] : Json(), "data_base64"));
         e.body["has_photo"] = true;

@@ -426,6 +426,30 @@ private Q_SLOTS:
         QCOMPARE(g.json["ideas"].size(), size_t(1));
     }
 
+    // Viewers may change their own contact card's photo, not the photos of other people's contacts.
+    void viewersSetOnlyTheirOwnContactPhotos()
+    {
+        auto s = start();
+        const Account owner = signUp(s, QStringLiteral("ab1@example.test"));
+        const Account viewer = signUp(s, QStringLiteral("ab2@example.test"));
+        const qint64 trip = newTrip(s, owner);
+        makeMember(s, trip, owner, QStringLiteral("ab2@example.test"), "viewer");
+        const QString base = QStringLiteral("/trips/%1/address-book").arg(trip);
+        const qint64 met = num(s->post(base + QStringLiteral("/entries"), Json{{"name", "Guide"}}, owner.token).json["entry"], "id");
+        const qint64 ownerCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Owner"}}, owner.token).json["entry"], "id");
+        const qint64 myCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Viewer"}}, viewer.token).json["entry"], "id");
+        const Json photo{{"name", "me.jpg"}, {"data_base64", "aGk="}};
+
+        for (qint64 other : {met, ownerCard}) {
+            const auto r = s->post(base + QStringLiteral("/entries/%1/photo").arg(other), photo, viewer.token);
+            QCOMPARE(r.status, 403);
+            QVERIFY(!r.error().isEmpty());
+        }
+        QVERIFY(!s->get(base + QStringLiteral("/entries/%1/vcard").arg(met), owner.token).body.contains("PHOTO"));
+        QCOMPARE(s->post(base + QStringLiteral("/entries/%1/photo").arg(myCard), photo, viewer.token).status, 200);
+        QCOMPARE(s->post(base + QStringLiteral("/entries/%1/photo").arg(met), photo, owner.token).status, 200);
+    }
+
     // A document hidden from the other members stays hidden when they ask for it by id.
     void hiddenDocumentsStayHiddenById()
     {
