@@ -6,6 +6,8 @@
 #include <QHttpServerResponder>
 #include <QTcpSocket>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver", QtInfoMsg)
 
 // The fixture tables live in a resource of this static library; the linker keeps it only when asked.
@@ -57,8 +59,11 @@ qint64 integer(const Json &obj, const char *key, qint64 fallback)
         return fallback;
     if (it->is_number_integer())
         return it->get<qint64>();
-    if (it->is_number_float())
-        return qint64(it->get<double>());
+    if (it->is_number_float()) {
+        // Converting a double outside the 64-bit range (or NaN) to an integer is undefined.
+        const double d = std::trunc(it->get<double>());
+        return std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qint64(d) : fallback;
+    }
     if (it->is_string()) {
         bool ok = false;
         const qint64 v = fromStd(it->get<std::string>()).trimmed().toLongLong(&ok);

@@ -63,7 +63,8 @@ bool isDateText(const Json &v)
 
 QString money(qint64 cents)
 {
-    const qint64 a = std::llabs(cents);
+    // Unsigned, so the most negative amount has a magnitude too.
+    const quint64 a = cents < 0 ? 0 - quint64(cents) : quint64(cents);
     return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + QLatin1Char('.')
         + QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
 }

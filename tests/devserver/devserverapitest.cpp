@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using devserver::ApiServer;
 using Json = devserver::Json;
 
@@ -602,6 +604,26 @@ private Q_SLOTS:
         const QList<QByteArray> lines = csv.body.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[1].contains("\"Hotel, 2 nights\",100.00,50.00"));
+    }
+
+    // Amounts at the ends of the 64-bit range are written as they are, and a number too large for
+    // an id is refused like any other bad id.
+    void extremeNumbersAreHandled()
+    {
+        auto s = start();
+        const Account a = signUp(s, QStringLiteral("big@example.test"), QStringLiteral("Big"));
+        const qint64 trip = newTrip(s, a);
+        const QString base = QStringLiteral("/trips/%1").arg(trip);
+        QCOMPARE(s->post(base + QStringLiteral("/items/expenses"),
+                         Json{{"name", "Debt"}, {"amount_cents", std::numeric_limits<qint64>::min()}, {"split", false}}, a.token).status, 201);
+        const auto csv = s->get(base + QStringLiteral("/budget/export.csv"), a.token);
+        QCOMPARE(csv.status, 200);
+        QVERIFY2(csv.body.contains(",-92233720368547758.08,"), csv.body.constData());
+
+        const qint64 doc = num(s->post(base + QStringLiteral("/documents"), Json{{"name", "m.txt"}, {"data_base64", "aGk="}}, a.token).json, "id");
+        const auto moved = s->post(base + QStringLiteral("/documents/%1/move").arg(doc), Json{{"scope_kind", "stay"}, {"scope_id", 1e300}}, a.token);
+        QCOMPARE(moved.status, 400);
+        QVERIFY(!moved.error().isEmpty());
     }
 
     void documentsMoveBetweenScopes()
