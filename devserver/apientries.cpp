@@ -1,7 +1,6 @@
 // Trip entries, their documents and e-mail links, trip documents, connections and the shopping list.
 #include "devserver/apiserver.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace devserver {
@@ -61,16 +60,6 @@ bool blank(const Json &obj, const std::string &key)
 {
     auto it = obj.find(key);
     return it == obj.end() || it->is_null() || (it->is_string() && it->get<std::string>().empty());
-}
-
-Json importFixtures()
-{
-    QFile f(QStringLiteral(":/devserver/link-imports.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return Json::object();
-    const QByteArray data = f.readAll();
-    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
-    return j.is_object() ? j : Json::object();
 }
 
 } // namespace
@@ -350,7 +339,7 @@ void ApiServer::addEntryRoutes()
         requireContributor(c, t);
         Record r = entry(c, t, kind, idParam(c, QStringLiteral("e")));
         Record link = linkOf(c, t, r);
-        static const Json fixtures = importFixtures();
+        static const Json fixtures = loadFixture(QStringLiteral(":/devserver/link-imports.json"));
         auto it = fixtures.find(link.body.value("url", std::string()));
         if (it == fixtures.end() || !it->is_object()) {
             return Reply::json(Json{{"import", {{"applied", Json::array()},

@@ -2,6 +2,7 @@
 
 #include "devserver/credentials.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
@@ -86,6 +87,16 @@ QString queryValue(const Call &c, const QString &key)
     QByteArray raw = c.query.queryItemValue(key, QUrl::FullyEncoded).toLatin1();
     raw.replace('+', "%20");
     return QUrl::fromPercentEncoding(raw);
+}
+
+Json loadFixture(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Json::object();
+    const QByteArray data = f.readAll();
+    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    return j.is_object() ? j : Json::object();
 }
 
 Reply Reply::json(const Json &value, int status)

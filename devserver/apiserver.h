@@ -166,6 +166,8 @@ QString fromStd(const std::string &s);
 QString text(const Json &obj, const char *key);
 qint64 integer(const Json &obj, const char *key, qint64 fallback = 0);
 qint64 idParam(const Call &c, const QString &name);
+// A JSON object from the server's fixture resources; an empty object when it cannot be read.
+Json loadFixture(const QString &path);
 // A query value as the app encodes it: "+" for a space, UTF-8 percent-encoding for the rest.
 QString queryValue(const Call &c, const QString &key);
 

@@ -4,7 +4,6 @@
 #include "devserver/credentials.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -80,38 +79,22 @@ QString csvCell(const QString &value)
     return value;
 }
 
-bool splitOf(const Json &expense)
-{
-    auto it = expense.find("split");
-    if (it == expense.end() || it->is_null())
-        return true;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0;
-    return true;
-}
-
-bool flagTrue(const Json &obj, const char *key)
+// A yes/no field as the app may send it (a boolean or a number); missing or anything else: fallback.
+bool flag(const Json &obj, const char *key, bool fallback)
 {
     auto it = obj.find(key);
     if (it == obj.end())
-        return false;
+        return fallback;
     if (it->is_boolean())
         return it->get<bool>();
     if (it->is_number())
         return it->get<double>() != 0;
-    return false;
+    return fallback;
 }
 
-Json loadFixture(const QString &path)
+bool splitOf(const Json &expense)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Json::object();
-    const QByteArray data = f.readAll();
-    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
-    return j.is_discarded() ? Json::object() : j;
+    return flag(expense, "split", true);
 }
 
 } // namespace
@@ -428,7 +411,7 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
         paid.emplace_back(name, cents);
     };
     for (const Record &r : m_store->records(QStringLiteral("expenses"), {tripId, 0, 0})) {
-        if (!visibleTo(r, sectionOf(QStringLiteral("expenses")), c.userId) || flagTrue(r.body, "exclude_from_total"))
+        if (!visibleTo(r, sectionOf(QStringLiteral("expenses")), c.userId) || flag(r.body, "exclude_from_total", false))
             continue;
         Json e = r.body;
         const qint64 cents = integer(e, "amount_cents");
