@@ -257,7 +257,7 @@ Json ApiServer::tripJson(const Record &t)
         if (m.second == QLatin1String("owner"))
             j["owner_id"] = m.first;
     }
-    j["location_count"] = m_store->records(QStringLiteral("locations"), {t.id, 0, 0}).size();
+    j["location_count"] = m_store->count(QStringLiteral("locations"), {t.id, 0, 0});
     if (!j.contains("participants") || j["participants"].is_null())
         j["participants"] = members.size();
     if (!j.contains("currency") || j["currency"].is_null())

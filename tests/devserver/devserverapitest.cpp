@@ -659,6 +659,7 @@ private Q_SLOTS:
         const Json g = s->get(QStringLiteral("/trips/%1").arg(num(trips[0], "id")), token).json;
         for (const char *key : {"locations", "activities", "ideas", "members", "stays", "legs", "expenses", "shopping", "albums", "timelines", "address_book"})
             QVERIFY2(g[key].is_array() && !g[key].empty(), key);
+        QCOMPARE(num(trips[0], "location_count"), qint64(g["locations"].size()));
         // The hub's derived counts: documents, photos and unread timelines.
         int docs = 0;
         for (const Json &a : g["attachments"])
