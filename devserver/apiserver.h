@@ -126,6 +126,8 @@ private:
     QString displayName(qint64 userId);
     Reply session(const User &u);
     QByteArray decodeUpload(const Json &value, const char *what) const;
+    // The stored form of an uploaded photo or post medium; data receives the file of one kept here.
+    Json mediaRecord(const Json &upload, QByteArray &data) const;
     bool visibleTo(const Record &r, const QString &section, qint64 viewer);
     QString sectionOf(const QString &kind) const;
     bool sectionShared(qint64 tripId, qint64 userId, const QString &section);
