@@ -7,8 +7,6 @@ namespace devserver {
 
 namespace {
 
-const char *const sections[] = {"itinerary_calendar", "activities", "stays_bookings", "flights_legs",
-                                "expenses_budget", "documents_attachments", "ideas", "photos", "inventory"};
 const char *const cardKeys[] = {"name", "phone", "email", "instagram", "tiktok", "facebook", "snapchat", "context_note"};
 const char *const profileKeys[] = {"allergies", "health_history", "doctor_name", "doctor_phone",
                                    "insurance_provider", "insurance_member_id", "insurance_group"};
@@ -199,7 +197,7 @@ void ApiServer::addPeopleRoutes()
         requireMember(c, t);
         const Json &b = object(c);
         const std::string section = toStd(text(b, "section"));
-        if (std::none_of(std::begin(sections), std::end(sections), [&](const char *s) { return section == s; }))
+        if (std::none_of(std::begin(sharingSections), std::end(sharingSections), [&](const char *s) { return section == s; }))
             throw HttpError{400, QStringLiteral("Unknown sharing section.")};
         bool shared = false;
         if (b.contains("shared") && b["shared"].is_boolean())

@@ -23,6 +23,10 @@ namespace {
 const QString apiPrefix = QStringLiteral("/travel/api/v1");
 } // namespace
 
+const char *const sharingSections[9] = {"itinerary_calendar", "activities", "stays_bookings",
+                                       "flights_legs", "expenses_budget", "documents_attachments",
+                                       "ideas", "photos", "inventory"};
+
 std::string toStd(const QString &s)
 {
     return s.toStdString();

@@ -162,6 +162,9 @@ private:
     TripCache *m_cache = nullptr;
 };
 
+// The sections of a member's sharing switches, in the order the app lists them.
+extern const char *const sharingSections[9];
+
 // Small JSON helpers shared by the handler files.
 std::string toStd(const QString &s);
 QString fromStd(const std::string &s);
