@@ -368,6 +368,7 @@ void ApiServer::addEntryRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/documents"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
+        const TripCache cache(*this, t);
         Json docs = Json::array();
         for (const Record &doc : documentsOf(t, QStringLiteral("trip"), 0)) {
             if (visibleTo(doc, sectionOf(QStringLiteral("document")), c.userId))

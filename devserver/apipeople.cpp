@@ -233,6 +233,7 @@ void ApiServer::addPeopleRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/address-book"), [this, myCard](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
+        const TripCache cache(*this, t);
         Json entries = Json::array();
         for (const Record &r : m_store->records(QStringLiteral("address_entry"), {t, 0, 0}))
             entries.push_back(addressEntryJson(r));
