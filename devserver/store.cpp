@@ -207,13 +207,6 @@ std::optional<qint64> Store::tokenUser(const QByteArray &digest, const QString &
     return q.value(0).toLongLong();
 }
 
-void Store::deleteToken(const QByteArray &digest)
-{
-    auto q = prepared(m_db, QStringLiteral("DELETE FROM tokens WHERE digest = ?"));
-    q.addBindValue(digest);
-    run(q);
-}
-
 void Store::deleteTokensOfUser(qint64 userId, const QString &kind, const QByteArray &keepDigest)
 {
     auto q = prepared(m_db, QStringLiteral("DELETE FROM tokens WHERE user_id = ? AND kind = ? AND digest != ?"));

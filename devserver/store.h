@@ -77,7 +77,6 @@ public:
     // Tokens are kept only as digests; kind is "session" or "reset".
     void addToken(const QByteArray &digest, qint64 userId, const QString &kind, const QDateTime &expires);
     std::optional<qint64> tokenUser(const QByteArray &digest, const QString &kind, const QDateTime &now);
-    void deleteToken(const QByteArray &digest);
     void deleteTokensOfUser(qint64 userId, const QString &kind, const QByteArray &keepDigest = {});
 
     std::optional<QString> memberRole(qint64 tripId, qint64 userId);
