@@ -235,7 +235,7 @@ private Q_SLOTS:
         auto task = open(activity(itineraryFixture(QStringLiteral("trip.json")), 61));
         click("deleteButton");
         QTRY_COMPARE(m_h->calls().size(), 1);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QVERIFY(sheet());
         QVERIFY(m_h->snackBars.isEmpty());
         modal()->dismiss();
@@ -298,7 +298,7 @@ private Q_SLOTS:
         click("searchZipButton");
         QCOMPARE(finderMessage(), QStringLiteral("Enter a 5-digit ZIP code."));
         QVERIFY(!finder()->isBusy());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QVERIFY(m_calls.isEmpty());
         modal()->dismiss();
         runTask(std::move(task));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         auto task = open();
         click("searchNearButton");
         QCOMPARE(finderMessage(), QStringLiteral("Pick a location above first \u2014 or search by ZIP code instead."));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QVERIFY(m_calls.isEmpty());
 
         // Lisbon sits at 0, 0: its place text is geocoded first.
@@ -429,7 +429,7 @@ private Q_SLOTS:
         modal()->dismiss();
         QVERIFY(runTask(std::move(task)).value);
         m_held.takeFirst().success(Value::list({place("Vail", 39.64, -106.37)}));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(m_calls.size(), 1);
     }
 };

@@ -10,12 +10,14 @@
 #include "itinerarytest.h"
 #include "platform/ui/card.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/scrollcolumn.h"
 #include "platform/ui/textfield.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -173,6 +175,29 @@ private Q_SLOTS:
         m_h->source->replace(graph);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(rowsOf(cards(screen).at(0)).at(2), QStringLiteral("Night tram| [event_note]"));
+    }
+
+    void longListsAreMadeAsTheyScroll()
+    {
+        Json graph = itineraryFixture(QStringLiteral("trip.json"));
+        graph["activities"] = Json::array();
+        for (int i = 0; i < 1500; ++i)
+            graph["activities"].push_back(Json{{"id", 1000 + i}, {"name", "Plan " + std::to_string(i)}});
+        m_h->source->replace(graph);
+        ItineraryScreen *screen = openScreen(false);
+        const auto plans = [screen] { return screen->findChildren<EntryRow *>(QStringLiteral("otherPlanRow")); };
+        QVERIFY(!plans().isEmpty());
+        QVERIFY(plans().size() < 500);
+
+        QScrollBar *bar = screen->findChild<ui::ScrollColumn *>(QStringLiteral("itineraryList"))->verticalScrollBar();
+        for (int i = 0; i < 200 && plans().size() < 1500; ++i) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(plans().size(), 1500);
+        QCOMPARE(plans().constLast()->title(), QStringLiteral("Plan 1499"));
+        // Every card keeps its rows in graph order.
+        QCOMPARE(plans().at(700)->title(), QStringLiteral("Plan 700"));
     }
 
     void ideaBoard()

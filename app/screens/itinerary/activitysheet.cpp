@@ -15,6 +15,7 @@
 #include "platform/ui/textfield.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
@@ -79,9 +80,11 @@ ActivitySheet::ActivitySheet(TripContext ctx, std::optional<Json> existing, std:
     m_place->setText(pickStr(record, {"place"}).value_or(QString()));
     column->addWidget(m_place);
 
+    auto *locationLabel = new QLabel(QStringLiteral("Location"));
+    locationLabel->setObjectName(QStringLiteral("locationLabel"));
+    column->addWidget(locationLabel);
     m_location = new QComboBox;
     m_location->setObjectName(QStringLiteral("locationBox"));
-    m_location->setToolTip(QStringLiteral("Location"));
     m_location->addItem(QStringLiteral("No location"));
     int selected = m_locationId ? -1 : 0;
     for (const TripLocation &stop : m_ctx.derivedLocations()) {
@@ -134,6 +137,7 @@ ActivitySheet::ActivitySheet(TripContext ctx, std::optional<Json> existing, std:
         connect(remove, &QPushButton::clicked, this, [this] { deleteActivity(); });
         column->addWidget(remove);
     }
+    column->addStretch();
 }
 
 QString ActivitySheet::name() const

@@ -1,5 +1,6 @@
 #include "app/screens/itinerary/entryrow.h"
 
+#include "app/screens/shared/elidedlabel.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
 
@@ -26,32 +27,35 @@ EntryRow::EntryRow(const QString &iconName, const QColor &iconColor, const QStri
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(title);
+    // One-line labels: rows stay cheap to lay out in lists of thousands; long texts are cut.
+    m_title = new ElidedLabel(title);
     m_title->setObjectName(QStringLiteral("rowTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
     m_title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle);
-    m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setWordWrap(true);
-    QPalette palette = m_subtitle->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    m_subtitle->setPalette(palette);
-    m_subtitle->setVisible(!subtitle.isEmpty());
-    texts->addWidget(m_subtitle);
+    const QString subtitleStyle = QStringLiteral("color: ") + QColor::fromRgba(theme::muted).name() + QLatin1Char(';');
+    if (!subtitle.isEmpty()) {
+        for (const QString &line : subtitle.split(QLatin1Char('\n'))) {
+            auto *label = new ElidedLabel(line);
+            label->setObjectName(QStringLiteral("rowSubtitle"));
+            label->setStyleSheet(subtitleStyle);
+            texts->addWidget(label);
+            m_subtitle.append(label);
+        }
+    }
     row->addLayout(texts, 1);
 }
 
 QString EntryRow::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 QString EntryRow::subtitle() const
 {
-    return m_subtitle->text();
+    QStringList lines;
+    for (const ElidedLabel *line : m_subtitle)
+        lines.append(line->fullText());
+    return lines.join(QLatin1Char('\n'));
 }
 
 void EntryRow::setTrailing(QWidget *widget)

@@ -2,11 +2,12 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
-class QLabel;
+class ElidedLabel;
 
 // One tappable row of a list: an optional leading icon, a title, a grey subtitle and an optional
 // trailing widget. Texts are plain text.
@@ -29,8 +30,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
+    ElidedLabel *m_title = nullptr;
+    QList<ElidedLabel *> m_subtitle;
     std::function<void()> m_onClicked;
     bool m_pressed = false;
 };

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStringBuilder>
 #include <QVBoxLayout>
@@ -38,6 +39,9 @@ constexpr QRgb kLegColor = 0xFF0EA5E9;
 constexpr QRgb kIdeaColor = 0xFF8B5CF6;
 
 constexpr int kMaxContentWidth = 720;
+// Rows are made as the list is scrolled towards its end, this many at a time, so that a trip
+// with thousands of entries opens at once.
+constexpr int kRowsPerBatch = 120;
 // Room under the last card for the floating button.
 constexpr int kFloatingButtonClearance = 96;
 
@@ -127,6 +131,8 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
     m_list->setObjectName(QStringLiteral("itineraryList"));
     m_list->setMaximumContentWidth(kMaxContentWidth);
     setBody(m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
 
     if (auto *source = m_ctx.source())
         connect(source, &TripGraphSource::graphReplaced, this, [this] { rebuild(); });
@@ -136,10 +142,58 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
 void ItineraryScreen::rebuild()
 {
     m_list->clear();
+    m_steps.clear();
+    m_nextStep = 0;
+    m_openCard = nullptr;
     if (m_showIdeas)
         buildIdeas();
     else
         buildItinerary();
+    buildMore();
+}
+
+void ItineraryScreen::startCard(const QString &objectName)
+{
+    m_steps.push_back(BuildStep{objectName, {}});
+}
+
+void ItineraryScreen::addRow(std::function<QWidget *()> make)
+{
+    m_steps.push_back(BuildStep{QString(), std::move(make)});
+}
+
+void ItineraryScreen::buildMore()
+{
+    if (m_nextStep >= m_steps.size())
+        return;
+    int built = 0;
+    while (m_nextStep < m_steps.size() && built < kRowsPerBatch) {
+        BuildStep &step = m_steps[m_nextStep++];
+        if (!step.make) {
+            m_openCard = new ui::Card;
+            m_openCard->setObjectName(step.card);
+            m_list->addWidget(m_openCard);
+            continue;
+        }
+        m_openCard->addWidget(step.make());
+        ++built;
+    }
+    if (m_nextStep < m_steps.size())
+        return;
+    m_steps.clear();
+    m_nextStep = 0;
+    m_openCard = nullptr;
+    m_list->addSpacing(kFloatingButtonClearance);
+    m_list->addStretch();
+}
+
+void ItineraryScreen::buildMoreWhenNearTheEnd()
+{
+    if (m_nextStep >= m_steps.size())
+        return;
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    if (bar->maximum() - bar->value() < 2 * m_list->viewport()->height())
+        buildMore();
 }
 
 QWidget *ItineraryScreen::stayRow(const Json &stay)
@@ -184,16 +238,16 @@ void ItineraryScreen::buildItinerary()
     }
 
     if (stops.empty()) {
-        auto *card = new ui::Card;
-        card->setObjectName(QStringLiteral("noStopsCard"));
-        card->addWidget(greyText(QStringLiteral(
-            "No stops yet. Stops (locations) come from the trip graph; add activities below once a stop exists.")));
-        m_list->addWidget(card);
+        startCard(QStringLiteral("noStopsCard"));
+        addRow([] {
+            return greyText(QStringLiteral(
+                "No stops yet. Stops (locations) come from the trip graph; add activities below once a stop exists."));
+        });
     }
 
     for (const TripLocation &stop : stops) {
-        auto *card = new ui::Card;
-        card->setObjectName(QStringLiteral("stopCard"));
+        startCard(QStringLiteral("stopCard"));
+        addRow([stop] {
         auto *heading = new EntryRow(QStringLiteral("place"), QColor::fromRgba(theme::primary), stop.name(),
                                      fmtDate(stop.start()) % QStringLiteral(" \u2192 ") % fmtDate(stop.end())
                                          % QStringLiteral("  \u2022  ")
@@ -202,52 +256,55 @@ void ItineraryScreen::buildItinerary()
         heading->setObjectName(QStringLiteral("stopHeading"));
         if (stop.shareOverride() == QStringLiteral("dont_share"))
             heading->setTrailing(new OnlyMeChip);
-        card->addWidget(heading);
+        return heading;
+        });
 
         for (const Json *activityPtr : activitiesByStop.value(stop.id())) {
-            const Json &activity = *activityPtr;
-            auto *row = new EntryRow(QStringLiteral("event_note"), QColor::fromRgba(kActivityColor),
-                                     pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                                     activitySubtitleUnderStop(activity));
-            row->setObjectName(QStringLiteral("activityRow"));
-            if (onlyMe(activity))
-                row->setTrailing(new OnlyMeChip);
-            row->setOnClicked([this, activity] { editActivity(activity); });
-            card->addWidget(row);
+            addRow([this, activity = *activityPtr] {
+                auto *row = new EntryRow(QStringLiteral("event_note"), QColor::fromRgba(kActivityColor),
+                                         pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                         activitySubtitleUnderStop(activity));
+                row->setObjectName(QStringLiteral("activityRow"));
+                if (onlyMe(activity))
+                    row->setTrailing(new OnlyMeChip);
+                row->setOnClicked([this, activity] { editActivity(activity); });
+                return row;
+            });
         }
         for (const Json *stay : staysByStop.value(stop.id()))
-            card->addWidget(stayRow(*stay));
-        m_list->addWidget(card);
+            addRow([this, stay = *stay] { return stayRow(stay); });
     }
 
     // Stays of no listed stop.
-    ui::Card *lodging = nullptr;
+    bool lodging = false;
     for (const Json &stay : stays) {
         if (underAStop(stay))
             continue;
         if (!lodging) {
-            lodging = new ui::Card;
-            lodging->setObjectName(QStringLiteral("lodgingCard"));
-            lodging->addWidget(cardHeading(QStringLiteral("Lodging")));
+            lodging = true;
+            startCard(QStringLiteral("lodgingCard"));
+            addRow([] { return cardHeading(QStringLiteral("Lodging")); });
         }
-        lodging->addWidget(stayRow(stay));
+        addRow([this, stay] { return stayRow(stay); });
     }
-    if (lodging)
-        m_list->addWidget(lodging);
 
-    auto *travel = new ui::Card;
-    travel->setObjectName(QStringLiteral("travelCard"));
-    auto *addFlight = ui::textButton(QStringLiteral("Add flight"));
-    addFlight->setIcon(ui::icon(QStringLiteral("flight")));
-    addFlight->setObjectName(QStringLiteral("addFlightButton"));
-    connect(addFlight, &QPushButton::clicked, this, [this] { openTravel(std::nullopt); });
-    travel->addWidget(cardHeading(QStringLiteral("Travel"), addFlight));
+    startCard(QStringLiteral("travelCard"));
+    addRow([this] {
+        auto *addFlight = ui::textButton(QStringLiteral("Add flight"));
+        addFlight->setIcon(ui::icon(QStringLiteral("flight"), QColor::fromRgba(theme::primary)));
+        addFlight->setObjectName(QStringLiteral("addFlightButton"));
+        connect(addFlight, &QPushButton::clicked, this, [this] { openTravel(std::nullopt); });
+        return cardHeading(QStringLiteral("Travel"), addFlight);
+    });
     if (legs.empty()) {
-        auto *none = greyText(QStringLiteral("No flights or other travel yet."));
-        none->setObjectName(QStringLiteral("noTravelText"));
-        travel->addWidget(none);
+        addRow([] {
+            auto *none = greyText(QStringLiteral("No flights or other travel yet."));
+            none->setObjectName(QStringLiteral("noTravelText"));
+            return none;
+        });
     }
     for (const Json &leg : legs) {
+        addRow([this, leg] {
         QString title = travelKindLabel(leg);
         if (const auto identifier = pickStr(leg, {"identifier"}))
             title += QStringLiteral(" ") % *identifier;
@@ -267,30 +324,27 @@ void ItineraryScreen::buildItinerary()
         if (onlyMe(leg))
             row->setTrailing(new OnlyMeChip);
         row->setOnClicked([this, leg] { openTravel(leg); });
-        travel->addWidget(row);
+        return row;
+        });
     }
-    m_list->addWidget(travel);
 
-    ui::Card *other = nullptr;
+    bool other = false;
     for (const Json &activity : activities) {
         if (underAStop(activity))
             continue;
         if (!other) {
-            other = new ui::Card;
-            other->setObjectName(QStringLiteral("otherPlansCard"));
-            other->addWidget(cardHeading(QStringLiteral("Other plans")));
+            other = true;
+            startCard(QStringLiteral("otherPlansCard"));
+            addRow([] { return cardHeading(QStringLiteral("Other plans")); });
         }
-        auto *row = new EntryRow(QString(), QColor(), pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                                 pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())));
-        row->setObjectName(QStringLiteral("otherPlanRow"));
-        row->setOnClicked([this, activity] { editActivity(activity); });
-        other->addWidget(row);
+        addRow([this, activity] {
+            auto *row = new EntryRow(QString(), QColor(), pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                     pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())));
+            row->setObjectName(QStringLiteral("otherPlanRow"));
+            row->setOnClicked([this, activity] { editActivity(activity); });
+            return row;
+        });
     }
-    if (other)
-        m_list->addWidget(other);
-
-    m_list->addSpacing(kFloatingButtonClearance);
-    m_list->addStretch();
 }
 
 void ItineraryScreen::buildIdeas()
@@ -306,19 +360,17 @@ void ItineraryScreen::buildIdeas()
         return;
     }
     for (const Json &idea : ideas) {
-        auto *card = new ui::Card;
-        card->setObjectName(QStringLiteral("ideaCard"));
-        auto *row = new EntryRow(QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
-                                 pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
-                                 pickStr(idea, {"note", "place"}).value_or(QString()));
-        row->setObjectName(QStringLiteral("ideaRow"));
-        if (onlyMe(idea))
-            row->setTrailing(new OnlyMeChip);
-        card->addWidget(row);
-        m_list->addWidget(card);
+        startCard(QStringLiteral("ideaCard"));
+        addRow([idea] {
+            auto *row = new EntryRow(QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
+                                     pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
+                                     pickStr(idea, {"note", "place"}).value_or(QString()));
+            row->setObjectName(QStringLiteral("ideaRow"));
+            if (onlyMe(idea))
+                row->setTrailing(new OnlyMeChip);
+            return row;
+        });
     }
-    m_list->addSpacing(kFloatingButtonClearance);
-    m_list->addStretch();
 }
 
 QCoro::Task<> ItineraryScreen::editActivity(std::optional<Json> existing)

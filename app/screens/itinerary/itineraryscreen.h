@@ -9,7 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include <QPointer>
+
+#include <vector>
+
 namespace ui {
+class Card;
 class ScrollColumn;
 }
 
@@ -33,7 +38,18 @@ public:
     void setLodgingSheetOpener(EntrySheetOpener opener) { m_openLodgingSheet = std::move(opener); }
 
 private:
+    // One step of making the list: a new card (no make) or a row of the open card.
+    struct BuildStep
+    {
+        QString card;
+        std::function<QWidget *()> make;
+    };
+
     void rebuild();
+    void startCard(const QString &objectName);
+    void addRow(std::function<QWidget *()> make);
+    void buildMore();
+    void buildMoreWhenNearTheEnd();
     void buildItinerary();
     void buildIdeas();
     QWidget *stayRow(const Json &stay);
@@ -45,6 +61,9 @@ private:
     TripContext m_ctx;
     bool m_showIdeas;
     ui::ScrollColumn *m_list = nullptr;
+    std::vector<BuildStep> m_steps;
+    size_t m_nextStep = 0;
+    QPointer<ui::Card> m_openCard;
     EntrySheetOpener m_openTravelSheet;
     EntrySheetOpener m_openLodgingSheet;
 };

@@ -9,6 +9,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/textfield.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -56,12 +57,9 @@ ThingsToDoFinder::ThingsToDoFinder(TripContext ctx, LocationId locationId, PickH
     zipRow->setSpacing(8);
     m_zip = new ui::TextField(QStringLiteral("ZIP code"));
     m_zip->setObjectName(QStringLiteral("zipField"));
-    m_zip->lineEdit()->setPlaceholderText(QStringLiteral("e.g. 81620"));
+    // The hint shows only while the field has focus, so that it never hides the label.
+    m_zip->lineEdit()->installEventFilter(this);
     m_zip->setInputHints(Qt::ImhDigitsOnly);
-    connect(m_zip, &ui::TextField::submitted, this, [this] {
-        if (!m_busy)
-            searchZip();
-    });
     zipRow->addWidget(m_zip, 1);
     m_zipButton = ui::filledButton(QStringLiteral("Search ZIP"));
     m_zipButton->setObjectName(QStringLiteral("searchZipButton"));
@@ -86,6 +84,17 @@ ThingsToDoFinder::ThingsToDoFinder(TripContext ctx, LocationId locationId, PickH
     m_resultRows = new QVBoxLayout;
     m_resultRows->setSpacing(0);
     column->addLayout(m_resultRows);
+}
+
+bool ThingsToDoFinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_zip->lineEdit()) {
+        if (event->type() == QEvent::FocusIn)
+            m_zip->lineEdit()->setPlaceholderText(QStringLiteral("e.g. 81620"));
+        else if (event->type() == QEvent::FocusOut)
+            m_zip->lineEdit()->setPlaceholderText(QString());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 engine::BinaryMessenger *ThingsToDoFinder::messenger() const

@@ -39,6 +39,9 @@ public:
     QCoro::Task<> searchZip();
     QCoro::Task<> searchNearLocation();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> searchArea(double latitude, double longitude);
     engine::BinaryMessenger *messenger() const;
