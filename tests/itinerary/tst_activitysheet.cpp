@@ -419,6 +419,23 @@ private Q_SLOTS:
         runTask(std::move(task));
     }
 
+    void unreadableReplyEndsTheSearch()
+    {
+        serveMapSearch();
+        m_messenger->setMessageHandler(QStringLiteral("travel/mapsearch"),
+                                       [](const engine::Message &, const engine::BinaryReplier &replier) {
+                                           replier.reply(engine::Message(std::vector<uint8_t>{0x07}));
+                                       });
+        auto task = open();
+        typeZip(QStringLiteral("81657"));
+        click("searchZipButton");
+        QTRY_VERIFY(!finder()->isBusy());
+        QVERIFY(!finderMessage().isEmpty());
+        QVERIFY(part<QPushButton>("searchZipButton")->isEnabled());
+        modal()->dismiss();
+        runTask(std::move(task));
+    }
+
     void closingDuringASearchDropsIt()
     {
         serveMapSearch();

@@ -1,6 +1,7 @@
 #include "app/screens/itinerary/thingstodofinder.h"
 
 #include "app/core/json.h"
+#include "app/screens/common/messages.h"
 #include "app/screens/itinerary/entryrow.h"
 #include "app/screens/shared/sectionheading.h"
 #include "app/session.h"
@@ -147,6 +148,35 @@ void ThingsToDoFinder::pick(const MapPlace &place)
 
 QCoro::Task<> ThingsToDoFinder::searchZip()
 {
+    QPointer<ThingsToDoFinder> self(this);
+    try {
+        co_await runZipSearch();
+    } catch (const std::exception &failure) {
+        if (self)
+            endWithFailure(failure);
+    }
+}
+
+QCoro::Task<> ThingsToDoFinder::searchNearLocation()
+{
+    QPointer<ThingsToDoFinder> self(this);
+    try {
+        co_await runStopSearch();
+    } catch (const std::exception &failure) {
+        if (self)
+            endWithFailure(failure);
+    }
+}
+
+void ThingsToDoFinder::endWithFailure(const std::exception &failure)
+{
+    // A reply the map search could not read: say so rather than stay busy for good.
+    setBusy(false);
+    setMessage(failureMessage(failure));
+}
+
+QCoro::Task<> ThingsToDoFinder::runZipSearch()
+{
     const QString zip = m_zip->text().trimmed();
     static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
     if (!fiveDigits.match(zip).hasMatch()) {
@@ -170,7 +200,7 @@ QCoro::Task<> ThingsToDoFinder::searchZip()
     setMessage(error ? *error : QStringLiteral("Could not find ZIP ") % zip % QStringLiteral("."));
 }
 
-QCoro::Task<> ThingsToDoFinder::searchNearLocation()
+QCoro::Task<> ThingsToDoFinder::runStopSearch()
 {
     const std::optional<qint64> chosen = m_locationId ? m_locationId() : std::nullopt;
     std::optional<TripLocation> stop;

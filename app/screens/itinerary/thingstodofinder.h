@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -43,7 +44,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QCoro::Task<> runZipSearch();
+    QCoro::Task<> runStopSearch();
     QCoro::Task<> searchArea(double latitude, double longitude);
+    void endWithFailure(const std::exception &failure);
     engine::BinaryMessenger *messenger() const;
     void setBusy(bool busy);
     void setMessage(std::optional<QString> message);
