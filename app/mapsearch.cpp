@@ -10,9 +10,9 @@
 
 #include <initializer_list>
 
-Q_LOGGING_CATEGORY(lcMapSearch, "roamwell.mapsearch")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcMapSearch, "roamwell.mapsearch")
 
 std::optional<QString> &lastErrorSlot()
 {

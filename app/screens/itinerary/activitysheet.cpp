@@ -22,9 +22,9 @@
 #include <QStringBuilder>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcActivity, "roamwell.itinerary")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcActivity, "roamwell.itinerary")
 
 const QString kDeleted = QStringLiteral("deleted");
 
