@@ -237,7 +237,8 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         auto *screen = qobject_cast<ui::Page *>(m_nav->currentPage());
         QVERIFY(screen && screen != hub);
-        QCOMPARE(screen->title(), title);
+        // The Ideas tile opens the Idea Board.
+        QCOMPARE(screen->title(), tile == 6 ? QStringLiteral("Idea Board") : title);
         // Trip screens carry the "Trip home" bar; the account screen is not a trip screen.
         QCOMPARE(screen->findChild<TripHomeButton *>() != nullptr, tile != 16);
 
