@@ -2,6 +2,7 @@
 // the day sheet and the activity editor it opens, and redrawing after a reload.
 
 #include "app/core/apiclient.h"
+#include "app/core/dates.h"
 #include "app/core/testing/recordingtransport.h"
 #include "app/screens/calendar/calendarscreen.h"
 #include "app/screens/calendar/monthgrid.h"
@@ -12,10 +13,12 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
+#include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -388,6 +391,81 @@ private Q_SLOTS:
         QCOMPARE(headingsOf(screen), (QStringList{u"January 2028"_qs, u"February 2028"_qs}));
         QVERIFY(monthOf(screen, QDate(2028, 2, 11))->lookOf(QDate(2028, 2, 11)).dot);
         QCOMPARE(screen->findChildren<StopLegend *>().size(), 1);
+    }
+
+    void addPlanOpensTheEditorOnThatDay_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("body");
+        // Sintra comes before Porto, which also covers the day.
+        QTest::newRow("covered-by-a-stop") << QDate(2028, 2, 4) << u"Sintra"_qs
+                                           << uR"({"name":"Boat","location_id":12,"act_date":"2028-02-04","share_override":null})"_qs;
+        QTest::newRow("no-stop") << QDate(2028, 2, 15) << u"No location"_qs
+                                 << uR"({"name":"Boat","act_date":"2028-02-15","share_override":null})"_qs;
+    }
+
+    void addPlanOpensTheEditorOnThatDay()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, location);
+        QFETCH(QString, body);
+        const Json graph = calendarFixture(QStringLiteral("winter.json"));
+        Json reloaded = graph;
+        reloaded["activities"].push_back({{"id", 9}, {"name", "Boat"}, {"act_date", ymd(day).toStdString()}});
+        int reloads = 0;
+        m_source->setLoader([this, reloaded, &reloads]() -> QCoro::Task<> {
+            ++reloads;
+            m_source->replace(reloaded);
+            co_return;
+        });
+        m_transport->enqueue(200, R"({"id":9})");
+
+        CalendarScreen *screen = open(graph);
+        QVERIFY(!monthOf(screen, day)->lookOf(day).dot);
+        ui::Modal *daySheet = tapDay(screen, day);
+        QVERIFY(daySheet);
+        QTest::mouseClick(daySheet->findChild<QPushButton *>(u"addPlanButton"_qs), Qt::LeftButton);
+
+        ui::Modal *editor = nullptr;
+        QTRY_VERIFY((editor = screen->findChild<ui::Modal *>(u"activitySheet"_qs)));
+        QCOMPARE(editor->findChild<QLabel *>(u"modalTitle"_qs)->text(), u"Add activity"_qs);
+        QCOMPARE(editor->findChild<QComboBox *>(u"locationBox"_qs)->currentText(), location);
+        QCOMPARE(editor->findChild<QPushButton *>(u"dateRow"_qs)->text(), u"Date: "_qs + fmtDate(day));
+        editor->findChild<ui::TextField *>(u"nameField"_qs)->setText(u"Boat"_qs);
+        QTest::mouseClick(editor->findChild<QPushButton *>(u"saveButton"_qs), Qt::LeftButton);
+
+        QTRY_COMPARE(reloads, 1);
+        QCOMPARE(m_transport->requests().size(), 1);
+        const HttpRequest &request = m_transport->requests().at(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY(request.url.path().endsWith(u"/trips/7/items/activities"_qs));
+        QCOMPARE(QString::fromUtf8(request.body), body);
+        // The reloaded graph is drawn at once: the new plan's dot is there.
+        QVERIFY(monthOf(screen, day)->lookOf(day).dot);
+        QCOMPARE(screen->activitiesOn(day).size(), size_t(1));
+        QVERIFY(m_snacks.isEmpty());
+    }
+
+    void planRowOpensTheEditorOnThatPlan()
+    {
+        CalendarScreen *screen = open(calendarFixture(QStringLiteral("winter.json")));
+        ui::Modal *daySheet = tapDay(screen, QDate(2028, 1, 31));
+        QVERIFY(daySheet);
+        const auto rows = daySheet->findChildren<QAbstractButton *>(u"planRow"_qs);
+        QCOMPARE(rows.size(), 2);
+        QTest::mouseClick(rows.at(1), Qt::LeftButton);
+
+        ui::Modal *editor = nullptr;
+        QTRY_VERIFY((editor = screen->findChild<ui::Modal *>(u"activitySheet"_qs)));
+        QCOMPARE(editor->findChild<QLabel *>(u"modalTitle"_qs)->text(), u"Edit activity"_qs);
+        QCOMPARE(editor->findChild<ui::TextField *>(u"placeField"_qs)->text(), u"Belém"_qs);
+        // Its own date, under the alternative key.
+        QCOMPARE(editor->findChild<QPushButton *>(u"dateRow"_qs)->text(), u"Date: Jan 31, 2028"_qs);
+        QPointer<ui::Modal> gone(editor);
+        editor->dismiss();
+        QTRY_VERIFY(gone.isNull());
+        QVERIFY(m_transport->requests().isEmpty());
     }
 
     // With ROAMWELL_SCREENSHOT_DIR set, saves the calendar and a day sheet for a look by eye.

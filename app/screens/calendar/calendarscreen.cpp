@@ -4,8 +4,8 @@
 #include "app/screens/calendar/daysheet.h"
 #include "app/screens/calendar/monthgrid.h"
 #include "app/screens/calendar/stoplegend.h"
-#include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/itinerary/activitysheet.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/theme.h"
@@ -40,15 +40,6 @@ std::optional<QDate> dayOf(const std::optional<QDateTime> &value)
     if (!value || !value->date().isValid())
         return std::nullopt;
     return value->date();
-}
-
-// NOTE: stands in for the activity editor, which is built beside the itinerary; once that is
-// here the calendar opens it instead.
-QCoro::Task<> activityEditorStub(QWidget *context, const TripContext &, std::optional<Json>, std::optional<QDate>,
-                                 std::optional<qint64>)
-{
-    showInfo(context, QStringLiteral("The activity editor is not available yet."));
-    co_return;
 }
 
 } // namespace
@@ -210,5 +201,5 @@ QCoro::Task<> CalendarScreen::tapDay(QDate day)
 QCoro::Task<> CalendarScreen::openActivityEditor(std::optional<Json> existing, std::optional<QDate> presetDate,
                                                  std::optional<qint64> presetLocationId)
 {
-    co_await activityEditorStub(this, m_ctx, std::move(existing), presetDate, presetLocationId);
+    co_await showActivitySheet(this, m_ctx, std::move(existing), presetDate, presetLocationId);
 }
