@@ -188,18 +188,12 @@ QCoro::Task<> CalendarScreen::tapDay(QDate day)
         co_return;
     if (choice->activity) {
         const std::optional<Json> existing = activities[*choice->activity];
-        co_await openActivityEditor(existing, std::nullopt, std::nullopt);
+        co_await showActivitySheet(this, m_ctx, existing);
         co_return;
     }
     std::optional<qint64> stopId;
     if (stop)
         stopId = stop->id();
     const std::optional<QDate> presetDate = day;
-    co_await openActivityEditor(std::nullopt, presetDate, stopId);
-}
-
-QCoro::Task<> CalendarScreen::openActivityEditor(std::optional<Json> existing, std::optional<QDate> presetDate,
-                                                 std::optional<qint64> presetLocationId)
-{
-    co_await showActivitySheet(this, m_ctx, std::move(existing), presetDate, presetLocationId);
+    co_await showActivitySheet(this, m_ctx, std::nullopt, presetDate, stopId);
 }

@@ -39,7 +39,8 @@ public:
     // The day's activities in graph order.
     std::vector<Json> activitiesOn(const QDate &day) const;
 
-    // Opens the day sheet, then the activity editor for what was chosen in it.
+    // Opens the day sheet, then the activity editor for what was chosen in it; completes once
+    // the editor has closed and any save and reload have finished.
     QCoro::Task<> tapDay(QDate day);
 
     // The stop palette, in the order stops take their colours.
@@ -52,8 +53,6 @@ Q_SIGNALS:
 private:
     void rebuild();
     QString legendLabel(const TripLocation &stop) const;
-    QCoro::Task<> openActivityEditor(std::optional<Json> existing, std::optional<QDate> presetDate,
-                                     std::optional<qint64> presetLocationId);
 
     TripContext m_ctx;
     std::function<QDate()> m_today;
