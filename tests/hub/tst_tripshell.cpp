@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::mouseClick(hub->findChild<TripTile *>(QStringLiteral("tile5")), Qt::LeftButton);
         auto *budget = qobject_cast<ui::Page *>(m_nav->currentPage());
         QVERIFY(budget && budget != hub);
-        QCOMPARE(budget->title(), QStringLiteral("Budget"));
+        QCOMPARE(budget->title(), QStringLiteral("Budget & Expenses"));
         auto *home = budget->findChild<TripHomeButton *>();
         QVERIFY(home);
         QCOMPARE(m_transport->pendingCount(), 0);
@@ -237,7 +237,8 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         auto *screen = qobject_cast<ui::Page *>(m_nav->currentPage());
         QVERIFY(screen && screen != hub);
-        QCOMPARE(screen->title(), title);
+        // A screen's own title may say more than its tile.
+        QCOMPARE(screen->title(), title == u"Budget" ? QStringLiteral("Budget & Expenses") : title);
         // Trip screens carry the "Trip home" bar; the account screen is not a trip screen.
         QCOMPARE(screen->findChild<TripHomeButton *>() != nullptr, tile != 16);
 
