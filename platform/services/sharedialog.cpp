@@ -99,7 +99,10 @@ ShareDialog::ShareDialog(ShareRequest request, QWidget *parent)
 
     auto *column = new QVBoxLayout(this);
     column->setSpacing(10);
-    if (!m_request.subject.isEmpty()) {
+    // A subject that only repeats the one file's name is said once.
+    const bool subjectIsFileName = m_request.files.size() == 1
+        && QFileInfo(m_request.files.first()).fileName() == m_request.subject;
+    if (!m_request.subject.isEmpty() && !subjectIsFileName) {
         auto *subject = plainLabel(m_request.subject, this);
         subject->setObjectName(QStringLiteral("shareSubject"));
         subject->setStyleSheet(QStringLiteral("font-weight: 700;"));

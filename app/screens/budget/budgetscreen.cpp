@@ -338,6 +338,7 @@ QCoro::Task<> BudgetScreen::exportSheet()
     csv->setObjectName(QStringLiteral("exportCsvRow"));
     connect(csv, &QAbstractButton::clicked, modal, [modal] { modal->finish(QStringLiteral("csv")); });
     column->addWidget(csv);
+    column->addStretch();
     modal->setContent(content);
 
     const std::optional<QVariant> choice = co_await modal->run();
