@@ -60,6 +60,7 @@ ExpenseSheet::ExpenseSheet(const TripContext &ctx, const engine::AppContext &pla
         split = pickBool(*existing, {"split"}, true);
         m_shareOverride = pickStr(*existing, {"share_override", "shareOverride"});
         m_id = pickInt(*existing, {"id"});
+        m_existing = true;
         if (existing->is_object() && existing->contains("documents")) {
             for (const Json &record : asMapList((*existing)["documents"]))
                 m_documents.append(DocEntry::fromJson(record));
@@ -114,7 +115,7 @@ ExpenseSheet::ExpenseSheet(const TripContext &ctx, const engine::AppContext &pla
         return addReceipt(std::move(fileName), std::move(bytes), std::move(mime));
     });
     m_uploads->setOnRemove([this](DocEntry entry) { return removeReceipt(std::move(entry)); });
-    if (m_id)
+    if (m_existing)
         m_uploads->setOnOpen([this](DocEntry entry) { return openReceipt(std::move(entry)); });
     column->addWidget(m_uploads);
     showDocuments();
@@ -171,7 +172,7 @@ QCoro::Task<> ExpenseSheet::refetchDocuments()
 {
     QPointer<ExpenseSheet> self(this);
     const TripContext ctx = m_ctx;
-    const qint64 id = *m_id;
+    const qint64 id = m_id.value_or(0);
     const Json reply = co_await ctx.api().expenseDocuments(ctx.tripId(), id);
     if (!self)
         co_return;
@@ -184,14 +185,14 @@ QCoro::Task<> ExpenseSheet::refetchDocuments()
 
 QCoro::Task<> ExpenseSheet::addReceipt(QString fileName, QByteArray bytes, std::optional<QString> mime)
 {
-    if (!m_id) {
+    if (!m_existing) {
         m_pending.emplace_back(std::move(fileName), std::move(bytes), std::move(mime));
         showDocuments();
         co_return;
     }
     QPointer<ExpenseSheet> self(this);
     const TripContext ctx = m_ctx;
-    co_await ctx.api().uploadExpenseDocument(ctx.tripId(), *m_id, fileName, bytes.toBase64(),
+    co_await ctx.api().uploadExpenseDocument(ctx.tripId(), m_id.value_or(0), fileName, bytes.toBase64(),
                                              mime.value_or(QString()));
     if (!self)
         co_return;
@@ -205,11 +206,11 @@ QCoro::Task<> ExpenseSheet::removeReceipt(DocEntry entry)
         showDocuments();
         co_return;
     }
-    if (!m_id)
+    if (!m_existing)
         co_return;
     QPointer<ExpenseSheet> self(this);
     const TripContext ctx = m_ctx;
-    co_await ctx.api().deleteExpenseDocument(ctx.tripId(), *m_id, entry.id);
+    co_await ctx.api().deleteExpenseDocument(ctx.tripId(), m_id.value_or(0), entry.id);
     if (!self)
         co_return;
     co_await refetchDocuments();

@@ -67,6 +67,9 @@ private:
 
     TripContext m_ctx;
     const engine::AppContext *m_platform;
+    // An existing expense talks to the server under its id (0 when the record has none, as the
+    // update and the delete do); a new one keeps its receipts until it is saved.
+    bool m_existing = false;
     std::optional<qint64> m_id;
     QString m_category;
     std::optional<QString> m_shareOverride;
