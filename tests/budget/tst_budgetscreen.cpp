@@ -315,6 +315,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!openModal(QStringLiteral("expenseModal")));
         QVERIFY(m_transport->requests().isEmpty());
 
+        // Return on the focused row opens it too.
+        list->setFocus();
+        list->setCurrentIndex(model->index(model->rowOfExpense(0)));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(openModal(QStringLiteral("expenseModal")));
+        QCOMPARE(inModal<ui::TextField>(QStringLiteral("expenseModal"), QStringLiteral("expenseName"))->text(),
+                 QStringLiteral("Dinner at Cervejaria"));
+        openModal(QStringLiteral("expenseModal"))->dismiss();
+        QTRY_VERIFY(!openModal(QStringLiteral("expenseModal")));
+
         // The floating button opens an empty editor.
         QTest::mouseClick(m_screen->floatingButton(), Qt::LeftButton);
         QVERIFY(openModal(QStringLiteral("expenseModal")));

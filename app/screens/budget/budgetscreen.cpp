@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QLoggingCategory>
@@ -156,6 +157,8 @@ BudgetScreen::BudgetScreen(const TripContext &ctx, QWidget *parent)
         if (m_model->kindAt(index.row()) == BudgetModel::RowKind::Expense)
             editExpense(m_model->expenseAt(index.row()));
     });
+    // Return opens the expense that has the keyboard focus, as a click does.
+    m_list->installEventFilter(this);
     auto *body = new QWidget;
     auto *centre = new QHBoxLayout(body);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -195,6 +198,20 @@ void BudgetScreen::resizeEvent(QResizeEvent *event)
     ui::Page::resizeEvent(event);
     // The summary's height follows the width its lines wrap at.
     m_list->doItemsLayout();
+}
+
+bool BudgetScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int row = m_list->currentIndex().row();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+            && m_model->kindAt(row) == BudgetModel::RowKind::Expense) {
+            editExpense(m_model->expenseAt(row));
+            return true;
+        }
+    }
+    return ui::Page::eventFilter(watched, event);
 }
 
 QWidget *BudgetScreen::makeSummary()
