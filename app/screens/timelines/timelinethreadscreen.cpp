@@ -82,6 +82,35 @@ QWidget *denseRow(const QString &iconName, const QString &title, const QString &
     return row;
 }
 
+// A row of buttons that stacks them when the width cannot hold them side by side, so no label
+// is cut.
+class ButtonRow final : public QWidget
+{
+public:
+    ButtonRow()
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 4, 0, 0);
+        m_layout->setSpacing(8);
+    }
+    void addButton(QPushButton *button) { m_layout->addWidget(button); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        int needed = 0;
+        for (int i = 0; i < m_layout->count(); ++i)
+            needed += m_layout->itemAt(i)->sizeHint().width() + m_layout->spacing();
+        const auto direction = needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != m_layout->direction())
+            m_layout->setDirection(direction);
+    }
+
+private:
+    QBoxLayout *m_layout = nullptr;
+};
+
 // The bytes of a chosen file; nothing when it cannot be read.
 std::optional<QByteArray> readBytes(const QString &path)
 {
@@ -227,8 +256,7 @@ QWidget *TimelineThreadScreen::eventCard()
                                                 : QStringLiteral("Coming: ") + joined.join(QStringLiteral(", ")),
                                QStringLiteral("eventJoined")));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto *buttons = new ButtonRow;
     const bool joinedByMe = isSet(timeline, "joined_by_me");
     auto *join = ui::filledButton(joinedByMe ? QStringLiteral("You’re coming — tap to undo")
                                              : QStringLiteral("We’re coming too"));
@@ -238,10 +266,9 @@ QWidget *TimelineThreadScreen::eventCard()
     auto *ride = ui::outlinedButton(QStringLiteral("Add ride"), QStringLiteral("local_taxi"));
     ride->setObjectName(QStringLiteral("addRideButton"));
     connect(ride, &QPushButton::clicked, this, [this] { addRide(); });
-    buttons->addWidget(join);
-    buttons->addWidget(ride);
-    buttons->addStretch();
-    card->column()->addLayout(buttons);
+    buttons->addButton(join);
+    buttons->addButton(ride);
+    card->addWidget(buttons);
 
     if (m_event) {
         auto *divider = new QFrame;
@@ -377,7 +404,6 @@ QWidget *TimelineThreadScreen::composerBar()
     m_text->setObjectName(QStringLiteral("composerText"));
     m_text->setPlaceholderText(QStringLiteral("Write to the timeline…"));
     m_text->setTabChangesFocus(true);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { fitComposerText(); });
     auto *post = ui::filledButton(QStringLiteral("Post"));
     post->setObjectName(QStringLiteral("postButton"));
@@ -394,8 +420,11 @@ QWidget *TimelineThreadScreen::composerBar()
 void TimelineThreadScreen::fitComposerText()
 {
     // One to three lines high; longer text scrolls inside.
-    const int lines = std::clamp(int(m_text->document()->size().height()), 1, 3);
-    const int margins = int(m_text->document()->documentMargin() * 2) + m_text->frameWidth() * 2 + 4;
+    const int wanted = int(m_text->document()->size().height());
+    const int lines = std::clamp(wanted, 1, 3);
+    m_text->setVerticalScrollBarPolicy(wanted > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The theme pads text boxes by 8 px above and below.
+    const int margins = int(m_text->document()->documentMargin() * 2) + m_text->frameWidth() * 2 + 18;
     m_text->setFixedHeight(lines * m_text->fontMetrics().lineSpacing() + margins);
 }
 
