@@ -30,8 +30,12 @@ void LazyColumn::setRows(QWidget *header, int count, RowBuilder build)
 {
     while (m_column->count() > 1) {
         QLayoutItem *item = m_column->takeAt(0);
-        if (QWidget *w = item->widget())
-            delete w;
+        // NOTE: a row may be replaced from inside one of its own buttons' signals; it goes later.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     m_build = std::move(build);

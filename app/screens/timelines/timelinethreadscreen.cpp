@@ -219,8 +219,13 @@ void TimelineThreadScreen::showThread()
     setTitle(textOr(currentTimeline(), "title", QStringLiteral("Timeline")));
     m_loader->setState(m_loading && !m_refetched, m_refetched ? std::nullopt : m_error);
 
-    delete m_eventCard;
-    m_eventCard = nullptr;
+    if (m_eventCard) {
+        // Redrawn from inside its own join button's signal too: it goes later.
+        m_eventCard->hide();
+        m_eventCard->setParent(nullptr);
+        m_eventCard->deleteLater();
+        m_eventCard = nullptr;
+    }
     if (isEvent()) {
         m_eventCard = eventCard();
         m_eventSlot->layout()->addWidget(m_eventCard);
