@@ -77,6 +77,10 @@ public:
     }
     ~Harness()
     {
+        // Screens may still resume after the harness has gone (a pushed page completes later):
+        // nothing of it is reachable from then on.
+        source->setLoader({});
+        transport->setHandler({});
         nav.reset();
         (*session)->setPlatform(nullptr);
     }

@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -149,6 +150,28 @@ private Q_SLOTS:
         auto *screen = new TimelinesScreen(TripContext(*session, 7, std::make_shared<TripGraphSource>()));
         nav.open(screen);
         QVERIFY(screen->findChild<ui::LoadSwitch *>(QStringLiteral("timelinesLoader"))->isLoading());
+    }
+
+    void longListsBuildCardsAsTheyScrollIntoView()
+    {
+        Json many = Json::array();
+        for (int i = 0; i < 3000; ++i)
+            many.push_back(Json{{"id", i + 1}, {"title", "T" + std::to_string(i)}});
+        m_h = std::make_unique<Harness>(fixture(QStringLiteral("graph.json")));
+        m_h->route(QStringLiteral("GET /trips/7/timelines"), Json{{"timelines", many}});
+        auto *screen = new TimelinesScreen(m_h->context());
+        m_h->nav->open(screen);
+        auto *list = screen->findChild<LazyColumn *>(QStringLiteral("timelineList"));
+        QCOMPARE(list->rowCount(), 3000);
+        QTRY_VERIFY(list->builtCount() > 0);
+        const int first = list->builtCount();
+        QVERIFY(first < 200);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(list->builtCount() > first);
+        QVERIFY(list->builtCount() < 3000);
+        // The cards come in list order.
+        const QList<QLabel *> titles = screen->findChildren<QLabel *>(QStringLiteral("timelineTitle"));
+        QCOMPARE(titles.value(first)->text(), u"T"_qs + QString::number(first));
     }
 
     void blankTitleCreatesNothing()
