@@ -219,9 +219,9 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     setTitle(QStringLiteral("Timelines"));
     setTitleBottom(tripHomeBarBottom());
 
-    auto *fab = ui::filledButton(QStringLiteral("New timeline"));
+    // The page gives its floating button the theme's look; the icon takes the button's text colour.
+    auto *fab = new QPushButton(ui::icon(QStringLiteral("add_comment")), QStringLiteral("New timeline"));
     fab->setObjectName(QStringLiteral("newTimelineButton"));
-    fab->setIcon(ui::icon(QStringLiteral("add_comment"), Qt::white));
     connect(fab, &QPushButton::clicked, this, [this] { createSheet(); });
     setFloatingButton(fab);
 

@@ -31,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
