@@ -36,6 +36,7 @@ inline QString apiPath(const QString &path)
     return QStringLiteral("/travel/api/v1") + path;
 }
 
+// One screen test's world, torn down after each test function.
 class Harness
 {
 public:
