@@ -230,9 +230,11 @@ private Q_SLOTS:
         const char *titles[] = {"Itinerary", "Map", "Calendar", "Packing", "Budget", "Ideas", "Sharing", "Lodging",
                                 "Travel", "Shopping", "Documents", "Photos", "Health", "Timelines", "Address Book",
                                 "Account"};
+        // Where a screen's own title differs from its tile's.
+        const QHash<int, QString> screenTitles{{6, QStringLiteral("Idea Board")}, {7, QStringLiteral("Trip Sharing")}};
         for (int i = 0; i < 16; ++i)
             QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i])
-                                     << (i == 6 ? QStringLiteral("Trip Sharing") : QString::fromLatin1(titles[i]));
+                                     << screenTitles.value(i + 1, QString::fromLatin1(titles[i]));
     }
 
     void everyTileOpensItsScreen()
