@@ -7,6 +7,7 @@
 #include "platform/services/droptargetplugin.h"
 #include "platform/services/fileopenerplugin.h"
 #include "platform/services/filepickerplugin.h"
+#include "platform/services/imagepickerplugin.h"
 #include "platform/services/pdfshareplugin.h"
 #include "platform/services/privatetempfilesplugin.h"
 #include "platform/services/sharesheetplugin.h"
@@ -32,9 +33,11 @@ void registerDropTarget(engine::PluginRegistrar &registrar)
     registrar.publishService(new platform::DropTargetPlugin());
 }
 
+// The file picker package serves both choosers: any file, and images only.
 void registerFilePicker(engine::PluginRegistrar &registrar)
 {
     registrar.publishService(new platform::FilePickerPlugin());
+    registrar.publishService(new platform::ImagePickerPlugin());
 }
 
 void registerPdfShare(engine::PluginRegistrar &registrar)

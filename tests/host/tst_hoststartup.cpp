@@ -5,6 +5,7 @@
 #include "platform/services/droptarget.h"
 #include "platform/services/filechooser.h"
 #include "platform/services/fileopener.h"
+#include "platform/services/imagechooser.h"
 #include "platform/services/pdfshare.h"
 #include "platform/services/preferencestore.h"
 #include "platform/services/privatetempfiles.h"
@@ -79,12 +80,14 @@ void HostStartupTest::platformServicesArePublished()
     // Each service under the key of the plug-in that publishes it, in registration order.
     QCOMPARE(services.publishedNames(),
              QStringList({QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
-                          QStringLiteral("PdfSharePlugin"), QStringLiteral("ShareSheetPlugin"),
-                          QStringLiteral("StoredPreferencesPlugin"), QStringLiteral("UrlLauncherPlugin"),
+                          QStringLiteral("FilePickerPlugin"), QStringLiteral("PdfSharePlugin"),
+                          QStringLiteral("ShareSheetPlugin"), QStringLiteral("StoredPreferencesPlugin"),
+                          QStringLiteral("UrlLauncherPlugin"),
                           QStringLiteral("UrlLauncherPlugin")}));
     QVERIFY(services.find<platform::PreferenceStore>());
     QVERIFY(services.find<platform::DropTarget>());
     QVERIFY(services.find<platform::FileChooser>());
+    QVERIFY(services.find<platform::ImageChooser>());
     QVERIFY(services.find<platform::PrivateTempFiles>());
     QVERIFY(services.find<platform::FileOpener>());
     QVERIFY(services.find<platform::ShareSheet>());
