@@ -218,7 +218,7 @@ private Q_SLOTS:
         chooser.setNextFiles({{QStringLiteral("a.pdf"), dir.filePath(QStringLiteral("a.pdf"))},
                               {QStringLiteral("b.txt"), dir.filePath(QStringLiteral("b.txt"))}});
         sheet->attachments()->documentsSection()->uploadBox()->browse();
-        QTRY_VERIFY(!sheet->attachments()->documentsSection()->uploadBox()->isBusy());
+        QVERIFY(!sheet->attachments()->documentsSection()->uploadBox()->isBusy());
         addLink(sheet->attachments(), QStringLiteral("Portal"), QStringLiteral("https://p.test"));
         addLink(sheet->attachments(), QStringLiteral("Portal"), QStringLiteral("https://p.test"));
         addLink(sheet->attachments(), QStringLiteral("Mail"), QStringLiteral("https://m.test"));
@@ -296,7 +296,7 @@ private Q_SLOTS:
         trip.transport().enqueue(reply(200, Json{{"id", 3}}));
         trip.transport().enqueue(reply(200, Json::array({Json{{"id", 3}, {"label", "Portal"}, {"url", "https://p.test"}}})));
         addLink(sheet->attachments(), QStringLiteral("Portal"), QStringLiteral("https://p.test"));
-        QTRY_VERIFY(!sheet->attachments()->linksEditor()->isBusy());
+        QVERIFY(!sheet->attachments()->linksEditor()->isBusy());
         QCOMPARE(sheet->attachments()->linksEditor()->links().size(), 1);
         QVERIFY(!sheet->attachments()->linksEditor()->links().first().pending);
 

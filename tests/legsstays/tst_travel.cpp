@@ -101,6 +101,14 @@ private Q_SLOTS:
         QCOMPARE(titles.first()->text(), QStringLiteral("Flight"));
         QCOMPARE(screen->floatingButton()->text(), QStringLiteral("Add travel"));
 
+        QTest::mouseClick(screen->findChildren<QWidget *>(QStringLiteral("entryCard")).first(), Qt::LeftButton);
+        auto *sheet = window.sheet<TravelSheet>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Edit travel"));
+        QCOMPARE(sheet->field(QStringLiteral("identifier"))->text(), QStringLiteral("TP 202"));
+        ui::Modal::of(sheet)->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
         graph["legs"] = Json::array();
         trip.source().replace(graph);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -304,7 +312,7 @@ private Q_SLOTS:
         QTest::newRow("trip start") << QString() << QStringLiteral("2025-05-30") << QStringLiteral("2025-05-30");
         QTest::newRow("short departure") << QStringLiteral("2025-6-1") << QStringLiteral("2025-05-30")
                                          << QStringLiteral("2025-05-30");
-        QTest::newRow("neither") << QString() << QString() << QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("neither") << QString() << QString() << QStringLiteral("2026-01-15");
     }
 
     void lookupDate()
@@ -318,11 +326,12 @@ private Q_SLOTS:
             graph["trip"]["start_date"] = tripStart.toStdString();
         TestTrip trip(graph);
         TravelSheet sheet(trip.context(), std::nullopt);
+        sheet.setToday([] { return QDate(2026, 1, 15); });
         sheet.setDeparture(departure.isEmpty() ? std::nullopt : std::optional<QString>(departure));
         typeInto(&sheet, "identifier", QStringLiteral("TP 202"));
         trip.transport().enqueue(reply(200, Json{{"available", true}, {"found", false}}));
         sheet.lookupCard()->check();
-        QTRY_VERIFY(!sheet.lookupCard()->isRunning());
+        QVERIFY(!sheet.lookupCard()->isRunning());
         const Json sent = bodyJson(trip.transport().lastRequest());
         QCOMPARE(sent, (Json{{"flight_number", "TP 202"}, {"date", date.toStdString()}}));
         QCOMPARE(sheet.lookupCard()->note().value_or(QString()),
@@ -369,7 +378,7 @@ private Q_SLOTS:
         response.body = replyBody;
         trip.transport().enqueue(response);
         sheet.lookupCard()->check();
-        QTRY_VERIFY(!sheet.lookupCard()->isRunning());
+        QVERIFY(!sheet.lookupCard()->isRunning());
         QCOMPARE(sheet.lookupCard()->note().value_or(QString()), note);
         QCOMPARE(sheet.lookupCard()->result().has_value(), hasResult);
     }
@@ -394,7 +403,7 @@ private Q_SLOTS:
             "to_place":"LIS","depart_at":"2025-06-01T08:30","arrive_at":"2025-06-01T20:05","status":"","x":[1]})");
         trip.transport().enqueue(reply(200, Json{{"available", true}, {"found", true}, {"flight", flight}}));
         sheet.lookupCard()->check();
-        QTRY_VERIFY(!sheet.lookupCard()->isRunning());
+        QVERIFY(!sheet.lookupCard()->isRunning());
         QCOMPARE(sheet.lookupCard()->summaryLines(),
                  (QStringList{QStringLiteral("TAP TP 202"), QStringLiteral("BOS → LIS"),
                               QStringLiteral("Jun 1, 2025 · 8:30 AM → Jun 1, 2025 · 8:05 PM")}));

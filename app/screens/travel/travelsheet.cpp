@@ -126,7 +126,9 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     source.departure = [this] { return m_departure; };
     source.fallbackDate = [this] {
         const auto start = m_trip.trip().startDate();
-        return start ? start->date() : QDate::currentDate();
+        if (start)
+            return start->date();
+        return m_today ? m_today() : QDate::currentDate();
     };
     m_lookup = new FlightLookupCard(trip.api(), std::move(source), this);
     m_lookup->setOnUse([this](const Json &flight) { useFlight(flight); });

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DateTimeBoxes;
@@ -54,6 +55,8 @@ public:
     void applyImport(const Json &item, const QSet<QString> &applied);
     // Copies a looked-up flight into the leg.
     void useFlight(const Json &flight);
+    // Today's date for a lookup on a trip without a start date; the system clock by default.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
 private:
     ui::TextField *addField(const QString &key, const QString &label, const QString &text);
@@ -67,6 +70,7 @@ private:
     std::optional<QString> m_arrival;
     std::optional<QString> m_shareOverride;
     std::optional<Json> m_snapshot;
+    std::function<QDate()> m_today;
 
     QHash<QString, ui::TextField *> m_fields;
     QHash<QString, QPushButton *> m_kindChips;
