@@ -7,10 +7,42 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 
+#include "platform/ui/textfield.h"
+
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
+
+// Puts the hint in place once the field has swapped its label out on gaining the focus.
+class HintFilter final : public QObject
+{
+public:
+    HintFilter(ui::TextField *field, QString hint)
+        : QObject(field), m_field(field), m_hint(std::move(hint))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            QPointer<ui::TextField> field(m_field);
+            const QString hint = m_hint;
+            QTimer::singleShot(0, this, [field, hint] {
+                if (field && field->lineEdit()->hasFocus() && field->text().isEmpty())
+                    field->lineEdit()->setPlaceholderText(hint);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ui::TextField *m_field;
+    QString m_hint;
+};
 
 QCoro::Task<> deleteEntry(QPointer<QPushButton> button, TripContext trip, QString kind, qint64 itemId)
 {
@@ -27,6 +59,11 @@ QCoro::Task<> deleteEntry(QPointer<QPushButton> button, TripContext trip, QStrin
 }
 
 } // namespace
+
+void setFieldHint(ui::TextField *field, const QString &hint)
+{
+    field->lineEdit()->installEventFilter(new HintFilter(field, hint));
+}
 
 QPushButton *entrySaveButton(QWidget *parent)
 {

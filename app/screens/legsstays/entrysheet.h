@@ -11,12 +11,18 @@
 
 class QPushButton;
 class QWidget;
+namespace ui {
+class TextField;
+}
 
 // The values a leg or stay sheet closes with.
 namespace entrysheet {
 inline constexpr char kSaved[] = "save";
 inline constexpr char kDeleted[] = "deleted";
 } // namespace entrysheet
+
+// Shows `hint` in the empty field while it has the focus (the idle field shows its label there).
+void setFieldHint(ui::TextField *field, const QString &hint);
 
 // The sheet's "Save": closes its sheet with the save value.
 QPushButton *entrySaveButton(QWidget *parent);

@@ -103,12 +103,10 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
     column->addWidget(title);
 
     addField(QStringLiteral("name"), QStringLiteral("Name"), pickStr(record, {"name"}).value_or(QString()));
-    addField(QStringLiteral("unit_number"), QStringLiteral("Unit number (optional)"),
-             pickStr(record, {"unit_number", "unitNumber"}).value_or(QString()))
-        ->lineEdit()->setPlaceholderText(QStringLiteral("e.g. 220"));
-    addField(QStringLiteral("wifi_name"), QStringLiteral("Wi-Fi name (optional)"),
-             pickStr(record, {"wifi_name", "wifiName"}).value_or(QString()))
-        ->lineEdit()->setPlaceholderText(QStringLiteral("Network name"));
+    setFieldHint(addField(QStringLiteral("unit_number"), QStringLiteral("Unit number (optional)"),
+             pickStr(record, {"unit_number", "unitNumber"}).value_or(QString())), QStringLiteral("e.g. 220"));
+    setFieldHint(addField(QStringLiteral("wifi_name"), QStringLiteral("Wi-Fi name (optional)"),
+             pickStr(record, {"wifi_name", "wifiName"}).value_or(QString())), QStringLiteral("Network name"));
     addField(QStringLiteral("wifi_password"), QStringLiteral("Wi-Fi password (optional)"),
              pickStr(record, {"wifi_password", "wifiPassword"}).value_or(QString()));
 
@@ -123,7 +121,7 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
 
     m_customType = addField(QStringLiteral("custom_type"), QStringLiteral("What kind of stay?"),
                             pickStr(record, {"custom_type", "customType"}).value_or(QString()));
-    m_customType->lineEdit()->setPlaceholderText(QStringLiteral("In a car, on a boat…"));
+    setFieldHint(m_customType, QStringLiteral("In a car, on a boat…"));
     addField(QStringLiteral("address"), QStringLiteral("Address"), pickStr(record, {"address"}).value_or(QString()));
 
     column->addWidget(sectionHeading(QStringLiteral("Location"), this));

@@ -9,6 +9,7 @@
 #include "app/screens/shared/shareoverridepicker.h"
 #include "app/screens/shared/syncplaceholderrow.h"
 #include "app/screens/travel/flightlookupcard.h"
+#include "app/theme.h"
 #include "platform/ui/textfield.h"
 
 #include <QButtonGroup>
@@ -99,6 +100,13 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     auto *chips = new QWidget(this);
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
+    // Choice chips: outlined, filled while selected.
+    chips->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                        " border-radius: 16px; padding: 6px 14px; min-height: 0; }"
+                                        " QPushButton:checked { background: %4; color: white; border-color: %4; }")
+                             .arg(QColor::fromRgba(theme::card).name(), QColor::fromRgba(theme::ink).name(),
+                                  QColor::fromRgba(theme::border).darker(115).name(),
+                                  QColor::fromRgba(theme::primary).name()));
     auto *group = new QButtonGroup(chips);
     group->setExclusive(true);
     for (const auto &[value, label] : kKinds) {
@@ -106,7 +114,6 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
         const QString kindValue = QString::fromLatin1(value);
         chip->setObjectName(u"kindChip_" + kindValue);
         chip->setCheckable(true);
-        chip->setProperty("variant", QStringLiteral("chip"));
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, kindValue] { setKind(kindValue); });
         chipRow->addWidget(chip);
@@ -116,7 +123,7 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     column->addWidget(chips);
 
     m_customRow = addField(QStringLiteral("custom_mode"), QStringLiteral("What kind of travel?"), customWord);
-    m_fields.value(QStringLiteral("custom_mode"))->lineEdit()->setPlaceholderText(QStringLiteral("Helicopter, ferry, rental car…"));
+    setFieldHint(m_fields.value(QStringLiteral("custom_mode")), QStringLiteral("Helicopter, ferry, rental car…"));
     addField(QStringLiteral("carrier"), QStringLiteral("Carrier / company"), pickStr(record, {"carrier"}).value_or(QString()));
     addField(QStringLiteral("identifier"), QStringLiteral("Number (flight / train / service)"),
              pickStr(record, {"identifier"}).value_or(QString()));
@@ -156,7 +163,7 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     cost->setInputHints(Qt::ImhFormattedNumbersOnly);
     auto *status = addField(QStringLiteral("status"), QStringLiteral("Status (optional)"),
                             pickStr(record, {"status"}).value_or(QString()));
-    status->lineEdit()->setPlaceholderText(QStringLiteral("Booked, confirmed, checked in…"));
+    setFieldHint(status, QStringLiteral("Booked, confirmed, checked in…"));
 
     column->addWidget(sectionHeading(QStringLiteral("Notes (optional)"), this));
     m_notes = new QPlainTextEdit(pickStr(record, {"notes"}).value_or(QString()), this);
