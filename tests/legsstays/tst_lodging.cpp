@@ -285,6 +285,42 @@ private Q_SLOTS:
         QVERIFY(window.messages().isEmpty());
     }
 
+    void importFillsTheSheetRelistsAndReports()
+    {
+        Json graph = fixture(QStringLiteral("trip.json"));
+        Json stay = stayById(graph, 52);
+        stay["email_links"] = Json::array({Json{{"id", 5}, {"label", "Portal"}, {"url", "https://p.test"}}});
+        TestTrip trip(graph);
+        auto *page = blankPage();
+        Window window(page);
+        auto task = showLodgingSheet(page, trip.context(), stay);
+        auto *sheet = window.sheet<LodgingSheet>();
+        sheet->field(QStringLiteral("host_contact"))->setText(QStringLiteral("Rita"));
+
+        trip.transport().enqueue(reply(200, Json::parse(R"({"import":{"applied":["door_code","check_in"]},
+            "item":{"door_code":"4321","host_contact":"Ana","check_in":"2025-06-02T16:00"}})")));
+        const QList<QWidget *> rows = sheet->attachments()->linksEditor()->findChildren<QWidget *>(QStringLiteral("linkRow"));
+        QCOMPARE(rows.size(), 1);
+        QTest::mouseClick(rows.first()->findChild<QPushButton *>(QStringLiteral("importButton")), Qt::LeftButton);
+
+        QCOMPARE(sheet->field(QStringLiteral("door_code"))->text(), QStringLiteral("4321"));
+        QCOMPARE(sheet->field(QStringLiteral("host_contact"))->text(), QStringLiteral("Rita"));
+        QCOMPARE(sheet->dates().checkIn(), std::optional<QString>(QStringLiteral("2025-06-02T16:00")));
+        QCOMPARE(trip.requestLines(), (QStringList{QStringLiteral("POST /trips/7/items/stays/52/email-links/5/import"),
+                                                   QStringLiteral("GET /trips/7/items/stays/52/email-links")}));
+        // The relisted (empty) links replace the shown ones; the editor waits for the result dialog.
+        QVERIFY(sheet->attachments()->linksEditor()->links().isEmpty());
+        QVERIFY(sheet->attachments()->linksEditor()->isBusy());
+        auto *dialog = window.navigator()->findChild<ui::Modal *>(QStringLiteral("importResultDialog"));
+        QVERIFY(dialog);
+        dialog->dismiss();
+        QVERIFY(QTest::qWaitFor([&] { return !sheet->attachments()->linksEditor()->isBusy(); }));
+
+        ui::Modal::of(sheet)->dismiss();
+        QVERIFY(runTask(std::move(task)).value);
+        QCOMPARE(trip.reloads(), 0);
+    }
+
     void linksOfAnExistingStayGoToTheServerAtOnce()
     {
         const Json graph = fixture(QStringLiteral("trip.json"));
