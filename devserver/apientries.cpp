@@ -1,7 +1,6 @@
 // Trip entries, their documents and e-mail links, trip documents, connections and the shopping list.
 #include "devserver/apiserver.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace devserver {
@@ -63,16 +62,6 @@ bool blank(const Json &obj, const std::string &key)
     return it == obj.end() || it->is_null() || (it->is_string() && it->get<std::string>().empty());
 }
 
-Json importFixtures()
-{
-    QFile f(QStringLiteral(":/devserver/link-imports.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return Json::object();
-    const QByteArray data = f.readAll();
-    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
-    return j.is_object() ? j : Json::object();
-}
-
 } // namespace
 
 Json ApiServer::documentJson(const Record &doc) const
@@ -87,8 +76,12 @@ Json ApiServer::documentJson(const Record &doc) const
 
 QList<Record> ApiServer::documentsOf(qint64 tripId, const QString &scopeKind, qint64 scopeId)
 {
+    const qint64 parent = scopeId ? scopeId : tripId;
+    const QList<Record> all = m_cache && m_cache->m_tripId == tripId
+        ? m_cache->m_documents.value(parent)
+        : m_store->records(QStringLiteral("document"), {tripId, 0, parent});
     QList<Record> out;
-    for (const Record &doc : m_store->records(QStringLiteral("document"), {tripId, 0, scopeId ? scopeId : tripId})) {
+    for (const Record &doc : all) {
         if (text(doc.body, "scope_kind") == scopeKind)
             out.append(doc);
     }
@@ -137,23 +130,33 @@ Reply ApiServer::uploadDocument(const Call &c, qint64 tripId, const QString &sco
     return Reply::json(documentJson(*m_store->record(id, QStringLiteral("document"))), 201);
 }
 
-Reply ApiServer::downloadDocument(qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId)
+Record ApiServer::reachableDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId,
+                                   const QString &docId)
 {
     bool ok = false;
     const qint64 id = docId.toLongLong(&ok);
     auto doc = ok ? m_store->record(id, QStringLiteral("document")) : std::nullopt;
+    // An entry's documents go with the entry, which the caller has checked; a trip document is
+    // reachable only where the trip's list shows it.
     if (!doc || doc->tripId != tripId || text(doc->body, "scope_kind") != scopeKind
-        || doc->parentId != (scopeId ? scopeId : tripId))
+        || doc->parentId != (scopeId ? scopeId : tripId)
+        || (!scopeId && !visibleTo(*doc, sectionOf(QStringLiteral("document")), c.userId)))
         throw HttpError{404, QStringLiteral("That document no longer exists.")};
+    return *doc;
+}
+
+Reply ApiServer::downloadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId,
+                                  const QString &docId)
+{
+    const Record doc = reachableDocument(c, tripId, scopeKind, scopeId, docId);
     // Stored files go back as plain bytes; the caller knows what it asked for.
-    return Reply::bytes(m_store->blob(id).value_or(QByteArray()), "application/octet-stream");
+    return Reply::bytes(m_store->blob(doc.id).value_or(QByteArray()), "application/octet-stream");
 }
 
 Reply ApiServer::deleteDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId)
 {
     requireContributor(c, tripId);
-    downloadDocument(tripId, scopeKind, scopeId, docId); // 404 when it is not there
-    m_store->remove(docId.toLongLong());
+    m_store->remove(reachableDocument(c, tripId, scopeKind, scopeId, docId).id);
     return Reply::ok();
 }
 
@@ -264,7 +267,7 @@ void ApiServer::addEntryRoutes()
         const QString kind = entryKind(c);
         requireMember(c, t);
         const Record r = entry(c, t, kind, idParam(c, QStringLiteral("e")));
-        return downloadDocument(t, scopeOfKind().value(kind), r.id, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, scopeOfKind().value(kind), r.id, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/items/:kind/:e/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
@@ -336,7 +339,7 @@ void ApiServer::addEntryRoutes()
         requireContributor(c, t);
         Record r = entry(c, t, kind, idParam(c, QStringLiteral("e")));
         Record link = linkOf(c, t, r);
-        static const Json fixtures = importFixtures();
+        static const Json fixtures = loadFixture(QStringLiteral(":/devserver/link-imports.json"));
         auto it = fixtures.find(link.body.value("url", std::string()));
         if (it == fixtures.end() || !it->is_object()) {
             return Reply::json(Json{{"import", {{"applied", Json::array()},
@@ -365,6 +368,7 @@ void ApiServer::addEntryRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/documents"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
+        const TripCache cache(*this, t);
         Json docs = Json::array();
         for (const Record &doc : documentsOf(t, QStringLiteral("trip"), 0)) {
             if (visibleTo(doc, sectionOf(QStringLiteral("document")), c.userId))
@@ -380,7 +384,7 @@ void ApiServer::addEntryRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
-        return downloadDocument(t, QStringLiteral("trip"), 0, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, QStringLiteral("trip"), 0, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
@@ -392,6 +396,16 @@ void ApiServer::addEntryRoutes()
         auto doc = m_store->record(idParam(c, QStringLiteral("doc")), QStringLiteral("document"));
         if (!doc || doc->tripId != t)
             throw HttpError{404, QStringLiteral("That document no longer exists.")};
+        // Only a document the caller can reach may move, so a hidden one is not shown by moving it.
+        const QString from = text(doc->body, "scope_kind");
+        if (from == QLatin1String("trip")) {
+            reachableDocument(c, t, from, 0, QString::number(doc->id));
+        } else {
+            const QString fromKind = kindOfScope(from);
+            if (fromKind.isEmpty())
+                throw HttpError{404, QStringLiteral("That document no longer exists.")};
+            entry(c, t, fromKind, doc->parentId);
+        }
         const Json &b = object(c);
         QString scope = text(b, "scope_kind");
         if (scopeOfKind().contains(scope))
@@ -523,7 +537,7 @@ void ApiServer::addEntryRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         const Record item = entry(c, t, QStringLiteral("shopping"), idParam(c, QStringLiteral("s")));
-        return downloadDocument(t, QStringLiteral("shopping"), item.id, c.param(QStringLiteral("doc")));
+        return downloadDocument(c, t, QStringLiteral("shopping"), item.id, c.param(QStringLiteral("doc")));
     });
     m_router.add("DELETE", QStringLiteral("trips/:t/shopping/:s/documents/:doc"), [this](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));

@@ -25,6 +25,22 @@ void optionalText(const Json &from, Json &to, const char *key)
 
 } // namespace
 
+Json ApiServer::mediaRecord(const Json &upload, QByteArray &data) const
+{
+    Json meta{{"name", toStd(text(upload, "name").isEmpty() ? QStringLiteral("photo.jpg") : text(upload, "name"))},
+              {"media_kind", toStd(text(upload, "media_kind").isEmpty() ? QStringLiteral("photo") : text(upload, "media_kind"))}};
+    if (text(upload, "storage_backend") == QLatin1String("cloudkit")) {
+        if (text(upload, "external_ref").isEmpty())
+            throw HttpError{400, QStringLiteral("A cloud photo needs its external_ref.")};
+        meta["storage_backend"] = "cloudkit";
+        meta["external_ref"] = toStd(text(upload, "external_ref"));
+    } else {
+        data = decodeUpload(upload.contains("data_base64") ? upload["data_base64"] : Json(), "data_base64");
+        meta["storage_backend"] = "server";
+    }
+    return meta;
+}
+
 Json ApiServer::albumJson(const Record &album, qint64 viewer)
 {
     Json j = album.body;
@@ -117,19 +133,10 @@ void ApiServer::addMediaRoutes()
         for (const Json &p : b["photos"]) {
             if (!p.is_object())
                 throw HttpError{400, QStringLiteral("photos must be a list of photos.")};
-            Json photo{{"name", toStd(text(p, "name").isEmpty() ? QStringLiteral("photo.jpg") : text(p, "name"))},
-                       {"media_kind", toStd(text(p, "media_kind").isEmpty() ? QStringLiteral("photo") : text(p, "media_kind"))}};
             QByteArray data;
-            if (text(p, "storage_backend") == QLatin1String("cloudkit")) {
-                if (text(p, "external_ref").isEmpty())
-                    throw HttpError{400, QStringLiteral("A cloud photo needs its external_ref.")};
-                photo["storage_backend"] = "cloudkit";
-                photo["external_ref"] = toStd(text(p, "external_ref"));
-            } else {
-                data = decodeUpload(p.contains("data_base64") ? p["data_base64"] : Json(), "data_base64");
-                photo["storage_backend"] = "server";
+            Json photo = mediaRecord(p, data);
+            if (photo["storage_backend"] == "server")
                 photo["size_bytes"] = data.size();
-            }
             photo["created_at"] = toStd(nowText());
             const qint64 id = m_store->insert(QStringLiteral("photo"), t, c.userId, album.id, photo);
             if (photo["storage_backend"] == "server")
@@ -243,18 +250,8 @@ void ApiServer::addMediaRoutes()
             for (const Json &m : b["media"]) {
                 if (!m.is_object())
                     throw HttpError{400, QStringLiteral("media must be a list.")};
-                Json meta{{"name", toStd(text(m, "name").isEmpty() ? QStringLiteral("photo.jpg") : text(m, "name"))},
-                          {"media_kind", toStd(text(m, "media_kind").isEmpty() ? QStringLiteral("photo") : text(m, "media_kind"))}};
                 QByteArray data;
-                if (text(m, "storage_backend") == QLatin1String("cloudkit")) {
-                    if (text(m, "external_ref").isEmpty())
-                        throw HttpError{400, QStringLiteral("A cloud photo needs its external_ref.")};
-                    meta["storage_backend"] = "cloudkit";
-                    meta["external_ref"] = toStd(text(m, "external_ref"));
-                } else {
-                    data = decodeUpload(m.contains("data_base64") ? m["data_base64"] : Json(), "data_base64");
-                    meta["storage_backend"] = "server";
-                }
+                Json meta = mediaRecord(m, data);
                 const qint64 mediaId = m_store->insert(QStringLiteral("media"), t, c.userId, postId, meta);
                 if (meta["storage_backend"] == "server")
                     m_store->setBlob(mediaId, data);
@@ -325,6 +322,7 @@ void ApiServer::addMediaRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         const Record tl = timelineOf(c, t);
+        const TripCache cache(*this, t);
         Json rides = Json::array();
         for (const Record &r : m_store->records(QStringLiteral("legs"), {t, 0, 0})) {
             if (integer(r.body, "timeline_id") == tl.id && visibleTo(r, sectionOf(QStringLiteral("legs")), c.userId))

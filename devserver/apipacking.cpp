@@ -157,7 +157,7 @@ void ApiServer::addPackingRoutes()
         if (text(body, "name").trimmed().isEmpty())
             throw HttpError{400, QStringLiteral("An item needs a name.")};
         if (!body.contains("sort_order"))
-            body["sort_order"] = m_store->records(QStringLiteral("packing_item"), {0, 0, list.id}).size();
+            body["sort_order"] = m_store->count(QStringLiteral("packing_item"), {0, 0, list.id});
         body["list_id"] = list.id;
         body["created_at"] = toStd(nowText());
         const qint64 id = m_store->insert(QStringLiteral("packing_item"), list.tripId, c.userId, list.id, body);
@@ -205,7 +205,7 @@ void ApiServer::addPackingRoutes()
         const Json &b = object(c);
         if (!b.contains("master_item_ids") || !b["master_item_ids"].is_array())
             throw HttpError{400, QStringLiteral("master_item_ids must be a list.")};
-        qint64 order = m_store->records(QStringLiteral("packing_item"), {0, 0, list.id}).size();
+        qint64 order = m_store->count(QStringLiteral("packing_item"), {0, 0, list.id});
         Json created = Json::array();
         for (const Json &id : b["master_item_ids"]) {
             auto master = id.is_number_integer() ? m_store->record(id.get<qint64>(), QStringLiteral("master_item")) : std::nullopt;
@@ -249,7 +249,7 @@ void ApiServer::addPackingRoutes()
         if (text(body, "name").trimmed().isEmpty())
             throw HttpError{400, QStringLiteral("An item needs a name.")};
         if (!body.contains("sort_order"))
-            body["sort_order"] = m_store->records(QStringLiteral("master_item"), {0, c.userId, 0}).size();
+            body["sort_order"] = m_store->count(QStringLiteral("master_item"), {0, c.userId, 0});
         body["created_at"] = toStd(nowText());
         const qint64 id = m_store->insert(QStringLiteral("master_item"), 0, c.userId, 0, body);
         return Reply::json(packingItemJson(*m_store->record(id, QStringLiteral("master_item")), 0), 201);

@@ -7,8 +7,6 @@ namespace devserver {
 
 namespace {
 
-const char *const sections[] = {"itinerary_calendar", "activities", "stays_bookings", "flights_legs",
-                                "expenses_budget", "documents_attachments", "ideas", "photos", "inventory"};
 const char *const cardKeys[] = {"name", "phone", "email", "instagram", "tiktok", "facebook", "snapchat", "context_note"};
 const char *const profileKeys[] = {"allergies", "health_history", "doctor_name", "doctor_phone",
                                    "insurance_provider", "insurance_member_id", "insurance_group"};
@@ -199,7 +197,7 @@ void ApiServer::addPeopleRoutes()
         requireMember(c, t);
         const Json &b = object(c);
         const std::string section = toStd(text(b, "section"));
-        if (std::none_of(std::begin(sections), std::end(sections), [&](const char *s) { return section == s; }))
+        if (std::none_of(std::begin(sharingSections), std::end(sharingSections), [&](const char *s) { return section == s; }))
             throw HttpError{400, QStringLiteral("Unknown sharing section.")};
         bool shared = false;
         if (b.contains("shared") && b["shared"].is_boolean())
@@ -235,6 +233,7 @@ void ApiServer::addPeopleRoutes()
     m_router.add("GET", QStringLiteral("trips/:t/address-book"), [this, myCard](Call &c) {
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
+        const TripCache cache(*this, t);
         Json entries = Json::array();
         for (const Record &r : m_store->records(QStringLiteral("address_entry"), {t, 0, 0}))
             entries.push_back(addressEntryJson(r));
@@ -284,6 +283,9 @@ void ApiServer::addPeopleRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         Record e = bookEntry(c, t);
+        // A viewer changes only their own card; other contacts are trip content.
+        if (e.ownerId != c.userId)
+            requireContributor(c, t);
         const Json &b = object(c);
         m_store->setBlob(e.id, decodeUpload(b.contains("data_base64") ? b["data_base64"] : Json(), "data_base64"));
         e.body["has_photo"] = true;

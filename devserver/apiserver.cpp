@@ -2,9 +2,12 @@
 
 #include "devserver/credentials.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver", QtInfoMsg)
 
@@ -19,6 +22,10 @@ namespace devserver {
 namespace {
 const QString apiPrefix = QStringLiteral("/travel/api/v1");
 } // namespace
+
+const char *const sharingSections[9] = {"itinerary_calendar", "activities", "stays_bookings",
+                                       "flights_legs", "expenses_budget", "documents_attachments",
+                                       "ideas", "photos", "inventory"};
 
 std::string toStd(const QString &s)
 {
@@ -57,8 +64,11 @@ qint64 integer(const Json &obj, const char *key, qint64 fallback)
         return fallback;
     if (it->is_number_integer())
         return it->get<qint64>();
-    if (it->is_number_float())
-        return qint64(it->get<double>());
+    if (it->is_number_float()) {
+        // Converting a double outside the 64-bit range (or NaN) to an integer is undefined.
+        const double d = std::trunc(it->get<double>());
+        return std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qint64(d) : fallback;
+    }
     if (it->is_string()) {
         bool ok = false;
         const qint64 v = fromStd(it->get<std::string>()).trimmed().toLongLong(&ok);
@@ -81,6 +91,16 @@ QString queryValue(const Call &c, const QString &key)
     QByteArray raw = c.query.queryItemValue(key, QUrl::FullyEncoded).toLatin1();
     raw.replace('+', "%20");
     return QUrl::fromPercentEncoding(raw);
+}
+
+Json loadFixture(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Json::object();
+    const QByteArray data = f.readAll();
+    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
+    return j.is_object() ? j : Json::object();
 }
 
 Reply Reply::json(const Json &value, int status)
@@ -287,10 +307,15 @@ Json ApiServer::userJson(const User &u) const
 
 QString ApiServer::displayName(qint64 userId)
 {
+    if (m_cache) {
+        if (auto it = m_cache->m_names.constFind(userId); it != m_cache->m_names.constEnd())
+            return *it;
+    }
     auto u = m_store->userById(userId);
-    if (!u)
-        return {};
-    return u->displayName.isEmpty() ? u->email : u->displayName;
+    const QString name = !u ? QString() : u->displayName.isEmpty() ? u->email : u->displayName;
+    if (m_cache)
+        m_cache->m_names.insert(userId, name);
+    return name;
 }
 
 Reply ApiServer::session(const User &u)

@@ -76,6 +76,29 @@ public:
     // Creates the demo account and trip; returns the account's id.
     qint64 createUser(const QString &email, const QString &displayName, const QString &password);
 
+private:
+    // While alive, the sharing switches and documents of one trip and the members' display names
+    // are read from memory instead of once per record: a trip graph of thousands of entries would
+    // otherwise ask the database several times for every entry.
+    // NOTE: only for replies that write nothing; a write under it would read stale values.
+    class TripCache
+    {
+    public:
+        TripCache(ApiServer &server, qint64 tripId);
+        ~TripCache();
+        TripCache(const TripCache &) = delete;
+        TripCache &operator=(const TripCache &) = delete;
+
+    private:
+        friend class ApiServer;
+        ApiServer &m_server;
+        TripCache *m_outer;
+        qint64 m_tripId;
+        QHash<qint64, Json> m_sharing;             // each member's sharing switches
+        QHash<qint64, QList<Record>> m_documents;  // by the record they hang under, in id order
+        QHash<qint64, QString> m_names;            // display names, filled as they are asked for
+    };
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -103,6 +126,8 @@ private:
     QString displayName(qint64 userId);
     Reply session(const User &u);
     QByteArray decodeUpload(const Json &value, const char *what) const;
+    // The stored form of an uploaded photo or post medium; data receives the file of one kept here.
+    Json mediaRecord(const Json &upload, QByteArray &data) const;
     bool visibleTo(const Record &r, const QString &section, qint64 viewer);
     QString sectionOf(const QString &kind) const;
     bool sectionShared(qint64 tripId, qint64 userId, const QString &section);
@@ -111,7 +136,8 @@ private:
     Json documentJson(const Record &doc) const;
     QList<Record> documentsOf(qint64 tripId, const QString &scopeKind, qint64 scopeId);
     Reply uploadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, bool mimeWhenGiven);
-    Reply downloadDocument(qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Record reachableDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
+    Reply downloadDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
     Reply deleteDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId, const QString &docId);
     Json tripJson(const Record &trip);
     Json graph(const Call &c, qint64 tripId);
@@ -133,7 +159,11 @@ private:
     std::unique_ptr<Store> m_store;
     Outbox m_outbox;
     Router m_router;
+    TripCache *m_cache = nullptr;
 };
+
+// The sections of a member's sharing switches, in the order the app lists them.
+extern const char *const sharingSections[9];
 
 // Small JSON helpers shared by the handler files.
 std::string toStd(const QString &s);
@@ -141,6 +171,8 @@ QString fromStd(const std::string &s);
 QString text(const Json &obj, const char *key);
 qint64 integer(const Json &obj, const char *key, qint64 fallback = 0);
 qint64 idParam(const Call &c, const QString &name);
+// A JSON object from the server's fixture resources; an empty object when it cannot be read.
+Json loadFixture(const QString &path);
 // A query value as the app encodes it: "+" for a space, UTF-8 percent-encoding for the rest.
 QString queryValue(const Call &c, const QString &key);
 

@@ -1,11 +1,7 @@
-// Accounts, trips, the trip graph, budget exports, flight lookup and place details.
+// Trips, the trip graph, sharing visibility, budget exports, flight lookup and place details.
 #include "devserver/apiserver.h"
 
-#include "devserver/credentials.h"
-
 #include <QDate>
-#include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -14,42 +10,6 @@
 namespace devserver {
 
 namespace {
-
-const char *const notificationKeys[] = {"group_invites", "shared_content_changes", "expenses",
-                                        "share_toggles", "trip_date_changes", "flight_changes"};
-
-const char *const sharingSections[] = {"itinerary_calendar", "activities", "stays_bookings",
-                                       "flights_legs", "expenses_budget", "documents_attachments",
-                                       "ideas", "photos", "inventory"};
-
-constexpr int minPasswordLength = 8;
-
-QString requiredText(const Json &body, const char *key, const QString &message)
-{
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string() || fromStd(it->get<std::string>()).trimmed().isEmpty())
-        throw HttpError{400, message};
-    return fromStd(it->get<std::string>());
-}
-
-QString checkedEmail(const Json &body)
-{
-    const QString email = requiredText(body, "email", QStringLiteral("Enter your email address.")).trimmed();
-    if (!email.contains(QLatin1Char('@')) || email.contains(QLatin1Char(' ')))
-        throw HttpError{400, QStringLiteral("That email address doesn't look right.")};
-    return email;
-}
-
-QString checkedPassword(const Json &body, const char *key)
-{
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string())
-        throw HttpError{400, QStringLiteral("Enter a password.")};
-    const QString password = fromStd(it->get<std::string>());
-    if (password.size() < minPasswordLength)
-        throw HttpError{400, QStringLiteral("Passwords need at least %1 characters.").arg(minPasswordLength)};
-    return password;
-}
 
 bool isDateText(const Json &v)
 {
@@ -63,7 +23,8 @@ bool isDateText(const Json &v)
 
 QString money(qint64 cents)
 {
-    const qint64 a = std::llabs(cents);
+    // Unsigned, so the most negative amount has a magnitude too.
+    const quint64 a = cents < 0 ? 0 - quint64(cents) : quint64(cents);
     return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + QLatin1Char('.')
         + QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
 }
@@ -79,190 +40,25 @@ QString csvCell(const QString &value)
     return value;
 }
 
-bool splitOf(const Json &expense)
-{
-    auto it = expense.find("split");
-    if (it == expense.end() || it->is_null())
-        return true;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0;
-    return true;
-}
-
-bool flagTrue(const Json &obj, const char *key)
+// A yes/no field as the app may send it (a boolean or a number); missing or anything else: fallback.
+bool flag(const Json &obj, const char *key, bool fallback)
 {
     auto it = obj.find(key);
     if (it == obj.end())
-        return false;
+        return fallback;
     if (it->is_boolean())
         return it->get<bool>();
     if (it->is_number())
         return it->get<double>() != 0;
-    return false;
+    return fallback;
 }
 
-Json loadFixture(const QString &path)
+bool splitOf(const Json &expense)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Json::object();
-    const QByteArray data = f.readAll();
-    Json j = Json::parse(data.constData(), data.constData() + data.size(), nullptr, false);
-    return j.is_discarded() ? Json::object() : j;
+    return flag(expense, "split", true);
 }
 
 } // namespace
-
-void ApiServer::addAccountRoutes()
-{
-    m_router.add("POST", QStringLiteral("auth/signup"), [this](Call &c) {
-        const Json &b = object(c);
-        const QString email = checkedEmail(b);
-        const QString name = text(b, "display_name").trimmed();
-        const QString password = checkedPassword(b, "password");
-        auto existing = m_store->userByEmail(email);
-        if (existing && existing->claimed)
-            throw HttpError{409, QStringLiteral("An account with that email already exists. Sign in instead.")};
-        const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        User u = existing.value_or(User{});
-        u.email = existing ? existing->email : email;
-        u.displayName = name.isEmpty() ? u.displayName : name;
-        u.salt = h.salt;
-        u.hash = h.hash;
-        u.iterations = h.iterations;
-        u.claimed = true;
-        if (existing)
-            m_store->updateUser(u);
-        else
-            u.id = m_store->createUser(u);
-        acceptInvitations(u);
-        Reply r = session(u);
-        r.status = 201;
-        return r;
-    }, Router::Public);
-
-    m_router.add("POST", QStringLiteral("auth/signin"), [this](Call &c) {
-        const Json &b = object(c);
-        const QString email = text(b, "email").trimmed();
-        const QString password = b.contains("password") && b["password"].is_string() ? fromStd(b["password"].get<std::string>()) : QString();
-        auto u = m_store->userByEmail(email);
-        if (!u || !u->claimed || !Credentials::verify(password, u->salt, u->hash, u->iterations))
-            throw HttpError{401, QStringLiteral("Wrong email or password.")};
-        return session(*u);
-    }, Router::Public);
-
-    m_router.add("POST", QStringLiteral("auth/claim"), [this](Call &c) {
-        const Json &b = object(c);
-        const QString email = checkedEmail(b);
-        const QString name = text(b, "display_name").trimmed();
-        const QString password = checkedPassword(b, "password");
-        auto u = m_store->userByEmail(email);
-        if (!u)
-            throw HttpError{404, QStringLiteral("No account was set up for that email. Create an account instead.")};
-        if (u->claimed)
-            throw HttpError{409, QStringLiteral("That account is already active. Sign in instead.")};
-        const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        u->salt = h.salt;
-        u->hash = h.hash;
-        u->iterations = h.iterations;
-        u->claimed = true;
-        if (!name.isEmpty())
-            u->displayName = name;
-        m_store->updateUser(*u);
-        acceptInvitations(*u);
-        return session(*u);
-    }, Router::Public);
-
-    m_router.add("POST", QStringLiteral("auth/forgot-password"), [this](Call &c) {
-        const Json &b = object(c);
-        const QString email = text(b, "email").trimmed();
-        auto u = m_store->userByEmail(email);
-        if (u && u->claimed) {
-            const QByteArray token = Credentials::newToken();
-            m_store->addToken(Credentials::digest(token), u->id, QStringLiteral("reset"), now().addSecs(3600));
-            m_outbox.write(u->email, QStringLiteral("Reset your Roamwell password"),
-                           QStringLiteral("Someone asked to reset the password of this account.\n"
-                                          "Reset token (valid for one hour): ")
-                               + QString::fromLatin1(token)
-                               + QStringLiteral("\n\nIf it wasn't you, ignore this message.\n"));
-        }
-        // The same answer either way, so the reply does not tell which addresses have accounts.
-        return Reply::json(Json{{"message", "If an account has that email, a reset link is on its way"}});
-    }, Router::Public);
-
-    m_router.add("POST", QStringLiteral("auth/reset-password"), [this](Call &c) {
-        const Json &b = object(c);
-        const QString token = text(b, "token").trimmed();
-        const QString password = checkedPassword(b, "new_password");
-        const QByteArray digest = Credentials::digest(token.toLatin1());
-        const auto userId = token.isEmpty() ? std::nullopt : m_store->tokenUser(digest, QStringLiteral("reset"), now());
-        if (!userId)
-            throw HttpError{400, QStringLiteral("That reset link is invalid or has expired.")};
-        User u = user(*userId);
-        const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        u.salt = h.salt;
-        u.hash = h.hash;
-        u.iterations = h.iterations;
-        m_store->updateUser(u);
-        m_store->deleteTokensOfUser(u.id, QStringLiteral("reset"));
-        m_store->deleteTokensOfUser(u.id, QStringLiteral("session"));
-        return session(u);
-    }, Router::Public);
-
-    m_router.add("POST", QStringLiteral("auth/change-password"), [this](Call &c) {
-        const Json &b = object(c);
-        User u = user(c.userId);
-        const QString current = b.contains("current_password") && b["current_password"].is_string()
-            ? fromStd(b["current_password"].get<std::string>()) : QString();
-        if (!Credentials::verify(current, u.salt, u.hash, u.iterations))
-            throw HttpError{400, QStringLiteral("The current password is not right.")};
-        const QString password = checkedPassword(b, "new_password");
-        const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        u.salt = h.salt;
-        u.hash = h.hash;
-        u.iterations = h.iterations;
-        m_store->updateUser(u);
-        // Every other session ends; this one stays signed in.
-        m_store->deleteTokensOfUser(u.id, QStringLiteral("session"), c.tokenDigest);
-        return Reply::ok();
-    });
-
-    m_router.add("GET", QStringLiteral("account"), [this](Call &c) {
-        const User u = user(c.userId);
-        Json prefs = Json::object();
-        for (const char *key : notificationKeys) {
-            auto it = u.preferences.find(key);
-            prefs[key] = it != u.preferences.end() && it->is_boolean() ? it->get<bool>() : true;
-        }
-        return Reply::json(Json{{"user", userJson(u)}, {"notification_preferences", prefs}});
-    });
-
-    m_router.add("PUT", QStringLiteral("account/notification-preferences"), [this](Call &c) {
-        const Json &b = object(c);
-        User u = user(c.userId);
-        for (const char *key : notificationKeys) {
-            auto it = b.find(key);
-            if (it == b.end())
-                continue;
-            if (!it->is_boolean())
-                throw HttpError{400, QStringLiteral("%1 must be true or false.").arg(QLatin1String(key))};
-            u.preferences[key] = it->get<bool>();
-        }
-        m_store->updateUser(u);
-        return Reply::ok();
-    });
-
-    m_router.add("POST", QStringLiteral("devices"), [this](Call &c) {
-        const Json &b = object(c);
-        Json device{{"platform", toStd(text(b, "platform"))}, {"device_label", toStd(text(b, "device_label"))},
-                    {"push_token", toStd(text(b, "token"))}, {"registered_at", toStd(nowText())}};
-        const qint64 id = m_store->insert(QStringLiteral("device"), 0, c.userId, 0, device);
-        return Reply::json(Json{{"device", {{"id", id}, {"platform", device["platform"]},
-                                            {"device_label", device["device_label"]}}}}, 201);
-    });
-}
 
 Json ApiServer::tripJson(const Record &t)
 {
@@ -273,7 +69,7 @@ Json ApiServer::tripJson(const Record &t)
         if (m.second == QLatin1String("owner"))
             j["owner_id"] = m.first;
     }
-    j["location_count"] = m_store->records(QStringLiteral("locations"), {t.id, 0, 0}).size();
+    j["location_count"] = m_store->count(QStringLiteral("locations"), {t.id, 0, 0});
     if (!j.contains("participants") || j["participants"].is_null())
         j["participants"] = members.size();
     if (!j.contains("currency") || j["currency"].is_null())
@@ -296,13 +92,38 @@ QString ApiServer::sectionOf(const QString &kind) const
     return sections.value(kind);
 }
 
+ApiServer::TripCache::TripCache(ApiServer &server, qint64 tripId)
+    : m_server(server)
+    , m_outer(server.m_cache)
+    , m_tripId(tripId)
+{
+    for (const Record &r : server.m_store->records(QStringLiteral("sharing"), {tripId, 0, 0})) {
+        if (!m_sharing.contains(r.ownerId))
+            m_sharing.insert(r.ownerId, r.body);
+    }
+    for (const Record &doc : server.m_store->records(QStringLiteral("document"), {tripId, 0, 0}))
+        m_documents[doc.parentId].append(doc);
+    server.m_cache = this;
+}
+
+ApiServer::TripCache::~TripCache()
+{
+    m_server.m_cache = m_outer;
+}
+
 bool ApiServer::sectionShared(qint64 tripId, qint64 userId, const QString &section)
 {
-    const auto prefs = m_store->records(QStringLiteral("sharing"), {tripId, userId, 0});
-    const std::string key = toStd(section);
-    if (!prefs.isEmpty()) {
-        auto it = prefs.first().body.find(key);
-        if (it != prefs.first().body.end() && it->is_boolean())
+    Json prefs;
+    if (m_cache && m_cache->m_tripId == tripId) {
+        prefs = m_cache->m_sharing.value(userId);
+    } else {
+        const auto records = m_store->records(QStringLiteral("sharing"), {tripId, userId, 0});
+        if (!records.isEmpty())
+            prefs = records.first().body;
+    }
+    if (prefs.is_object()) {
+        auto it = prefs.find(toStd(section));
+        if (it != prefs.end() && it->is_boolean())
             return it->get<bool>();
     }
     return section != QLatin1String("inventory");
@@ -343,6 +164,7 @@ Json ApiServer::membersJson(qint64 tripId)
 
 Json ApiServer::graph(const Call &c, qint64 tripId)
 {
+    const TripCache cache(*this, tripId);
     Json g = Json::object();
     g["trip"] = tripJson(trip(tripId));
     for (const char *kind : {"locations", "legs", "stays", "activities", "ideas", "expenses", "shopping"}) {
@@ -383,6 +205,7 @@ Json ApiServer::graph(const Call &c, qint64 tripId)
 
 Json ApiServer::statement(const Call &c, qint64 tripId)
 {
+    const TripCache cache(*this, tripId);
     const Record t = trip(tripId);
     const Json tj = tripJson(t);
     Json expenses = Json::array();
@@ -400,7 +223,7 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
         paid.emplace_back(name, cents);
     };
     for (const Record &r : m_store->records(QStringLiteral("expenses"), {tripId, 0, 0})) {
-        if (!visibleTo(r, sectionOf(QStringLiteral("expenses")), c.userId) || flagTrue(r.body, "exclude_from_total"))
+        if (!visibleTo(r, sectionOf(QStringLiteral("expenses")), c.userId) || flag(r.body, "exclude_from_total", false))
             continue;
         Json e = r.body;
         const qint64 cents = integer(e, "amount_cents");

@@ -207,13 +207,6 @@ std::optional<qint64> Store::tokenUser(const QByteArray &digest, const QString &
     return q.value(0).toLongLong();
 }
 
-void Store::deleteToken(const QByteArray &digest)
-{
-    auto q = prepared(m_db, QStringLiteral("DELETE FROM tokens WHERE digest = ?"));
-    q.addBindValue(digest);
-    run(q);
-}
-
 void Store::deleteTokensOfUser(qint64 userId, const QString &kind, const QByteArray &keepDigest)
 {
     auto q = prepared(m_db, QStringLiteral("DELETE FROM tokens WHERE user_id = ? AND kind = ? AND digest != ?"));
@@ -292,16 +285,16 @@ std::optional<Record> Store::record(qint64 id, const QString &kind)
     return recordFrom(q);
 }
 
-QList<Record> Store::records(const QString &kind, const RecordFilter &filter)
+QSqlQuery Store::select(const QString &columns, const QString &kind, const RecordFilter &filter, const QString &order)
 {
-    QString sql = QStringLiteral("SELECT id, kind, trip_id, owner_id, parent_id, body FROM records WHERE kind = ?");
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM records WHERE kind = ?");
     if (filter.tripId)
         sql += QStringLiteral(" AND trip_id = ?");
     if (filter.ownerId)
         sql += QStringLiteral(" AND owner_id = ?");
     if (filter.parentId)
         sql += QStringLiteral(" AND parent_id = ?");
-    sql += QStringLiteral(" ORDER BY id");
+    sql += order;
     auto q = prepared(m_db, sql);
     q.addBindValue(kind);
     if (filter.tripId)
@@ -311,10 +304,23 @@ QList<Record> Store::records(const QString &kind, const RecordFilter &filter)
     if (filter.parentId)
         q.addBindValue(filter.parentId);
     run(q);
+    return q;
+}
+
+QList<Record> Store::records(const QString &kind, const RecordFilter &filter)
+{
+    auto q = select(QStringLiteral("id, kind, trip_id, owner_id, parent_id, body"), kind, filter,
+                    QStringLiteral(" ORDER BY id"));
     QList<Record> out;
     while (q.next())
         out.append(recordFrom(q));
     return out;
+}
+
+qint64 Store::count(const QString &kind, const RecordFilter &filter)
+{
+    auto q = select(QStringLiteral("COUNT(*)"), kind, filter);
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 void Store::update(const Record &record)

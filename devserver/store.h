@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -76,7 +77,6 @@ public:
     // Tokens are kept only as digests; kind is "session" or "reset".
     void addToken(const QByteArray &digest, qint64 userId, const QString &kind, const QDateTime &expires);
     std::optional<qint64> tokenUser(const QByteArray &digest, const QString &kind, const QDateTime &now);
-    void deleteToken(const QByteArray &digest);
     void deleteTokensOfUser(qint64 userId, const QString &kind, const QByteArray &keepDigest = {});
 
     std::optional<QString> memberRole(qint64 tripId, qint64 userId);
@@ -87,6 +87,7 @@ public:
     qint64 insert(const QString &kind, qint64 tripId, qint64 ownerId, qint64 parentId, Json body);
     std::optional<Record> record(qint64 id, const QString &kind);
     QList<Record> records(const QString &kind, const RecordFilter &filter);
+    qint64 count(const QString &kind, const RecordFilter &filter);
     void update(const Record &record);
     // Removes the record, its file and every record hanging under it.
     void remove(qint64 id);
@@ -96,6 +97,7 @@ public:
 
 private:
     void exec(const QString &sql);
+    QSqlQuery select(const QString &columns, const QString &kind, const RecordFilter &filter, const QString &order = {});
     QString m_connection;
     QSqlDatabase m_db;
     bool m_open = false;

@@ -80,10 +80,12 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
-    // A refused redirect still carries the 3xx status; it is the transport's refusal, not an
-    // answer of the server.
-    if (!status.isValid() || error == QNetworkReply::InsecureRedirectError
-        || error == QNetworkReply::TooManyRedirectsError) {
+    // A refused redirect still carries the 3xx status, and a connection that ends before the
+    // announced body is complete still carries the status it began with: both are failures of
+    // the transport (network and proxy errors come before the content errors in the enum), not
+    // answers of the server.
+    const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || transportFailed) {
         qCInfo(lcTransport) << "request failed:" << request.method << reply->url().path()
                             << reply->errorString();
         throw TransportError(reply->errorString());

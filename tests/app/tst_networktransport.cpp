@@ -47,6 +47,7 @@ struct CannedReply
     QByteArray contentType = "application/json";
     QByteArray body;
     QByteArray location; // sets a Location header when not empty
+    qsizetype announcedLength = -1; // a Content-Length other than the body's, when not negative
 };
 
 // A one-request-per-connection HTTPS/1.1 server on loopback that records what it is sent.
@@ -115,7 +116,8 @@ private:
                 out += "Content-Type: " + reply.contentType + "\r\n";
             if (!reply.location.isEmpty())
                 out += "Location: " + reply.location + "\r\n";
-            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+            const qsizetype announced = reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size();
+            out += "Content-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
             out += reply.body;
             socket->write(out);
             socket->disconnectFromHost();
@@ -141,6 +143,7 @@ private Q_SLOTS:
     void unreadableCaFileFailsClearly();
     void crossOriginRedirectNeverCarriesToken();
     void sameOriginRedirectIsFollowed();
+    void cutOffReplyIsATransportFailure();
 
 private:
     QTemporaryDir m_dir;
@@ -287,6 +290,26 @@ void TestNetworkTransport::sameOriginRedirectIsFollowed()
     QCOMPARE(result.value->dump(), std::string("[1]"));
     QCOMPARE(server.requests.size(), 2);
     QCOMPARE(server.requests[1].target, QByteArray("/travel/api/v1/new"));
+}
+
+// A connection that ends before the announced body is complete is not a reply: a file cut short
+// must not come back as if it were the whole file.
+void TestNetworkTransport::cutOffReplyIsATransportFailure()
+{
+    TlsServer server(m_cert, m_key);
+    server.respond = [](const SeenRequest &) {
+        CannedReply reply{200, "application/octet-stream", "first part", {}};
+        reply.announcedLength = 1000;
+        return reply;
+    };
+    ApiClient api(m_transport, server.host());
+    api.setToken(u"secret-token"_qs);
+    const auto bytes = runTask(api.downloadTripDocument(3, Json(7)));
+    QVERIFY2(!bytes.value, bytes.value ? bytes.value->constData() : "");
+    const auto *e = bytes.failure<TransportError>();
+    QVERIFY(e);
+    QVERIFY(!e->message().isEmpty());
+    QCOMPARE(server.requests.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkTransport)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using devserver::ApiServer;
 using Json = devserver::Json;
 
@@ -426,6 +428,57 @@ private Q_SLOTS:
         QCOMPARE(g.json["ideas"].size(), size_t(1));
     }
 
+    // Viewers may change their own contact card's photo, not the photos of other people's contacts.
+    void viewersSetOnlyTheirOwnContactPhotos()
+    {
+        auto s = start();
+        const Account owner = signUp(s, QStringLiteral("ab1@example.test"));
+        const Account viewer = signUp(s, QStringLiteral("ab2@example.test"));
+        const qint64 trip = newTrip(s, owner);
+        makeMember(s, trip, owner, QStringLiteral("ab2@example.test"), "viewer");
+        const QString base = QStringLiteral("/trips/%1/address-book").arg(trip);
+        const qint64 met = num(s->post(base + QStringLiteral("/entries"), Json{{"name", "Guide"}}, owner.token).json["entry"], "id");
+        const qint64 ownerCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Owner"}}, owner.token).json["entry"], "id");
+        const qint64 myCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Viewer"}}, viewer.token).json["entry"], "id");
+        const Json photo{{"name", "me.jpg"}, {"data_base64", "aGk="}};
+
+        for (qint64 other : {met, ownerCard}) {
+            const auto r = s->post(base + QStringLiteral("/entries/%1/photo").arg(other), photo, viewer.token);
+            QCOMPARE(r.status, 403);
+            QVERIFY(!r.error().isEmpty());
+        }
+        QVERIFY(!s->get(base + QStringLiteral("/entries/%1/vcard").arg(met), owner.token).body.contains("PHOTO"));
+        QCOMPARE(s->post(base + QStringLiteral("/entries/%1/photo").arg(myCard), photo, viewer.token).status, 200);
+        QCOMPARE(s->post(base + QStringLiteral("/entries/%1/photo").arg(met), photo, owner.token).status, 200);
+    }
+
+    // A document hidden from the other members stays hidden when they ask for it by id.
+    void hiddenDocumentsStayHiddenById()
+    {
+        auto s = start();
+        const Account owner = signUp(s, QStringLiteral("hd1@example.test"));
+        const Account other = signUp(s, QStringLiteral("hd2@example.test"));
+        const qint64 trip = newTrip(s, owner);
+        makeMember(s, trip, owner, QStringLiteral("hd2@example.test"), "contributor");
+        const QString base = QStringLiteral("/trips/%1").arg(trip);
+        QCOMPARE(s->post(base + QStringLiteral("/sharing"), Json{{"section", "documents_attachments"}, {"shared", false}}, owner.token).status, 200);
+        const qint64 doc = num(s->post(base + QStringLiteral("/documents"), Json{{"name", "passport.pdf"}, {"data_base64", "aGk="}}, owner.token).json, "id");
+        const qint64 stay = num(s->post(base + QStringLiteral("/items/stays"), Json{{"name", "Inn"}}, other.token).json, "id");
+        QCOMPARE(s->get(base + QStringLiteral("/documents"), other.token).json["documents"].size(), size_t(0));
+
+        const auto fetched = s->get(base + QStringLiteral("/documents/%1").arg(doc), other.token);
+        QCOMPARE(fetched.status, 404);
+        QVERIFY(!fetched.body.contains("hi") || fetched.body.contains("error"));
+        // Moving it into an entry the other member sees would show it too.
+        QCOMPARE(s->post(base + QStringLiteral("/documents/%1/move").arg(doc), Json{{"scope_kind", "stay"}, {"scope_id", stay}}, other.token).status, 404);
+        QCOMPARE(s->del(base + QStringLiteral("/documents/%1").arg(doc), other.token).status, 404);
+        QCOMPARE(s->get(base, other.token).json["stays"][0]["documents"].size(), size_t(0));
+
+        // Its owner still reaches it.
+        QCOMPARE(s->get(base + QStringLiteral("/documents/%1").arg(doc), owner.token).body, QByteArray("hi"));
+        QCOMPARE(s->get(base + QStringLiteral("/documents"), owner.token).json["documents"].size(), size_t(1));
+    }
+
     void malformedBodyIs400AndChangesNothing_data()
     {
         QTest::addColumn<QString>("path");
@@ -553,6 +606,26 @@ private Q_SLOTS:
         QVERIFY(lines[1].contains("\"Hotel, 2 nights\",100.00,50.00"));
     }
 
+    // Amounts at the ends of the 64-bit range are written as they are, and a number too large for
+    // an id is refused like any other bad id.
+    void extremeNumbersAreHandled()
+    {
+        auto s = start();
+        const Account a = signUp(s, QStringLiteral("big@example.test"), QStringLiteral("Big"));
+        const qint64 trip = newTrip(s, a);
+        const QString base = QStringLiteral("/trips/%1").arg(trip);
+        QCOMPARE(s->post(base + QStringLiteral("/items/expenses"),
+                         Json{{"name", "Debt"}, {"amount_cents", std::numeric_limits<qint64>::min()}, {"split", false}}, a.token).status, 201);
+        const auto csv = s->get(base + QStringLiteral("/budget/export.csv"), a.token);
+        QCOMPARE(csv.status, 200);
+        QVERIFY2(csv.body.contains(",-92233720368547758.08,"), csv.body.constData());
+
+        const qint64 doc = num(s->post(base + QStringLiteral("/documents"), Json{{"name", "m.txt"}, {"data_base64", "aGk="}}, a.token).json, "id");
+        const auto moved = s->post(base + QStringLiteral("/documents/%1/move").arg(doc), Json{{"scope_kind", "stay"}, {"scope_id", 1e300}}, a.token);
+        QCOMPARE(moved.status, 400);
+        QVERIFY(!moved.error().isEmpty());
+    }
+
     void documentsMoveBetweenScopes()
     {
         auto s = start();
@@ -586,6 +659,7 @@ private Q_SLOTS:
         const Json g = s->get(QStringLiteral("/trips/%1").arg(num(trips[0], "id")), token).json;
         for (const char *key : {"locations", "activities", "ideas", "members", "stays", "legs", "expenses", "shopping", "albums", "timelines", "address_book"})
             QVERIFY2(g[key].is_array() && !g[key].empty(), key);
+        QCOMPARE(num(trips[0], "location_count"), qint64(g["locations"].size()));
         // The hub's derived counts: documents, photos and unread timelines.
         int docs = 0;
         for (const Json &a : g["attachments"])

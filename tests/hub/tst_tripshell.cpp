@@ -77,6 +77,13 @@ private Q_SLOTS:
         m_transport = std::make_shared<GatedTransport>();
         m_session = std::make_unique<TestSession>(m_transport);
         QVERIFY(signInAs(**m_session, *m_transport, 1, QStringLiteral("Ana Souza")));
+        // The members panel under the tiles asks for the owner's invitations after each load;
+        // answered at once so that only the hub's own loads wait for the test.
+        m_transport->setImmediate([](const HttpRequest &request) -> std::optional<HttpResponse> {
+            if (request.url.path().endsWith(QStringLiteral("/invites")))
+                return jsonResponse(200, Json{{"invites", Json::array()}});
+            return std::nullopt;
+        });
         m_nav = new ui::Navigator;
         m_nav->resize(420, 900);
         auto *home = new QWidget;
@@ -219,17 +226,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("tile");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("screenTitle");
         const char *titles[] = {"Itinerary", "Map", "Calendar", "Packing", "Budget", "Ideas", "Sharing", "Lodging",
                                 "Travel", "Shopping", "Documents", "Photos", "Health", "Timelines", "Address Book",
                                 "Account"};
+        // Where a screen's own title differs from its tile's.
+        const QHash<int, QString> screenTitles{{6, QStringLiteral("Idea Board")}, {7, QStringLiteral("Trip Sharing")}};
         for (int i = 0; i < 16; ++i)
-            QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i]);
+            QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i])
+                                     << screenTitles.value(i + 1, QString::fromLatin1(titles[i]));
     }
 
     void everyTileOpensItsScreen()
     {
         QFETCH(int, tile);
         QFETCH(QString, title);
+        QFETCH(QString, screenTitle);
         auto *hub = pushHub();
         QVERIFY(answerLoad(0, fixtureGraph(QStringLiteral("graph.json"))));
         auto *button = hub->findChild<TripTile *>(QStringLiteral("tile") + QString::number(tile));
@@ -237,7 +249,7 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         auto *screen = qobject_cast<ui::Page *>(m_nav->currentPage());
         QVERIFY(screen && screen != hub);
-        QCOMPARE(screen->title(), title);
+        QCOMPARE(screen->title(), screenTitle);
         // Trip screens carry the "Trip home" bar; the account screen is not a trip screen.
         QCOMPARE(screen->findChild<TripHomeButton *>() != nullptr, tile != 16);
 

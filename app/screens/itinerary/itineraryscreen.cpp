@@ -1,0 +1,430 @@
+#include "app/screens/itinerary/itineraryscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/core/dates.h"
+#include "app/core/labels.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/onlymechip.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/itinerary/activitysheet.h"
+#include "app/screens/itinerary/entryrow.h"
+#include "app/screens/shared/sectionheading.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/screens/trip/tripgraphsource.h"
+#include "app/theme.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/textfield.h"
+
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QStringBuilder>
+#include <QVBoxLayout>
+
+namespace {
+
+// Row markers by kind of entry.
+constexpr QRgb kActivityColor = 0xFF0EA5E9;
+constexpr QRgb kStayColor = 0xFF65A30D;
+constexpr QRgb kLegColor = 0xFF0EA5E9;
+constexpr QRgb kIdeaColor = 0xFF8B5CF6;
+
+constexpr int kMaxContentWidth = 720;
+// Rows are made as the list is scrolled towards its end, this many at a time, so that a trip
+// with thousands of entries opens at once.
+constexpr int kRowsPerBatch = 120;
+// Room under the last card for the floating button.
+constexpr int kFloatingButtonClearance = 96;
+
+bool onlyMe(const Json &record)
+{
+    return pickStr(record, {"share_override", "shareOverride"}) == QStringLiteral("dont_share");
+}
+
+std::optional<qint64> stopIdOf(const Json &record)
+{
+    return pickInt(record, {"location_id", "locationId"});
+}
+
+QString joined(const QStringList &parts, const QString &separator)
+{
+    return parts.join(separator);
+}
+
+QLabel *greyText(const QString &text)
+{
+    auto *label = helpLine(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget *cardHeading(const QString &text, QWidget *trailing = nullptr)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = sectionHeading(text);
+    label->setObjectName(QStringLiteral("cardHeading"));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
+    if (trailing)
+        layout->addWidget(trailing);
+    return row;
+}
+
+QString activitySubtitleUnderStop(const Json &activity)
+{
+    QStringList parts;
+    if (pickStr(activity, {"act_date", "actDate"})) {
+        const auto it = activity.find("act_date");
+        const Json value = it != activity.end() && !it->is_null() ? *it : activity.value("actDate", Json());
+        parts.append(fmtDate(parseDate(value)));
+    }
+    if (const auto place = pickStr(activity, {"place"}))
+        parts.append(*place);
+    return joined(parts, QStringLiteral(" \u2022 "));
+}
+
+QString legIcon(const Json &leg)
+{
+    const QString mode = pickStr(leg, {"mode", "kind"}).value_or(QString());
+    if (mode == u"flight")
+        return QStringLiteral("flight");
+    if (mode == u"train")
+        return QStringLiteral("train");
+    if (mode == u"bus")
+        return QStringLiteral("directions_bus");
+    return QStringLiteral("more_horiz");
+}
+
+} // namespace
+
+ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *parent)
+    : ui::Page(parent)
+    , m_ctx(std::move(ctx))
+    , m_showIdeas(showIdeas)
+{
+    setObjectName(showIdeas ? QStringLiteral("ideaBoardScreen") : QStringLiteral("itineraryScreen"));
+    setTitle(showIdeas ? QStringLiteral("Idea Board") : QStringLiteral("Itinerary"));
+    setTitleBottom(tripHomeBarBottom());
+
+    auto *fab = new QPushButton(ui::icon(QStringLiteral("add")), showIdeas ? QStringLiteral("Idea") : QStringLiteral("Activity"));
+    fab->setObjectName(showIdeas ? QStringLiteral("addIdeaButton") : QStringLiteral("addActivityButton"));
+    connect(fab, &QPushButton::clicked, this, [this] {
+        if (m_showIdeas)
+            addIdea();
+        else
+            editActivity(std::nullopt);
+    });
+    setFloatingButton(fab);
+
+    m_list = new ui::ScrollColumn;
+    m_list->setObjectName(QStringLiteral("itineraryList"));
+    m_list->setMaximumContentWidth(kMaxContentWidth);
+    setBody(m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+
+    if (auto *source = m_ctx.source())
+        connect(source, &TripGraphSource::graphReplaced, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void ItineraryScreen::rebuild()
+{
+    m_list->clear();
+    m_steps.clear();
+    m_nextStep = 0;
+    m_openCard = nullptr;
+    if (m_showIdeas)
+        buildIdeas();
+    else
+        buildItinerary();
+    buildMore();
+}
+
+void ItineraryScreen::startCard(const QString &objectName)
+{
+    m_steps.push_back(BuildStep{objectName, {}});
+}
+
+void ItineraryScreen::addRow(std::function<QWidget *()> make)
+{
+    m_steps.push_back(BuildStep{QString(), std::move(make)});
+}
+
+void ItineraryScreen::buildMore()
+{
+    if (m_nextStep >= m_steps.size())
+        return;
+    int built = 0;
+    while (m_nextStep < m_steps.size() && built < kRowsPerBatch) {
+        BuildStep &step = m_steps[m_nextStep++];
+        if (!step.make) {
+            m_openCard = new ui::Card;
+            m_openCard->setObjectName(step.card);
+            m_list->addWidget(m_openCard);
+            continue;
+        }
+        m_openCard->addWidget(step.make());
+        ++built;
+    }
+    if (m_nextStep < m_steps.size())
+        return;
+    m_steps.clear();
+    m_nextStep = 0;
+    m_openCard = nullptr;
+    m_list->addSpacing(kFloatingButtonClearance);
+    m_list->addStretch();
+}
+
+void ItineraryScreen::buildMoreWhenNearTheEnd()
+{
+    if (m_nextStep >= m_steps.size())
+        return;
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    if (bar->maximum() - bar->value() < 2 * m_list->viewport()->height())
+        buildMore();
+}
+
+QWidget *ItineraryScreen::stayRow(const Json &stay)
+{
+    QStringList parts;
+    if (const auto unit = pickStr(stay, {"unit_number", "unitNumber"}))
+        parts.append(QStringLiteral("Unit ") % *unit);
+    if (const auto place = pickStr(stay, {"place", "address"}))
+        parts.append(*place);
+    auto *row = new EntryRow(QStringLiteral("hotel"), QColor::fromRgba(kStayColor),
+                             pickStr(stay, {"name"}).value_or(QStringLiteral("Stay")), joined(parts, QStringLiteral(" \u00B7 ")));
+    row->setObjectName(QStringLiteral("stayRow"));
+    row->setOnClicked([this, stay] { openLodging(stay); });
+    return row;
+}
+
+void ItineraryScreen::buildItinerary()
+{
+    const std::vector<TripLocation> stops = m_ctx.derivedLocations();
+    const std::vector<Json> activities = m_ctx.activities();
+    const std::vector<Json> stays = m_ctx.stays();
+    const std::vector<Json> legs = m_ctx.legs();
+
+    QSet<qint64> stopIds;
+    for (const TripLocation &stop : stops)
+        stopIds.insert(stop.id());
+    const auto underAStop = [&stopIds](const Json &record) {
+        const auto id = stopIdOf(record);
+        return id && stopIds.contains(*id);
+    };
+
+    // Entries of listed stops by stop id, each list in graph order.
+    QHash<qint64, QList<const Json *>> activitiesByStop;
+    QHash<qint64, QList<const Json *>> staysByStop;
+    for (const Json &activity : activities) {
+        if (underAStop(activity))
+            activitiesByStop[*stopIdOf(activity)].append(&activity);
+    }
+    for (const Json &stay : stays) {
+        if (underAStop(stay))
+            staysByStop[*stopIdOf(stay)].append(&stay);
+    }
+
+    if (stops.empty()) {
+        startCard(QStringLiteral("noStopsCard"));
+        addRow([] {
+            return greyText(QStringLiteral(
+                "No stops yet. Stops (locations) come from the trip graph; add activities below once a stop exists."));
+        });
+    }
+
+    for (const TripLocation &stop : stops) {
+        startCard(QStringLiteral("stopCard"));
+        addRow([stop] {
+        auto *heading = new EntryRow(QStringLiteral("place"), QColor::fromRgba(theme::primary), stop.name(),
+                                     fmtDate(stop.start()) % QStringLiteral(" \u2192 ") % fmtDate(stop.end())
+                                         % QStringLiteral("  \u2022  ")
+                                         % QString::number(pickInt(stop.raw(), {"nights"}).value_or(0))
+                                         % QStringLiteral(" night(s)"));
+        heading->setObjectName(QStringLiteral("stopHeading"));
+        if (stop.shareOverride() == QStringLiteral("dont_share"))
+            heading->setTrailing(new OnlyMeChip);
+        return heading;
+        });
+
+        for (const Json *activityPtr : activitiesByStop.value(stop.id())) {
+            addRow([this, activity = *activityPtr] {
+                auto *row = new EntryRow(QStringLiteral("event_note"), QColor::fromRgba(kActivityColor),
+                                         pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                         activitySubtitleUnderStop(activity));
+                row->setObjectName(QStringLiteral("activityRow"));
+                if (onlyMe(activity))
+                    row->setTrailing(new OnlyMeChip);
+                row->setOnClicked([this, activity] { editActivity(activity); });
+                return row;
+            });
+        }
+        for (const Json *stay : staysByStop.value(stop.id()))
+            addRow([this, stay = *stay] { return stayRow(stay); });
+    }
+
+    // Stays of no listed stop.
+    bool lodging = false;
+    for (const Json &stay : stays) {
+        if (underAStop(stay))
+            continue;
+        if (!lodging) {
+            lodging = true;
+            startCard(QStringLiteral("lodgingCard"));
+            addRow([] { return cardHeading(QStringLiteral("Lodging")); });
+        }
+        addRow([this, stay] { return stayRow(stay); });
+    }
+
+    startCard(QStringLiteral("travelCard"));
+    addRow([this] {
+        auto *addFlight = ui::textButton(QStringLiteral("Add flight"));
+        addFlight->setIcon(ui::icon(QStringLiteral("flight"), QColor::fromRgba(theme::primary)));
+        addFlight->setObjectName(QStringLiteral("addFlightButton"));
+        connect(addFlight, &QPushButton::clicked, this, [this] { openTravel(std::nullopt); });
+        return cardHeading(QStringLiteral("Travel"), addFlight);
+    });
+    if (legs.empty()) {
+        addRow([] {
+            auto *none = greyText(QStringLiteral("No flights or other travel yet."));
+            none->setObjectName(QStringLiteral("noTravelText"));
+            return none;
+        });
+    }
+    for (const Json &leg : legs) {
+        addRow([this, leg] {
+        QString title = travelKindLabel(leg);
+        if (const auto identifier = pickStr(leg, {"identifier"}))
+            title += QStringLiteral(" ") % *identifier;
+        QStringList lines;
+        const auto from = pickStr(leg, {"from_place", "fromPlace"});
+        const auto to = pickStr(leg, {"to_place", "toPlace"});
+        if (from || to)
+            lines.append(from.value_or(QStringLiteral("\u2014")) % QStringLiteral(" \u2192 ") % to.value_or(QStringLiteral("\u2014")));
+        const auto departRaw = leg.contains("depart_at") && !leg.at("depart_at").is_null() ? leg.at("depart_at")
+                                                                                            : leg.value("departAt", Json());
+        if (const auto depart = parseDate(departRaw))
+            lines.append(fmtDateTime(depart));
+        if (const auto addedBy = m_ctx.addedByLabel(leg))
+            lines.append(*addedBy);
+        auto *row = new EntryRow(legIcon(leg), QColor::fromRgba(kLegColor), title, lines.join(QLatin1Char('\n')));
+        row->setObjectName(QStringLiteral("legRow"));
+        if (onlyMe(leg))
+            row->setTrailing(new OnlyMeChip);
+        row->setOnClicked([this, leg] { openTravel(leg); });
+        return row;
+        });
+    }
+
+    bool other = false;
+    for (const Json &activity : activities) {
+        if (underAStop(activity))
+            continue;
+        if (!other) {
+            other = true;
+            startCard(QStringLiteral("otherPlansCard"));
+            addRow([] { return cardHeading(QStringLiteral("Other plans")); });
+        }
+        addRow([this, activity] {
+            auto *row = new EntryRow(QString(), QColor(), pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                     pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())));
+            row->setObjectName(QStringLiteral("otherPlanRow"));
+            row->setOnClicked([this, activity] { editActivity(activity); });
+            return row;
+        });
+    }
+}
+
+void ItineraryScreen::buildIdeas()
+{
+    const std::vector<Json> ideas = m_ctx.ideas();
+    if (ideas.empty()) {
+        auto *empty = new QLabel(QStringLiteral("No ideas yet \u2014 add one!"));
+        empty->setObjectName(QStringLiteral("noIdeasText"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_list->addStretch();
+        m_list->addWidget(empty, Qt::AlignHCenter);
+        m_list->addStretch();
+        return;
+    }
+    for (const Json &idea : ideas) {
+        startCard(QStringLiteral("ideaCard"));
+        addRow([idea] {
+            auto *row = new EntryRow(QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
+                                     pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
+                                     pickStr(idea, {"note", "place"}).value_or(QString()));
+            row->setObjectName(QStringLiteral("ideaRow"));
+            if (onlyMe(idea))
+                row->setTrailing(new OnlyMeChip);
+            return row;
+        });
+    }
+}
+
+QCoro::Task<> ItineraryScreen::editActivity(std::optional<Json> existing)
+{
+    co_await showActivitySheet(this, m_ctx, std::move(existing));
+}
+
+QCoro::Task<> ItineraryScreen::openTravel(std::optional<Json> existing)
+{
+    if (m_openTravelSheet)
+        co_await m_openTravelSheet(this, m_ctx, std::move(existing));
+}
+
+QCoro::Task<> ItineraryScreen::openLodging(Json existing)
+{
+    if (m_openLodgingSheet)
+        co_await m_openLodgingSheet(this, m_ctx, std::move(existing));
+}
+
+QCoro::Task<> ItineraryScreen::addIdea()
+{
+    QPointer<ItineraryScreen> self(this);
+    auto *modal = new ui::Modal(this, ui::Modal::Kind::Dialog);
+    modal->setObjectName(QStringLiteral("newIdeaDialog"));
+    modal->setTitle(QStringLiteral("New idea"));
+    auto *field = new ui::TextField(QStringLiteral("Idea"));
+    field->setObjectName(QStringLiteral("ideaField"));
+    modal->setContent(field);
+    modal->addAction(QStringLiteral("Cancel"), false)->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Add"), true, ui::Modal::ActionStyle::Filled)->setObjectName(QStringLiteral("addButton"));
+
+    QPointer<ui::TextField> typed(field);
+    const auto answer = co_await modal->run();
+    // The dialog goes with its page: when the page went first, there is nothing left to add.
+    if (!answer || !answer->toBool() || !typed)
+        co_return;
+    const QString text = typed->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+
+    const TripContext ctx = m_ctx;
+    Json body = Json::object();
+    body["name"] = text.toStdString();
+    try {
+        co_await ctx.api().createItem(ctx.tripId(), QStringLiteral("ideas"), body);
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    co_await ctx.reload();
+}
+
+QWidget *createItineraryScreen(const TripContext &context, bool ideas)
+{
+    return new ItineraryScreen(context, ideas);
+}
