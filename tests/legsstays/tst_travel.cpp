@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace legsstays;
@@ -226,6 +227,21 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(trip.transport().requests().at(1))["label"], Json("Booking"));
         QCOMPARE(bodyJson(trip.transport().requests().at(2))["label"], Json("Seats"));
         QCOMPARE(trip.reloads(), 1);
+    }
+
+    void removingAPendingLinkRemovesOnlyThatRow()
+    {
+        TestTrip trip(fixture(QStringLiteral("trip.json")));
+        TravelSheet sheet(trip.context(), std::nullopt);
+        addLink(sheet.attachments(), QStringLiteral("Booking"), QStringLiteral("https://a.test/1"));
+        addLink(sheet.attachments(), QStringLiteral("Booking"), QStringLiteral("https://a.test/1"));
+        EmailLinksEditor *editor = sheet.attachments()->linksEditor();
+        QCOMPARE(editor->links().size(), 2);
+        const QList<QWidget *> rows = editor->findChildren<QWidget *>(QStringLiteral("linkRow"));
+        QTest::mouseClick(rows.first()->findChild<QToolButton *>(QStringLiteral("removeLinkButton")), Qt::LeftButton);
+        QCOMPARE(editor->links().size(), 1);
+        QCOMPARE(sheet.attachments()->draft().pendingLinks.size(), size_t(1));
+        QVERIFY(trip.transport().requests().isEmpty());
     }
 
     void legWithoutCarrierNumberOrPlaceIsNotSaved()
