@@ -8,8 +8,10 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/itinerary/activitysheet.h"
 #include "app/screens/itinerary/entryrow.h"
+#include "app/screens/lodging/lodgingsheet.h"
 #include "app/screens/shared/sectionheading.h"
 #include "app/screens/trip/tilescreens.h"
+#include "app/screens/travel/travelsheet.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -426,5 +428,8 @@ QCoro::Task<> ItineraryScreen::addIdea()
 
 QWidget *createItineraryScreen(const TripContext &context, bool ideas)
 {
-    return new ItineraryScreen(context, ideas);
+    auto *screen = new ItineraryScreen(context, ideas);
+    screen->setTravelSheetOpener(showTravelSheet);
+    screen->setLodgingSheetOpener(showLodgingSheet);
+    return screen;
 }
