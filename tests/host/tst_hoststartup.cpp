@@ -7,6 +7,7 @@
 #include "platform/services/fileopener.h"
 #include "platform/services/preferencestore.h"
 #include "platform/services/privatetempfiles.h"
+#include "platform/services/urllauncher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,12 +79,13 @@ void HostStartupTest::platformServicesArePublished()
     QCOMPARE(services.publishedNames(),
              QStringList({QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
                           QStringLiteral("StoredPreferencesPlugin"), QStringLiteral("UrlLauncherPlugin"),
-                          QStringLiteral("UrlLauncherPlugin")}));
+                          QStringLiteral("UrlLauncherPlugin"), QStringLiteral("UrlLauncherPlugin")}));
     QVERIFY(services.find<platform::PreferenceStore>());
     QVERIFY(services.find<platform::DropTarget>());
     QVERIFY(services.find<platform::FileChooser>());
     QVERIFY(services.find<platform::PrivateTempFiles>());
     QVERIFY(services.find<platform::FileOpener>());
+    QVERIFY(services.find<platform::UrlLauncher>());
 }
 
 void HostStartupTest::frameKeptAfterViewHostInstalled()
