@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QAction>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace peopletest;
@@ -119,6 +121,42 @@ private Q_SLOTS:
         const QPixmap shown = modal->findChild<QLabel *>(QStringLiteral("insuranceCardImage"))->pixmap();
         QCOMPARE(shown.size(), QSize(4, 3));
         modal->dismiss();
+    }
+
+    void shareHandsTheServersCardToTheMailComposer()
+    {
+        healthtest::FakePlatform platform;
+        platform.launcher.setAvailable(true);
+        m_server->session->setPlatform(&platform.context);
+        m_server->on(kSheet, Json{{"sheet", Json::object()}});
+        m_server->on(kSheet + QStringLiteral("/card"), Json{{"card_text", "Ben & co\nA+ blood"}});
+        m_server->hold(kSheet);
+        open();
+        auto *share = m_screen->findChild<QAction *>(QStringLiteral("shareAction"));
+        QCOMPARE(share->toolTip(), u"Share emergency card (email, text, print…)"_qs);
+        QVERIFY(!share->isEnabled());
+        m_server->transport->answerJson(0, Json{{"sheet", Json::object()}});
+        QTRY_VERIFY(share->isEnabled());
+        share->trigger();
+        QTRY_COMPARE(platform.launcher.launched().size(), 1);
+        const QUrl mail = platform.launcher.launched().first();
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        const QUrlQuery query(mail);
+        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), u"Emergency card — Ben Ortiz"_qs);
+        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("Ben & co\nA+ blood"));
+        QCOMPARE(query.queryItems().size(), 2);
+
+        // A refused card request shows the server's message; an empty card shares nothing.
+        m_server->on(kSheet + QStringLiteral("/card"), 403, Json{{"error", "Hidden"}});
+        share->trigger();
+        QTRY_COMPARE(m_window->messages(), QStringList{QStringLiteral("Hidden")});
+        m_server->on(kSheet + QStringLiteral("/card"), Json{{"card_text", ""}});
+        share->trigger();
+        QTRY_COMPARE(m_server->count(QStringLiteral("GET /trips/7/members/9/emergency-sheet/card")), 3);
+        settle();
+        QCOMPARE(platform.launcher.launched().size(), 1);
+        m_window.reset();
+        m_server->session->setPlatform(nullptr);
     }
 
     void failedLoadShowsRetry()

@@ -12,6 +12,7 @@
 namespace ui {
 class LoadSwitch;
 }
+class QAction;
 
 // One trip member's emergency sheet as the server gives it to the viewer, with the member's
 // insurance card photo when one is stored.
@@ -22,6 +23,7 @@ public:
     EmergencySheetScreen(const TripContext &context, qint64 userId, const QString &name, QWidget *parent = nullptr);
 
     QCoro::Task<> load();
+    QCoro::Task<> share();
 
 private:
     QCoro::Task<> viewInsuranceCard();
@@ -29,8 +31,10 @@ private:
 
     TripContext m_ctx;
     qint64 m_userId;
+    QString m_name;
     std::optional<Json> m_sheet;
     std::optional<QString> m_error;
     bool m_loading = true;
     ui::LoadSwitch *m_loader = nullptr;
+    QAction *m_share = nullptr;
 };
