@@ -12,6 +12,7 @@
 #include "platform/services/privatetempfilesplugin.h"
 #include "platform/services/sharesheetplugin.h"
 #include "platform/services/storedpreferencesplugin.h"
+#include "platform/services/urllauncherplugin.h"
 
 namespace host {
 
@@ -51,11 +52,12 @@ void registerShareSheet(engine::PluginRegistrar &registrar)
 }
 
 // Opening a document is launching its file URL: the private temporary files the documents are
-// written to come with the opener.
+// written to come with the opener, and so does the launcher of other URLs.
 void registerUrlLauncher(engine::PluginRegistrar &registrar)
 {
     registrar.publishService(new platform::PrivateTempFilesPlugin());
     registrar.publishService(new platform::FileOpenerPlugin());
+    registrar.publishService(new platform::UrlLauncherPlugin());
 }
 
 // NOTE: the order and the keys are fixed: the UI library and the map plug-in rely on them.

@@ -10,6 +10,7 @@
 #include "platform/services/preferencestore.h"
 #include "platform/services/privatetempfiles.h"
 #include "platform/services/sharesheet.h"
+#include "platform/services/urllauncher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,7 +83,7 @@ void HostStartupTest::platformServicesArePublished()
              QStringList({QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
                           QStringLiteral("FilePickerPlugin"), QStringLiteral("PdfSharePlugin"),
                           QStringLiteral("ShareSheetPlugin"), QStringLiteral("StoredPreferencesPlugin"),
-                          QStringLiteral("UrlLauncherPlugin"),
+                          QStringLiteral("UrlLauncherPlugin"), QStringLiteral("UrlLauncherPlugin"),
                           QStringLiteral("UrlLauncherPlugin")}));
     QVERIFY(services.find<platform::PreferenceStore>());
     QVERIFY(services.find<platform::DropTarget>());
@@ -92,6 +93,7 @@ void HostStartupTest::platformServicesArePublished()
     QVERIFY(services.find<platform::FileOpener>());
     QVERIFY(services.find<platform::ShareSheet>());
     QVERIFY(services.find<platform::PdfShare>());
+    QVERIFY(services.find<platform::UrlLauncher>());
 }
 
 void HostStartupTest::frameKeptAfterViewHostInstalled()

@@ -1,0 +1,579 @@
+#include "app/screens/health/healthscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/core/apifailure.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/health/emergencysheetscreen.h"
+#include "app/screens/health/healthrow.h"
+#include "app/screens/health/healthtext.h"
+#include "app/screens/health/medicalidscreen.h"
+#include "app/screens/trip/graphloader.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/screens/trip/tripgraphsource.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/filechooser.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/switchrow.h"
+#include "platform/ui/textfield.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kPrivateAmber = 0xFFF59E0B;
+constexpr QRgb kMedicationTeal = 0xFF14B8A6;
+
+QLabel *plain(const QString &text, const QString &objectName, const char *role = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (role)
+        label->setProperty("role", QString::fromLatin1(role));
+    return label;
+}
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// A card holding one row.
+ui::Card *rowCard(HealthRow *row, const QString &objectName)
+{
+    auto *card = new ui::Card;
+    card->setObjectName(objectName);
+    card->setPadding(8);
+    card->addWidget(row);
+    return card;
+}
+
+ui::TextField *dialogField(const QString &label, const QString &objectName, const std::optional<Json> &record,
+                           std::string_view key)
+{
+    auto *field = new ui::TextField(label);
+    field->setObjectName(objectName);
+    if (record)
+        field->setText(health::valueText(*record, key).value_or(QString()));
+    return field;
+}
+
+Json trimmedText(const ui::TextField *field)
+{
+    return Json(field->text().trimmed().toStdString());
+}
+
+} // namespace
+
+QWidget *createHealthScreen(const TripContext &context)
+{
+    return new HealthScreen(context);
+}
+
+const std::array<HealthScreen::ProfileField, HealthScreen::kFieldCount> &HealthScreen::profileFields()
+{
+    static const std::array<ProfileField, kFieldCount> fields {{
+        {"allergies", "Allergies", 2},
+        {"health_history", "Health history", 3},
+        {"doctor_name", "Primary doctor", 1},
+        {"doctor_phone", "Doctor phone", 1},
+        {"insurance_provider", "Insurance provider", 1},
+        {"insurance_member_id", "Insurance member ID", 1},
+        {"insurance_group", "Insurance group", 1},
+    }};
+    return fields;
+}
+
+HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Page(parent), m_ctx(context)
+{
+    setObjectName(QStringLiteral("HealthScreen"));
+    setTitle(QStringLiteral("Health"));
+    setTitleBottom(tripHomeBarBottom());
+
+    auto *column = new ui::ScrollColumn;
+    column->setObjectName(QStringLiteral("healthList"));
+    column->setPadding(16);
+    column->setSpacing(12);
+
+    column->addWidget(plain(QStringLiteral("Your emergency profile. In an emergency, anyone on this trip can open your sheet "
+                                           "here and hand it to paramedics — except medications you mark Private, which only "
+                                           "you can ever see."),
+                            QStringLiteral("healthIntro"), "secondary"));
+
+    auto section = [column](QVBoxLayout *&layout, const QString &objectName) {
+        auto *box = new QWidget;
+        box->setObjectName(objectName);
+        layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        column->addWidget(box);
+    };
+
+    column->addWidget(plain(QStringLiteral("Emergency sheets on this trip"), QStringLiteral("membersHeading"), "heading"));
+    section(m_members, QStringLiteral("memberCards"));
+
+    column->addSpacing(8);
+    column->addWidget(plain(QStringLiteral("My emergency contacts"), QStringLiteral("contactsHeading"), "heading"));
+    section(m_contacts, QStringLiteral("contactCards"));
+    auto *addContact = ui::outlinedButton(QStringLiteral("Add emergency contact"), QStringLiteral("add"));
+    addContact->setObjectName(QStringLiteral("addContactButton"));
+    connect(addContact, &QPushButton::clicked, this, [this] { contactSheet(std::nullopt); });
+    column->addWidget(addContact, Qt::AlignLeft);
+
+    column->addSpacing(8);
+    column->addWidget(plain(QStringLiteral("My medications"), QStringLiteral("medicationsHeading"), "heading"));
+    column->addWidget(plain(QStringLiteral("Medications also join your Master Inventory so they get packed for every trip."),
+                            QStringLiteral("medicationsNote"), "secondary"));
+    section(m_medications, QStringLiteral("medicationCards"));
+    auto *addMedication = ui::outlinedButton(QStringLiteral("Add medication"), QStringLiteral("add"));
+    addMedication->setObjectName(QStringLiteral("addMedicationButton"));
+    connect(addMedication, &QPushButton::clicked, this, [this] { medicationSheet(std::nullopt); });
+    column->addWidget(addMedication, Qt::AlignLeft);
+
+    column->addSpacing(8);
+    column->addWidget(plain(QStringLiteral("My details"), QStringLiteral("detailsHeading"), "heading"));
+    for (int i = 0; i < kFieldCount; ++i)
+        column->addWidget(field(i));
+
+    m_cardButton = ui::outlinedButton(QStringLiteral("Add insurance card photo"), QStringLiteral("badge"));
+    m_cardButton->setObjectName(QStringLiteral("insuranceCardButton"));
+    connect(m_cardButton, &QPushButton::clicked, this, [this] { uploadCard(); });
+    column->addWidget(m_cardButton);
+
+    m_saveButton = ui::filledButton(QStringLiteral("Save my details"));
+    m_saveButton->setObjectName(QStringLiteral("saveDetailsButton"));
+    m_saveButton->setEnabled(false);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveProfile(); });
+    column->addWidget(m_saveButton);
+
+    column->addSpacing(8);
+    auto *medicalId = new ui::Card;
+    medicalId->setObjectName(QStringLiteral("medicalIdCard"));
+    QColor tint = QColor::fromRgba(theme::primary);
+    tint.setAlpha(28);
+    medicalId->setColor(tint);
+    auto *medicalIdRow = new HealthRow(QStringLiteral("phone_iphone"), QColor::fromRgba(theme::primary),
+                                       QStringLiteral("Set up Medical ID on this phone"),
+                                       QStringLiteral("Mirror this info into Apple’s Medical ID so it can be reached from your "
+                                                      "locked phone. One-time, by hand — no app can do it for you."),
+                                       QStringLiteral("chevron_right"));
+    medicalIdRow->setObjectName(QStringLiteral("medicalIdRow"));
+    connect(medicalIdRow, &HealthRow::clicked, this, [this] { openMedicalId(); });
+    medicalId->addWidget(medicalIdRow);
+    column->addWidget(medicalId);
+    column->addStretch();
+
+    m_loader = new GraphLoader(column);
+    m_loader->setObjectName(QStringLiteral("healthLoader"));
+    connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
+    setBody(m_loader);
+    setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
+
+    // The member cards follow the hub's reloads of the trip.
+    if (TripGraphSource *source = m_ctx.source())
+        connect(source, &TripGraphSource::graphReplaced, this, &HealthScreen::redrawMembers);
+
+    redraw();
+    load();
+}
+
+QWidget *HealthScreen::field(int index)
+{
+    const ProfileField &spec = profileFields()[size_t(index)];
+    const QString key = QString::fromLatin1(spec.key);
+    if (spec.lines == 1) {
+        auto *box = new ui::TextField(QString::fromLatin1(spec.label));
+        box->setObjectName(QStringLiteral("fieldBox_") + key);
+        box->lineEdit()->setObjectName(QStringLiteral("field_") + key);
+        m_boxes[size_t(index)] = box->lineEdit();
+        connect(box, &ui::TextField::textChanged, this, [this] {
+            if (!m_filling)
+                setDirty(true);
+        });
+        return box;
+    }
+    auto *wrapper = new QWidget;
+    wrapper->setObjectName(QStringLiteral("fieldBox_") + key);
+    auto *layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *label = plain(QString::fromLatin1(spec.label), QStringLiteral("fieldLabel_") + key, "secondary");
+    layout->addWidget(label);
+    auto *edit = new QPlainTextEdit;
+    edit->setObjectName(QStringLiteral("field_") + key);
+    edit->setTabChangesFocus(true);
+    edit->setAccessibleName(QString::fromLatin1(spec.label));
+    const int lineHeight = QFontMetrics(edit->font()).lineSpacing();
+    edit->setFixedHeight(lineHeight * spec.lines + 2 * int(edit->document()->documentMargin()) + 2 * edit->frameWidth() + 4);
+    label->setBuddy(edit);
+    layout->addWidget(edit);
+    m_boxes[size_t(index)] = edit;
+    connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling)
+            setDirty(true);
+    });
+    return wrapper;
+}
+
+QString HealthScreen::boxText(int index) const
+{
+    QWidget *box = m_boxes[size_t(index)];
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(box))
+        return edit->toPlainText();
+    return QString();
+}
+
+void HealthScreen::setBoxText(int index, const QString &text)
+{
+    QWidget *box = m_boxes[size_t(index)];
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        line->setText(text);
+    else if (auto *edit = qobject_cast<QPlainTextEdit *>(box))
+        edit->setPlainText(text);
+}
+
+Json HealthScreen::profile() const
+{
+    return health::mapOf(m_reply.value_or(Json::object()), "profile");
+}
+
+std::vector<Json> HealthScreen::contacts() const
+{
+    return m_reply && m_reply->is_object() && m_reply->contains("contacts") ? asMapList((*m_reply)["contacts"])
+                                                                               : std::vector<Json>();
+}
+
+std::vector<Json> HealthScreen::medications() const
+{
+    return m_reply && m_reply->is_object() && m_reply->contains("medications") ? asMapList((*m_reply)["medications"])
+                                                                                  : std::vector<Json>();
+}
+
+QCoro::Task<> HealthScreen::load()
+{
+    QPointer<HealthScreen> self(this);
+    const TripContext ctx = m_ctx;
+    Json reply;
+    try {
+        reply = co_await ctx.api().myHealth();
+    } catch (const std::exception &failure) {
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        m_loading = false;
+        m_error = failureMessage(failure);
+        redraw();
+        co_return;
+    }
+    if (!self || !ui::Navigator::isMounted(self))
+        co_return;
+    // Every successful load puts the stored values back, replacing edits not yet saved.
+    const Json stored = health::mapOf(reply, "profile");
+    m_filling = true;
+    for (int i = 0; i < kFieldCount; ++i)
+        setBoxText(i, health::valueText(stored, profileFields()[size_t(i)].key).value_or(QString()));
+    m_filling = false;
+    m_reply = std::move(reply);
+    m_loading = false;
+    m_error.reset();
+    setDirty(false);
+    redraw();
+}
+
+void HealthScreen::setDirty(bool dirty)
+{
+    m_dirty = dirty;
+    m_saveButton->setEnabled(dirty);
+}
+
+void HealthScreen::redraw()
+{
+    m_loader->setState(m_loading && !m_reply, m_reply ? std::nullopt : m_error);
+    redrawMembers();
+    redrawContacts();
+    redrawMedications();
+    m_cardButton->setText(health::isTrue(profile(), "has_insurance_card") ? QStringLiteral("Replace insurance card photo")
+                                                                          : QStringLiteral("Add insurance card photo"));
+}
+
+void HealthScreen::redrawMembers()
+{
+    clearLayout(m_members);
+    const std::optional<AppUser> &me = m_ctx.session().user();
+    const qint64 myId = me && me->id ? *me->id : -1;
+    for (const Json &member : m_ctx.members()) {
+        const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
+        const bool isMe = me && me->id && userId == myId;
+        auto *row = new HealthRow(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
+                                  pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
+                                  isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
+                                  QStringLiteral("chevron_right"));
+        row->setObjectName(QStringLiteral("memberRow"));
+        connect(row, &HealthRow::clicked, this, [this, member] { openMemberSheet(member); });
+        m_members->addWidget(rowCard(row, QStringLiteral("memberCard")));
+    }
+}
+
+void HealthScreen::redrawContacts()
+{
+    clearLayout(m_contacts);
+    for (const Json &contact : contacts()) {
+        auto *row = new HealthRow(QStringLiteral("contact_phone"), QColor(),
+                                  health::valueText(contact, "name").value_or(QString()),
+                                  health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
+        row->setObjectName(QStringLiteral("contactRow"));
+        connect(row, &HealthRow::clicked, this, [this, contact] { contactSheet(contact); });
+        m_contacts->addWidget(rowCard(row, QStringLiteral("contactCard")));
+    }
+}
+
+void HealthScreen::redrawMedications()
+{
+    clearLayout(m_medications);
+    for (const Json &medication : medications()) {
+        const bool hidden = health::isPrivate(medication);
+        QString subtitle = health::joinedParts(medication, {"dose", "schedule"});
+        auto append = [&subtitle](const QString &part) {
+            subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral(" · ")) + part;
+        };
+        if (hidden)
+            append(QStringLiteral("Private — only you"));
+        append(QStringLiteral("In Master Inventory"));
+        auto *row = new HealthRow(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
+                                  QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
+                                  health::valueText(medication, "name").value_or(QString()), subtitle,
+                                  QStringLiteral("edit"));
+        row->setObjectName(QStringLiteral("medicationRow"));
+        connect(row, &HealthRow::clicked, this, [this, medication] { medicationSheet(medication); });
+        m_medications->addWidget(rowCard(row, QStringLiteral("medicationCard")));
+    }
+}
+
+QCoro::Task<> HealthScreen::saveProfile()
+{
+    QPointer<HealthScreen> self(this);
+    Json body = Json::object();
+    for (int i = 0; i < kFieldCount; ++i)
+        body[profileFields()[size_t(i)].key] = boxText(i).trimmed().toStdString();
+    const TripContext ctx = m_ctx;
+    try {
+        co_await ctx.api().saveHealthProfile(std::move(body));
+    } catch (const ApiException &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(this, failure);
+        co_return;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !ui::Navigator::isMounted(self))
+        co_return;
+    co_await load();
+    if (self && ui::Navigator::isMounted(self))
+        showInfo(this, QStringLiteral("Health profile saved"));
+}
+
+QCoro::Task<> HealthScreen::uploadCard()
+{
+    QPointer<HealthScreen> self(this);
+    const engine::AppContext *platform = m_ctx.session().platform();
+    platform::FileChooser *chooser =
+        platform && platform->services ? platform->services->find<platform::FileChooser>() : nullptr;
+    if (!chooser)
+        co_return;
+    const QList<platform::ChosenFile> chosen = co_await chooser->chooseFiles(this);
+    if (!self || !ui::Navigator::isMounted(self) || chosen.isEmpty())
+        co_return;
+    const platform::ChosenFile file = chosen.first();
+    QFile source(file.path);
+    if (!source.open(QIODevice::ReadOnly))
+        co_return;
+    const QByteArray base64 = source.readAll().toBase64();
+    source.close();
+    const TripContext ctx = m_ctx;
+    try {
+        co_await ctx.api().uploadInsuranceCard(base64, file.name);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self))
+        co_await load();
+}
+
+QCoro::Task<> HealthScreen::medicationSheet(std::optional<Json> existing)
+{
+    QPointer<HealthScreen> self(this);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *name = dialogField(QStringLiteral("Medication"), QStringLiteral("medNameField"), existing, "name");
+    auto *dose = dialogField(QStringLiteral("Dose (e.g. 5 mg)"), QStringLiteral("medDoseField"), existing, "dose");
+    auto *schedule = dialogField(QStringLiteral("How often (e.g. Daily, morning)"), QStringLiteral("medScheduleField"),
+                                 existing, "schedule");
+    auto *notes = dialogField(QStringLiteral("Notes"), QStringLiteral("medNotesField"), existing, "notes");
+    auto *hidden = new ui::SwitchRow(QStringLiteral("Private"),
+                                     QStringLiteral("Only you can see a private medication — it stays off your emergency "
+                                                    "sheet and out of every shared card."));
+    hidden->setObjectName(QStringLiteral("medPrivateSwitch"));
+    hidden->setChecked(existing && health::isPrivate(*existing));
+    for (QWidget *widget : {static_cast<QWidget *>(name), static_cast<QWidget *>(dose), static_cast<QWidget *>(schedule),
+                            static_cast<QWidget *>(notes), static_cast<QWidget *>(hidden)})
+        layout->addWidget(widget);
+
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("medicationDialog"));
+    modal->setTitle(existing ? QStringLiteral("Edit medication") : QStringLiteral("Add medication"));
+    modal->setContent(content);
+    const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
+    if (existing) {
+        QPointer<ui::Modal> guard(modal);
+        auto *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        connect(remove, &QPushButton::clicked, this, [this, guard, id] { deleteFromDialog(guard, true, id.value_or(0)); });
+    }
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Save"), QStringLiteral("save"), ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("saveButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    if (!answer || !self || !ui::Navigator::isMounted(self))
+        co_return;
+    if (answer->toString() == u"deleted") {
+        co_await load();
+        co_return;
+    }
+    if (name->text().trimmed().isEmpty())
+        co_return;
+    Json body = Json::object();
+    body["name"] = trimmedText(name);
+    body["dose"] = trimmedText(dose);
+    body["schedule"] = trimmedText(schedule);
+    body["notes"] = trimmedText(notes);
+    body["is_private"] = hidden->isChecked();
+    const TripContext ctx = m_ctx;
+    try {
+        if (existing)
+            co_await ctx.api().updateMedication(id.value_or(0), std::move(body));
+        else
+            co_await ctx.api().addMedication(std::move(body));
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self))
+        co_await load();
+}
+
+QCoro::Task<> HealthScreen::contactSheet(std::optional<Json> existing)
+{
+    QPointer<HealthScreen> self(this);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *name = dialogField(QStringLiteral("Name"), QStringLiteral("contactNameField"), existing, "name");
+    auto *relation = dialogField(QStringLiteral("Relation"), QStringLiteral("contactRelationField"), existing, "relation");
+    auto *phone = dialogField(QStringLiteral("Phone"), QStringLiteral("contactPhoneField"), existing, "phone");
+    phone->setInputHints(Qt::ImhDialableCharactersOnly);
+    layout->addWidget(name);
+    layout->addWidget(relation);
+    layout->addWidget(phone);
+
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("contactDialog"));
+    modal->setTitle(existing ? QStringLiteral("Edit contact") : QStringLiteral("Add emergency contact"));
+    modal->setContent(content);
+    const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
+    if (existing) {
+        QPointer<ui::Modal> guard(modal);
+        auto *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        connect(remove, &QPushButton::clicked, this, [this, guard, id] { deleteFromDialog(guard, false, id.value_or(0)); });
+    }
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Save"), QStringLiteral("save"), ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("saveButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    if (!answer || !self || !ui::Navigator::isMounted(self))
+        co_return;
+    if (answer->toString() == u"deleted") {
+        co_await load();
+        co_return;
+    }
+    if (name->text().trimmed().isEmpty())
+        co_return;
+    Json body = Json::object();
+    body["name"] = trimmedText(name);
+    body["relation"] = trimmedText(relation);
+    body["phone"] = trimmedText(phone);
+    const TripContext ctx = m_ctx;
+    try {
+        if (existing)
+            co_await ctx.api().updateHealthContact(id.value_or(0), std::move(body));
+        else
+            co_await ctx.api().addHealthContact(std::move(body));
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self))
+        co_await load();
+}
+
+QCoro::Task<> HealthScreen::deleteFromDialog(QPointer<ui::Modal> modal, bool medication, qint64 id)
+{
+    QPointer<HealthScreen> self(this);
+    const TripContext ctx = m_ctx;
+    try {
+        if (medication)
+            co_await ctx.api().deleteMedication(id);
+        else
+            co_await ctx.api().deleteHealthContact(id);
+    } catch (const std::exception &) {
+        // The dialog stays open.
+        co_return;
+    }
+    if (modal) {
+        modal->finish(QStringLiteral("deleted"));
+        co_return;
+    }
+    // The dialog was closed while the request ran: the screen still shows the deletion.
+    if (self && ui::Navigator::isMounted(self))
+        co_await load();
+}
+
+QCoro::Task<> HealthScreen::openMemberSheet(Json member)
+{
+    const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
+    if (!userId)
+        co_return;
+    const QString name = pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member"));
+    if (ui::Navigator *navigator = ui::Navigator::of(this))
+        co_await navigator->push(new EmergencySheetScreen(m_ctx, *userId, name), QStringLiteral("emergencySheet"));
+}
+
+QCoro::Task<> HealthScreen::openMedicalId()
+{
+    if (ui::Navigator *navigator = ui::Navigator::of(this))
+        co_await navigator->push(new MedicalIdScreen(m_reply, m_ctx.session().platform()), QStringLiteral("medicalId"));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/core/json.h"
+#include "app/screens/trip/tripcontext.h"
+#include "platform/ui/page.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+namespace ui {
+class LoadSwitch;
+class Modal;
+}
+
+// The signed-in user's own emergency profile (allergies, history, doctor, insurance, insurance
+// card photo, emergency contacts, medications) and the emergency sheets of the trip's members.
+class HealthScreen final : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit HealthScreen(const TripContext &context, QWidget *parent = nullptr);
+
+    QCoro::Task<> load();
+
+    static constexpr int kFieldCount = 7;
+
+private:
+    struct ProfileField
+    {
+        const char *key;
+        const char *label;
+        int lines;
+    };
+    static const std::array<ProfileField, kFieldCount> &profileFields();
+
+    Json profile() const;
+    std::vector<Json> contacts() const;
+    std::vector<Json> medications() const;
+
+    QWidget *field(int index);
+    QString boxText(int index) const;
+    void setBoxText(int index, const QString &text);
+
+    QCoro::Task<> saveProfile();
+    QCoro::Task<> uploadCard();
+    QCoro::Task<> medicationSheet(std::optional<Json> existing);
+    QCoro::Task<> contactSheet(std::optional<Json> existing);
+    // Deletes the record behind an open dialog; the dialog (or, when it has gone, the screen)
+    // then reloads.
+    QCoro::Task<> deleteFromDialog(QPointer<ui::Modal> modal, bool medication, qint64 id);
+    QCoro::Task<> openMemberSheet(Json member);
+    QCoro::Task<> openMedicalId();
+
+    void redraw();
+    void redrawMembers();
+    void redrawContacts();
+    void redrawMedications();
+    void setDirty(bool dirty);
+
+    TripContext m_ctx;
+    std::optional<Json> m_reply;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    bool m_dirty = false;
+    bool m_filling = false;
+
+    ui::LoadSwitch *m_loader = nullptr;
+    QVBoxLayout *m_members = nullptr;
+    QVBoxLayout *m_contacts = nullptr;
+    QVBoxLayout *m_medications = nullptr;
+    std::array<QWidget *, kFieldCount> m_boxes {};
+    QPushButton *m_cardButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+};

@@ -1,0 +1,321 @@
+// The health screen: what a load shows, the dirty flag of "My details" and the reloads that
+// reset it, saving the profile, the medication and contact dialogs, the insurance card upload,
+// opening a member's sheet and the Medical ID guide.
+
+#include "app/screens/health/emergencysheetscreen.h"
+#include "app/screens/health/healthrow.h"
+#include "app/screens/health/healthscreen.h"
+#include "app/screens/health/medicalidscreen.h"
+#include "app/screens/trip/tilescreens.h"
+#include "healthtest.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/switchrow.h"
+#include "platform/ui/textfield.h"
+#include "tests/widgets/widgettest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace peopletest;
+
+
+namespace {
+
+const QString kHealth = QStringLiteral("GET /health");
+const QString kSaveProfile = QStringLiteral("PUT /health/profile");
+
+} // namespace
+
+class HealthScreenTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<healthtest::FakePlatform> m_platform;
+    std::unique_ptr<widgettest::Window> m_window;
+    QPointer<HealthScreen> m_screen;
+
+    HealthScreen *open()
+    {
+        auto *screen = createHealthScreen(m_server->context(healthtest::fixture(QStringLiteral("trip.json"))));
+        m_screen = qobject_cast<HealthScreen *>(screen);
+        m_window->navigator()->open(screen, QStringLiteral("health"));
+        return m_screen;
+    }
+
+    QStringList rows(const QString &name) const
+    {
+        settle();
+        QStringList out;
+        for (auto *row : m_screen->findChildren<HealthRow *>(name))
+            out.append(row->iconName() + u" | "_qs + row->title() + u" | "_qs + row->subtitle());
+        return out;
+    }
+    HealthRow *row(const QString &name, int index) const
+    {
+        settle();
+        return m_screen->findChildren<HealthRow *>(name).value(index);
+    }
+    QPlainTextEdit *allergies() const { return m_screen->findChild<QPlainTextEdit *>(QStringLiteral("field_allergies")); }
+    QPushButton *button(const char *name) const { return m_screen->findChild<QPushButton *>(QLatin1String(name)); }
+    ui::Modal *dialog(const char *name) const
+    {
+        return m_window->navigator()->findChild<ui::Modal *>(QLatin1String(name));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<Server>();
+        m_platform = std::make_unique<healthtest::FakePlatform>();
+        m_server->session->setPlatform(&m_platform->context);
+        m_window = std::make_unique<widgettest::Window>();
+        m_server->on(kHealth, healthtest::fixture(QStringLiteral("health.json")));
+        m_server->on(kSaveProfile, Json::object());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_server.reset();
+        m_platform.reset();
+    }
+
+    void showsTheLoadedProfile()
+    {
+        open();
+        QTRY_VERIFY(!m_screen->findChild<ui::LoadSwitch *>(QStringLiteral("healthLoader"))->isLoading());
+        QCOMPARE(m_screen->title(), QStringLiteral("Health"));
+        QCOMPARE(rows(QStringLiteral("memberRow")),
+                 (QStringList{u"medical_information | Ana Souza | That’s you"_qs,
+                              u"medical_information | Ben Ortiz | Tap to open their emergency sheet"_qs,
+                              u"medical_information | Member | Tap to open their emergency sheet"_qs}));
+        QCOMPARE(rows(QStringLiteral("contactRow")),
+                 (QStringList{u"contact_phone | Rui Souza | Brother · +351 900 000 000"_qs, u"contact_phone | Lia | "_qs}));
+        QCOMPARE(rows(QStringLiteral("medicationRow")),
+                 (QStringList{u"medication | Ventolin | 100 mcg · As needed · In Master Inventory"_qs,
+                              u"lock | Sertraline | Daily · Private — only you · In Master Inventory"_qs,
+                              u"medication | Vitamin D | In Master Inventory"_qs}));
+        QCOMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        QCOMPARE(m_screen->findChild<QLineEdit *>(QStringLiteral("field_doctor_phone"))->text(), QString());
+        QCOMPARE(button("insuranceCardButton")->text(), QStringLiteral("Replace insurance card photo"));
+        QVERIFY(!button("saveDetailsButton")->isEnabled());
+    }
+
+    void missingProfileShowsEmptyBoxes()
+    {
+        m_server->on(kHealth, Json{{"contacts", Json::array()}});
+        open();
+        QTRY_VERIFY(!m_screen->findChild<ui::LoadSwitch *>(QStringLiteral("healthLoader"))->isLoading());
+        QCOMPARE(allergies()->toPlainText(), QString());
+        QCOMPARE(button("insuranceCardButton")->text(), QStringLiteral("Add insurance card photo"));
+        QVERIFY(rows(QStringLiteral("medicationRow")).isEmpty());
+    }
+
+    void failedFirstLoadShowsRetry()
+    {
+        m_server->on(kHealth, 500, Json{{"error", "Server down"}});
+        open();
+        auto *loader = m_screen->findChild<ui::LoadSwitch *>(QStringLiteral("healthLoader"));
+        QTRY_COMPARE(loader->error(), std::optional<QString>(QStringLiteral("Server down")));
+        m_server->on(kHealth, healthtest::fixture(QStringLiteral("health.json")));
+        Q_EMIT loader->retryRequested();
+        QTRY_VERIFY(!loader->error());
+        QCOMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+    }
+
+    void typingEnablesSaveAndReloadPutsStoredValuesBack()
+    {
+        open();
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        allergies()->setPlainText(QStringLiteral("Nuts"));
+        QVERIFY(button("saveDetailsButton")->isEnabled());
+        m_screen->refresh();
+        QTRY_COMPARE(m_server->count(kHealth), 2);
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        QVERIFY(!button("saveDetailsButton")->isEnabled());
+    }
+
+    void savingSendsAllSevenTrimmedKeys()
+    {
+        open();
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        allergies()->setPlainText(QStringLiteral("  Nuts \n"));
+        m_screen->findChild<QLineEdit *>(QStringLiteral("field_insurance_provider"))->setText(QStringLiteral("   "));
+        QTest::mouseClick(button("saveDetailsButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_window->messages(), QStringList{QStringLiteral("Health profile saved")});
+        const Json body = m_server->lastBody(kSaveProfile);
+        QCOMPARE(QString::fromStdString(body.dump()),
+                 QStringLiteral(R"({"allergies":"Nuts","health_history":"Asthma","doctor_name":"Dr. Reis",)"
+                                R"("doctor_phone":"","insurance_provider":"","insurance_member_id":"M-42",)"
+                                R"("insurance_group":""})"));
+        QCOMPARE(m_server->count(kHealth), 2);
+    }
+
+    void refusedSaveKeepsTheEdits()
+    {
+        m_server->on(kSaveProfile, 400, Json{{"error", "Too long"}});
+        open();
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        allergies()->setPlainText(QStringLiteral("Nuts"));
+        QTest::mouseClick(button("saveDetailsButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_window->messages(), QStringList{QStringLiteral("Too long")});
+        QCOMPARE(allergies()->toPlainText(), QStringLiteral("Nuts"));
+        QVERIFY(button("saveDetailsButton")->isEnabled());
+        QCOMPARE(m_server->count(kHealth), 1);
+    }
+
+    void addingAMedicationSendsItsBodyAndReplacesUnsavedEdits()
+    {
+        m_server->on(QStringLiteral("POST /health/medications"), Json{{"id", 20}});
+        open();
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+        allergies()->setPlainText(QStringLiteral("Unsaved"));
+        QTest::mouseClick(button("addMedicationButton"), Qt::LeftButton);
+        QTRY_VERIFY(dialog("medicationDialog"));
+        ui::Modal *modal = dialog("medicationDialog");
+        modal->findChild<ui::TextField *>(QStringLiteral("medNameField"))->setText(QStringLiteral(" Iron "));
+        modal->findChild<ui::TextField *>(QStringLiteral("medScheduleField"))->setText(QStringLiteral("Daily"));
+        modal->findChild<ui::SwitchRow *>(QStringLiteral("medPrivateSwitch"))->setChecked(true);
+        QVERIFY(!modal->findChild<QPushButton *>(QStringLiteral("deleteButton")));
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_server->count(kHealth), 2);
+        QCOMPARE(QString::fromStdString(m_server->lastBody(QStringLiteral("POST /health/medications")).dump()),
+                 QStringLiteral(R"({"name":"Iron","dose":"","schedule":"Daily","notes":"","is_private":true})"));
+        QTRY_COMPARE(allergies()->toPlainText(), QStringLiteral("Penicillin"));
+    }
+
+    void blankNameSendsNothing()
+    {
+        open();
+        QTRY_COMPARE(rows(QStringLiteral("contactRow")).size(), 2);
+        QTest::mouseClick(button("addContactButton"), Qt::LeftButton);
+        QTRY_VERIFY(dialog("contactDialog"));
+        ui::Modal *modal = dialog("contactDialog");
+        modal->findChild<ui::TextField *>(QStringLiteral("contactNameField"))->setText(QStringLiteral("   "));
+        modal->findChild<ui::TextField *>(QStringLiteral("contactPhoneField"))->setText(QStringLiteral("900"));
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog("contactDialog"));
+        settle();
+        QCOMPARE(m_server->routes(), QStringList{kHealth});
+    }
+
+    void editingAContactSendsAPut()
+    {
+        m_server->on(QStringLiteral("PUT /health/contacts/3"), Json::object());
+        open();
+        QTRY_COMPARE(rows(QStringLiteral("contactRow")).size(), 2);
+        row(QStringLiteral("contactRow"), 0)->activate();
+        QTRY_VERIFY(dialog("contactDialog"));
+        ui::Modal *modal = dialog("contactDialog");
+        QCOMPARE(modal->findChild<ui::TextField *>(QStringLiteral("contactRelationField"))->text(), QStringLiteral("Brother"));
+        modal->findChild<ui::TextField *>(QStringLiteral("contactNameField"))->setText(QStringLiteral("Rui S."));
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_server->count(kHealth), 2);
+        QCOMPARE(QString::fromStdString(m_server->lastBody(QStringLiteral("PUT /health/contacts/3")).dump()),
+                 QStringLiteral(R"({"name":"Rui S.","relation":"Brother","phone":"+351 900 000 000"})"));
+    }
+
+    void deletingAMedicationClosesTheDialogAndReloads()
+    {
+        m_server->on(QStringLiteral("DELETE /health/medications/12"), Json::object());
+        open();
+        QTRY_COMPARE(rows(QStringLiteral("medicationRow")).size(), 3);
+        row(QStringLiteral("medicationRow"), 1)->activate();
+        QTRY_VERIFY(dialog("medicationDialog"));
+        ui::Modal *modal = dialog("medicationDialog");
+        QVERIFY(modal->findChild<ui::SwitchRow *>(QStringLiteral("medPrivateSwitch"))->isChecked());
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_server->count(kHealth), 2);
+        settle();
+        QVERIFY(!dialog("medicationDialog"));
+        QCOMPARE(m_server->routes(),
+                 (QStringList{kHealth, QStringLiteral("DELETE /health/medications/12"), kHealth}));
+    }
+
+    void failedDeleteLeavesTheDialogOpen()
+    {
+        m_server->on(QStringLiteral("DELETE /health/contacts/4"), 500, Json{{"error", "No"}});
+        open();
+        QTRY_COMPARE(rows(QStringLiteral("contactRow")).size(), 2);
+        row(QStringLiteral("contactRow"), 1)->activate();
+        QTRY_VERIFY(dialog("contactDialog"));
+        QTest::mouseClick(dialog("contactDialog")->findChild<QPushButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_server->count(QStringLiteral("DELETE /health/contacts/4")), 1);
+        settle();
+        QVERIFY(dialog("contactDialog"));
+        QVERIFY(m_window->messages().isEmpty());
+        dialog("contactDialog")->dismiss();
+        settle();
+        QCOMPARE(m_server->count(kHealth), 1);
+    }
+
+    void uploadsTheChosenCardAsBase64()
+    {
+        QTemporaryDir dir;
+        QFile image(dir.filePath(QStringLiteral("card.png")));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write("\x89PNG-bytes");
+        image.close();
+        m_server->on(QStringLiteral("POST /health/insurance-card/photo"), Json::object());
+        m_platform->chooser.setNextFiles({platform::ChosenFile{QStringLiteral("card.png"), image.fileName()}});
+        open();
+        QTRY_COMPARE(m_server->count(kHealth), 1);
+        QTest::mouseClick(button("insuranceCardButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_server->count(kHealth), 2);
+        const Json body = m_server->lastBody(QStringLiteral("POST /health/insurance-card/photo"));
+        QCOMPARE(QString::fromStdString(body.value("photo_base64", std::string())),
+                 QString::fromLatin1(QByteArray("\x89PNG-bytes").toBase64()));
+        QCOMPARE(QString::fromStdString(body.value("photo_name", std::string())), QStringLiteral("card.png"));
+    }
+
+    void memberWithoutIdOpensNothing()
+    {
+        open();
+        QTRY_COMPARE(rows(QStringLiteral("memberRow")).size(), 3);
+        row(QStringLiteral("memberRow"), 2)->activate();
+        settle();
+        QCOMPARE(m_window->navigator()->findChildren<EmergencySheetScreen *>().size(), 0);
+        m_server->on(QStringLiteral("GET /trips/7/members/9/emergency-sheet"), Json{{"sheet", Json::object()}});
+        row(QStringLiteral("memberRow"), 1)->activate();
+        QTRY_COMPARE(m_window->navigator()->findChildren<EmergencySheetScreen *>().size(), 1);
+        QCOMPARE(m_window->navigator()->findChild<EmergencySheetScreen *>()->title(),
+                 QStringLiteral("Ben Ortiz — emergency sheet"));
+    }
+
+    void medicalIdGuideOpensTheHealthAppOnlyWhenItCan()
+    {
+        open();
+        QTRY_COMPARE(m_server->count(kHealth), 1);
+        settle();
+        m_screen->findChild<HealthRow *>(QStringLiteral("medicalIdRow"))->activate();
+        QTRY_VERIFY(m_window->navigator()->findChild<MedicalIdScreen *>());
+        auto *guide = m_window->navigator()->findChild<MedicalIdScreen *>();
+        QCOMPARE(guide->title(), QStringLiteral("Set up Medical ID"));
+        const QString block = guide->findChild<QLabel *>(QStringLiteral("copyBlock"))->text();
+        QVERIFY(block.contains(QStringLiteral(" - Ventolin — 100 mcg — As needed")));
+        QVERIFY(!block.contains(QStringLiteral("Sertraline")));
+
+        auto *openHealth = guide->findChild<QPushButton *>(QStringLiteral("openHealthButton"));
+        QTest::mouseClick(openHealth, Qt::LeftButton);
+        QTRY_COMPARE(m_window->messages(),
+                     QStringList{u"Couldn’t open it from here — open the Health app from your home screen instead."_qs});
+        QCOMPARE(m_platform->launcher.asked(), QList<QUrl>{QUrl(QStringLiteral("x-apple-health://"))});
+        QVERIFY(m_platform->launcher.launched().isEmpty());
+
+        m_platform->launcher.setAvailable(true);
+        QTest::mouseClick(openHealth, Qt::LeftButton);
+        QCOMPARE(m_platform->launcher.launched(), QList<QUrl>{QUrl(QStringLiteral("x-apple-health://"))});
+        settle();
+        QCOMPARE(m_window->messages().size(), 1);
+    }
+};
+
+QTEST_MAIN(HealthScreenTest)
+#include "tst_healthscreen.moc"
