@@ -5,6 +5,7 @@
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
 #include "platform/services/fakefilechooser.h"
+#include "platform/services/fakesharesheet.h"
 #include "platform/services/fakeurllauncher.h"
 #include "tests/people/peopletest.h"
 
@@ -26,11 +27,13 @@ struct FakePlatform
     FakePlatform()
     {
         services.publish(QStringLiteral("FilePickerPlugin"), &chooser);
+        services.publish(QStringLiteral("ShareSheetPlugin"), &shareSheet);
         services.publish(QStringLiteral("UrlLauncherPlugin"), &launcher);
         context.services = &services;
     }
 
     platform::FakeFileChooser chooser;
+    platform::FakeShareSheet shareSheet;
     platform::FakeUrlLauncher launcher;
     engine::ServiceRegistry services;
     engine::AppContext context;

@@ -123,10 +123,9 @@ private Q_SLOTS:
         modal->dismiss();
     }
 
-    void shareHandsTheServersCardToTheMailComposer()
+    void shareHandsTheServersCardToTheShareSheet()
     {
         healthtest::FakePlatform platform;
-        platform.launcher.setAvailable(true);
         m_server->session->setPlatform(&platform.context);
         m_server->on(kSheet, Json{{"sheet", Json::object()}});
         m_server->on(kSheet + QStringLiteral("/card"), Json{{"card_text", "Ben & co\nA+ blood"}});
@@ -138,13 +137,11 @@ private Q_SLOTS:
         m_server->transport->answerJson(0, Json{{"sheet", Json::object()}});
         QTRY_VERIFY(share->isEnabled());
         share->trigger();
-        QTRY_COMPARE(platform.launcher.launched().size(), 1);
-        const QUrl mail = platform.launcher.launched().first();
-        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
-        const QUrlQuery query(mail);
-        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), u"Emergency card — Ben Ortiz"_qs);
-        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("Ben & co\nA+ blood"));
-        QCOMPARE(query.queryItems().size(), 2);
+        QTRY_COMPARE(platform.shareSheet.requests().size(), 1);
+        const platform::ShareRequest request = platform.shareSheet.requests().first();
+        QCOMPARE(request.subject, u"Emergency card — Ben Ortiz"_qs);
+        QCOMPARE(request.text, QStringLiteral("Ben & co\nA+ blood"));
+        QVERIFY(request.files.isEmpty());
 
         // A refused card request shows the server's message; an empty card shares nothing.
         m_server->on(kSheet + QStringLiteral("/card"), 403, Json{{"error", "Hidden"}});
@@ -154,7 +151,7 @@ private Q_SLOTS:
         share->trigger();
         QTRY_COMPARE(m_server->count(QStringLiteral("GET /trips/7/members/9/emergency-sheet/card")), 3);
         settle();
-        QCOMPARE(platform.launcher.launched().size(), 1);
+        QCOMPARE(platform.shareSheet.requests().size(), 1);
         m_window.reset();
         m_server->session->setPlatform(nullptr);
     }

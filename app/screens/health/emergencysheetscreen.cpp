@@ -10,7 +10,7 @@
 #include "app/session.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/urllauncher.h"
+#include "platform/services/sharesheet.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/modal.h"
@@ -108,20 +108,16 @@ QCoro::Task<> EmergencySheetScreen::share()
     }
     if (!self || !ui::Navigator::isMounted(self) || text.isEmpty())
         co_return;
-    // NOTE: this desktop has no share sheet; the card goes to the mail composer as a new
-    // message, from where it can be sent, or copied into a text or a print.
     const engine::AppContext *platform = ctx.session().platform();
-    platform::UrlLauncher *launcher =
-        platform && platform->services ? platform->services->find<platform::UrlLauncher>() : nullptr;
-    if (!launcher)
+    platform::ShareSheet *sheet =
+        platform && platform->services ? platform->services->find<platform::ShareSheet>() : nullptr;
+    if (!sheet)
         co_return;
-    // Both values fully percent-encoded, so no text of the card can add or change a field.
-    const QString subject = QStringLiteral("Emergency card — ") + m_name;
-    QUrl mail(QStringLiteral("mailto:"));
-    mail.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject))
-                      + QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(text)),
-                  QUrl::StrictMode);
-    launcher->launch(mail);
+    // NOTE: built before the co_await: GCC 12 miscompiles braced lists inside one.
+    platform::ShareRequest request;
+    request.text = text;
+    request.subject = QStringLiteral("Emergency card — ") + m_name;
+    co_await sheet->share(this, std::move(request));
 }
 
 QCoro::Task<> EmergencySheetScreen::viewInsuranceCard()
