@@ -137,10 +137,8 @@ QLabel *mutedLabel(const QString &text, const QString &objectName)
 QLabel *sheetTitle(const QString &text)
 {
     auto *title = plainLabel(text, QStringLiteral("sheetTitle"));
-    QFont font = title->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::ExtraBold);
-    title->setFont(font);
+    // NOTE: the theme's style sheet sets label fonts, so sizes go through a style sheet too.
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     return title;
 }
 
@@ -234,10 +232,7 @@ void ShoppingScreen::rebuild()
     if (anyPicked) {
         m_pending.push_back([] {
             auto *heading = plainLabel(QStringLiteral("Picked up"), QStringLiteral("pickedUpHeading"));
-            QFont font = heading->font();
-            font.setPixelSize(16);
-            font.setWeight(QFont::ExtraBold);
-            heading->setFont(font);
+            heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
             return heading;
         });
         for (const Json &item : items) {
@@ -405,6 +400,7 @@ QWidget *ShoppingScreen::itemMenuButton(const Json &item)
     button->setIcon(ui::icon(QStringLiteral("more_vert")));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("itemMenu"));
 
