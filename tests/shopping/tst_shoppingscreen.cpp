@@ -8,6 +8,9 @@
 #include "app/screens/trip/tripcontext.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/fakefilechooser.h"
 #include "platform/ui/card.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/modal.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -404,6 +408,33 @@ private Q_SLOTS:
         QTest::mouseClick(box->findChild<QToolButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
         QTRY_COMPARE(m_reloads, 2);
         QCOMPARE(calls(), QStringList{QStringLiteral("DELETE /trips/7/shopping/14/documents/901")});
+    }
+
+    void receiptUpload()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("till.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF receipt");
+        file.close();
+        QObject owner;
+        auto *chooser = new platform::FakeFileChooser(&owner);
+        engine::ServiceRegistry services;
+        services.publish(QStringLiteral("FilePickerPlugin"), chooser);
+        engine::AppContext platform;
+        platform.services = &services;
+        (**m_session).setPlatform(&platform);
+        chooser->setNextFiles({{QStringLiteral("till.pdf"), file.fileName()}});
+
+        open(fixture());
+        auto *box = cardTitled(QStringLiteral("Sunscreen \u00D72"))->findChild<UploadBox *>();
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("addFileButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_reloads, 1);
+        QCOMPARE(calls(), QStringList{QStringLiteral("POST /trips/7/shopping/11/documents")});
+        QCOMPARE(QString::fromStdString(lastBody().dump()),
+                 QStringLiteral(R"({"name":"till.pdf","data_base64":"JVBERiByZWNlaXB0","mime":"application/pdf"})"));
+        m_nav.reset();
+        (**m_session).setPlatform(nullptr);
     }
 };
 
