@@ -1,0 +1,595 @@
+#include "app/screens/shopping/shoppingscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/core/appuser.h"
+#include "app/core/money.h"
+#include "app/core/numbertext.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/opendocument.h"
+#include "app/screens/shared/sectionheading.h"
+#include "app/screens/shared/uploadbox.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/screens/trip/tripgraphsource.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "engine/appentry.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/chip.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/textfield.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStringBuilder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShopping, "roamwell.shopping")
+
+// The colour of a picked-up item (its bag icon and the tint of its pick-up box).
+constexpr QRgb kPickedColor = 0xFF14B8A6;
+constexpr int kMaxContentWidth = 720;
+// Room under the last card so that the floating button never covers it.
+constexpr int kFloatingButtonClearance = 80;
+// Cards are made as the list is scrolled towards its end, this many at a time.
+constexpr int kCardsPerBatch = 25;
+
+const QString kSeparator = QStringLiteral("  \u2022  ");
+
+bool isPickedUp(const Json &item)
+{
+    const auto it = item.find("picked_up");
+    return it != item.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool isPrivate(const Json &item)
+{
+    const auto it = item.find("share_override");
+    return it != item.end() && it->is_string() && it->get<std::string>() == "dont_share";
+}
+
+qint64 idOf(const Json &item)
+{
+    return pickInt(item, {"id"}).value_or(0);
+}
+
+std::optional<QString> presentText(const Json &item, const char *key)
+{
+    auto text = pickStr(item, {key});
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// Cents as dollars with exactly two decimals, the sign in front ("-5.00").
+QString centsText(qint64 cents)
+{
+    const quint64 magnitude = cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
+    const QString fraction = QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    return (cents < 0 ? QStringLiteral("-") : QString()) % QString::number(magnitude / 100) % QLatin1Char('.') % fraction;
+}
+
+// Money on this screen always shows a dollar sign, whatever the trip's currency.
+QString money(qint64 cents)
+{
+    return QLatin1Char('$') % centsText(cents);
+}
+
+// What the cost box holds: no amount, a whole number of cents, or a number that has no cents
+// (not finite, or too large to count in cents).
+struct Cost
+{
+    std::optional<qint64> cents;
+    bool unusable = false;
+};
+
+Cost readCost(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (const auto cents = dollarsToCents(text))
+        return Cost{cents, false};
+    if (parseDecimal(text))
+        return Cost{std::nullopt, true};
+    // Spellings that read as a number but name no finite amount.
+    static const QRegularExpression notFinite(
+        QStringLiteral(R"(^[+-]?(NaN|Infinity|(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)$)"));
+    if (notFinite.match(text).hasMatch())
+        return Cost{std::nullopt, true};
+    return Cost{};
+}
+
+QLabel *plainLabel(const QString &text, const QString &objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *mutedLabel(const QString &text, const QString &objectName)
+{
+    auto *label = plainLabel(text, objectName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *sheetTitle(const QString &text)
+{
+    auto *title = plainLabel(text, QStringLiteral("sheetTitle"));
+    // NOTE: the theme's style sheet sets label fonts, so sizes go through a style sheet too.
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    return title;
+}
+
+QWidget *sheetBody(QWidget *title)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(title);
+    return body;
+}
+
+ui::TextField *sheetField(QWidget *body, const QString &label, const QString &objectName, const QString &text)
+{
+    auto *field = new ui::TextField(label);
+    field->setObjectName(objectName);
+    field->setText(text);
+    body->layout()->addWidget(field);
+    return field;
+}
+
+const engine::AppContext &platformOf(const TripContext &ctx)
+{
+    // NOTE: tests may run without a platform; the receipt box then offers nothing to pick from.
+    static const engine::AppContext none;
+    const engine::AppContext *platform = ctx.session().platform();
+    return platform ? *platform : none;
+}
+
+} // namespace
+
+ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
+    : ui::Page(parent)
+    , m_ctx(std::move(ctx))
+    , m_today([] { return QDate::currentDate(); })
+{
+    setObjectName(QStringLiteral("shoppingScreen"));
+    setTitle(QStringLiteral("Shopping"));
+    setTitleBottom(tripHomeBarBottom());
+
+    auto *fab = new QPushButton(ui::icon(QStringLiteral("add")), QStringLiteral("Add item"));
+    fab->setObjectName(QStringLiteral("addItemButton"));
+    connect(fab, &QPushButton::clicked, this, [this] { showItemSheet(std::nullopt); });
+    setFloatingButton(fab);
+
+    m_list = new ui::ScrollColumn;
+    m_list->setObjectName(QStringLiteral("shoppingList"));
+    m_list->setMaximumContentWidth(kMaxContentWidth);
+    setBody(m_list);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+
+    setRefreshHandler([this] { return refresh(); });
+    if (auto *source = m_ctx.source())
+        connect(source, &TripGraphSource::graphReplaced, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void ShoppingScreen::rebuild()
+{
+    m_list->clear();
+    m_pending.clear();
+    m_next = 0;
+
+    m_pending.push_back([] {
+        return mutedLabel(QStringLiteral(
+                              "Things to get ready for this trip \u2014 shared with the whole group. Anyone can add an item, "
+                              "and anyone can pick one up. Picking up with a cost copies it into the Budget under "
+                              "whoever picked it up."),
+                          QStringLiteral("introText"));
+    });
+
+    const std::vector<Json> items = m_ctx.shopping();
+    if (items.empty()) {
+        m_pending.push_back([] {
+            auto *empty = new ui::Card;
+            empty->setObjectName(QStringLiteral("emptyCard"));
+            empty->addWidget(plainLabel(QStringLiteral("Nothing on the list yet. Tap Add item to start the get-ready list."),
+                                        QStringLiteral("emptyText")));
+            return empty;
+        });
+    }
+    bool anyPicked = false;
+    for (const Json &item : items) {
+        if (isPickedUp(item))
+            anyPicked = true;
+        else
+            m_pending.push_back([this, item] { return card(item); });
+    }
+    if (anyPicked) {
+        m_pending.push_back([] {
+            auto *heading = plainLabel(QStringLiteral("Picked up"), QStringLiteral("pickedUpHeading"));
+            heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+            return heading;
+        });
+        for (const Json &item : items) {
+            if (isPickedUp(item))
+                m_pending.push_back([this, item] { return card(item); });
+        }
+    }
+    buildMore();
+}
+
+void ShoppingScreen::buildMore()
+{
+    if (m_next >= m_pending.size())
+        return;
+    const size_t end = std::min(m_pending.size(), m_next + kCardsPerBatch);
+    while (m_next < end)
+        m_list->addWidget(m_pending[m_next++]());
+    if (m_next < m_pending.size())
+        return;
+    m_pending.clear();
+    m_next = 0;
+    m_list->addSpacing(kFloatingButtonClearance);
+    m_list->addStretch();
+}
+
+void ShoppingScreen::buildMoreWhenNearTheEnd()
+{
+    if (m_next >= m_pending.size())
+        return;
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    if (bar->maximum() - bar->value() < 2 * m_list->viewport()->height())
+        buildMore();
+}
+
+QWidget *ShoppingScreen::card(const Json &item)
+{
+    const bool picked = isPickedUp(item);
+    auto *card = new ui::Card;
+    card->setObjectName(picked ? QStringLiteral("pickedItemCard") : QStringLiteral("itemCard"));
+
+    // Header: status icon, title, "Only me" chip, menu.
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto *status = new QLabel;
+    status->setObjectName(QStringLiteral("statusIcon"));
+    status->setPixmap(ui::iconPixmap(QStringLiteral("shopping_bag"), 24,
+                                     QColor::fromRgba(picked ? kPickedColor : theme::primary), devicePixelRatioF()));
+    headerRow->addWidget(status);
+
+    QString name = pickStr(item, {"name"}).value_or(QString());
+    if (name.isEmpty())
+        name = QStringLiteral("Item");
+    const qint64 quantity = pickInt(item, {"quantity"}).value_or(1);
+    if (quantity >= 2)
+        name += QStringLiteral(" \u00D7") % QString::number(quantity);
+    auto *title = plainLabel(name, QStringLiteral("itemTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleFont.setStrikeOut(picked);
+    title->setFont(titleFont);
+    headerRow->addWidget(title, 1);
+    if (isPrivate(item)) {
+        auto *chip = new ui::Chip(QStringLiteral("Only me"), QStringLiteral("lock"));
+        chip->setObjectName(QStringLiteral("onlyMeChip"));
+        chip->setIconSize(14);
+        headerRow->addWidget(chip);
+    }
+    headerRow->addWidget(itemMenuButton(item));
+    card->addWidget(header);
+
+    QStringList details;
+    if (const auto category = presentText(item, "category"))
+        details.append(*category);
+    if (const auto note = presentText(item, "note"))
+        details.append(*note);
+    if (const auto addedBy = m_ctx.addedByLabel(item))
+        details.append(*addedBy);
+    if (!details.isEmpty())
+        card->addWidget(mutedLabel(details.join(kSeparator), QStringLiteral("detailLine")));
+
+    auto *buttons = new QWidget;
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    if (picked) {
+        QString text = QStringLiteral("Picked up by ") % presentText(item, "picked_up_by_name").value_or(QStringLiteral("someone"));
+        if (const auto cents = pickInt(item, {"amount_cents"}))
+            text += kSeparator % money(*cents);
+        if (const auto date = presentText(item, "picked_up_date"))
+            text += kSeparator % *date;
+        const auto expense = item.find("expense_id");
+        if (expense != item.end() && !expense->is_null())
+            text += QStringLiteral("\nIn the Budget as one linked expense.");
+        auto *box = plainLabel(text, QStringLiteral("pickupBox"));
+        QColor tint = QColor::fromRgba(kPickedColor);
+        tint.setAlphaF(0.08f);
+        box->setStyleSheet(QStringLiteral("QLabel#pickupBox { background: %1; border-radius: 10px; padding: 10px; font-weight: 600; }")
+                               .arg(tint.name(QColor::HexArgb)));
+        card->addWidget(box);
+
+        auto *edit = ui::outlinedButton(QStringLiteral("Edit pick-up"), QStringLiteral("edit"));
+        edit->setObjectName(QStringLiteral("editPickupButton"));
+        connect(edit, &QPushButton::clicked, this, [this, item] { showPickupSheet(item); });
+        auto *undo = ui::outlinedButton(QStringLiteral("Un-pick"), QStringLiteral("undo"));
+        undo->setObjectName(QStringLiteral("unpickButton"));
+        connect(undo, &QPushButton::clicked, this, [this, item] { unpick(item); });
+        buttonRow->addWidget(edit);
+        buttonRow->addWidget(undo);
+    } else {
+        auto *pick = ui::filledButton(QStringLiteral("Pick this up"));
+        pick->setIcon(ui::icon(QStringLiteral("shopping_bag")));
+        pick->setObjectName(QStringLiteral("pickUpButton"));
+        connect(pick, &QPushButton::clicked, this, [this, item] { showPickupSheet(item); });
+        buttonRow->addWidget(pick);
+    }
+    buttonRow->addStretch();
+    card->addWidget(buttons);
+
+    // Receipts.
+    card->addWidget(sectionHeading(QStringLiteral("Receipt")));
+    auto *note = mutedLabel(QStringLiteral("Snap or upload the receipt \u2014 it is saved here and in the trip Documents."),
+                            QStringLiteral("receiptNote"));
+    QFont noteFont = note->font();
+    noteFont.setPixelSize(13);
+    note->setFont(noteFont);
+    card->addWidget(note);
+
+    auto *receipts = new UploadBox(platformOf(m_ctx));
+    QList<DocEntry> documents;
+    const auto docs = item.find("documents");
+    if (docs != item.end()) {
+        for (const Json &record : asMapList(*docs))
+            documents.append(DocEntry::fromJson(record));
+    }
+    receipts->setDocuments(std::move(documents));
+    const TripContext ctx = m_ctx;
+    const qint64 itemId = idOf(item);
+    receipts->setOnAdd([ctx, itemId](QString fileName, QByteArray bytes, std::optional<QString> mime) -> QCoro::Task<> {
+        co_await ctx.api().uploadShoppingDocument(ctx.tripId(), itemId, fileName, bytes.toBase64(), mime);
+        co_await ctx.reload();
+    });
+    engine::ServiceRegistry *services = platformOf(m_ctx).services;
+    receipts->setOnOpen([ctx, itemId, services](DocEntry entry) -> QCoro::Task<> {
+        if (!services) {
+            const QString text = u"Could not open " % entry.name % u" (opening files is not available on this device)";
+            throw DocumentOpenError(text.toStdString());
+        }
+        const Json docId = entry.id;
+        auto fetch = [ctx, itemId, docId]() { return ctx.api().downloadShoppingDocument(ctx.tripId(), itemId, docId); };
+        co_await openDocumentBytes(*services, entry.name, fetch);
+    });
+    receipts->setOnRemove([ctx, itemId](DocEntry entry) -> QCoro::Task<> {
+        co_await ctx.api().deleteShoppingDocument(ctx.tripId(), itemId, entry.id);
+        co_await ctx.reload();
+    });
+    card->addWidget(receipts);
+    return card;
+}
+
+QWidget *ShoppingScreen::itemMenuButton(const Json &item)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(QStringLiteral("itemMenuButton"));
+    button->setIcon(ui::icon(QStringLiteral("more_vert")));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("itemMenu"));
+
+    QAction *edit = menu->addAction(QStringLiteral("Edit item"));
+    edit->setObjectName(QStringLiteral("editItemAction"));
+    connect(edit, &QAction::triggered, this, [this, item] { showItemSheet(item); });
+    QAction *share = menu->addAction(isPrivate(item) ? QStringLiteral("Share with the group")
+                                                     : QStringLiteral("Don't share (only me)"));
+    share->setObjectName(QStringLiteral("shareAction"));
+    connect(share, &QAction::triggered, this, [this, item] { toggleSharing(item); });
+    QAction *remove = menu->addAction(QStringLiteral("Delete item"));
+    remove->setObjectName(QStringLiteral("deleteItemAction"));
+    connect(remove, &QAction::triggered, this, [this, item] { deleteItem(item); });
+
+    button->setMenu(menu);
+    return button;
+}
+
+QCoro::Task<> ShoppingScreen::refresh()
+{
+    QPointer<ShoppingScreen> self(this);
+    const TripContext ctx = m_ctx;
+    const quint64 before = ctx.generation();
+    co_await ctx.reload();
+    // A completed load redraws through graphReplaced; redraw here only when none came.
+    if (self && ui::Navigator::isMounted(self) && ctx.generation() == before)
+        rebuild();
+}
+
+QCoro::Task<> ShoppingScreen::send(std::function<QCoro::Task<>()> request)
+{
+    QPointer<ShoppingScreen> self(this);
+    try {
+        co_await request();
+    } catch (const std::exception &failure) {
+        qCDebug(lcShopping) << "shopping request failed";
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    if (self)
+        co_await refresh();
+}
+
+QCoro::Task<> ShoppingScreen::toggleSharing(Json item)
+{
+    Json body = Json::object();
+    body["share_override"] = isPrivate(item) ? "share" : "dont_share";
+    const TripContext ctx = m_ctx;
+    const qint64 id = idOf(item);
+    auto request = [ctx, id, body]() { return ctx.api().updateShoppingItem(ctx.tripId(), id, body); };
+    co_await send(request);
+}
+
+QCoro::Task<> ShoppingScreen::deleteItem(Json item)
+{
+    const TripContext ctx = m_ctx;
+    const qint64 id = idOf(item);
+    auto request = [ctx, id]() { return ctx.api().deleteShoppingItem(ctx.tripId(), id); };
+    co_await send(request);
+}
+
+QCoro::Task<> ShoppingScreen::unpick(Json item)
+{
+    const TripContext ctx = m_ctx;
+    const qint64 id = idOf(item);
+    auto request = [ctx, id]() { return ctx.api().unpickShopping(ctx.tripId(), id); };
+    co_await send(request);
+}
+
+QCoro::Task<> ShoppingScreen::showItemSheet(std::optional<Json> existing)
+{
+    QPointer<ShoppingScreen> self(this);
+    const Json empty = Json::object();
+    const Json &item = existing ? *existing : empty;
+
+    auto *body = sheetBody(sheetTitle(existing ? QStringLiteral("Edit item") : QStringLiteral("Add item")));
+    auto *name = sheetField(body, QStringLiteral("What to get"), QStringLiteral("nameField"),
+                            pickStr(item, {"name"}).value_or(QString()));
+    auto *quantity = sheetField(body, QStringLiteral("Quantity"), QStringLiteral("quantityField"),
+                                QString::number(pickInt(item, {"quantity"}).value_or(1)));
+    quantity->setInputHints(Qt::ImhDigitsOnly);
+    auto *category = sheetField(body, QStringLiteral("Category (optional)"), QStringLiteral("categoryField"),
+                                pickStr(item, {"category"}).value_or(QString()));
+    category->lineEdit()->setPlaceholderText(QStringLiteral("Food, Airfare, Ski Passes\u2026"));
+    auto *note = sheetField(body, QStringLiteral("Note (optional)"), QStringLiteral("noteField"),
+                            pickStr(item, {"note"}).value_or(QString()));
+    auto *save = ui::filledButton(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    body->layout()->addWidget(save);
+
+    auto *modal = new ui::Modal(this, ui::Modal::Kind::Sheet);
+    modal->setObjectName(QStringLiteral("shoppingItemSheet"));
+    modal->setContent(body);
+    QPointer<ui::Modal> sheet(modal);
+    connect(save, &QPushButton::clicked, modal, [sheet] {
+        if (sheet)
+            sheet->finish(true);
+    });
+
+    QPointer<ui::TextField> nameBox(name), quantityBox(quantity), categoryBox(category), noteBox(note);
+    const auto answer = co_await modal->run();
+    if (!answer || answer->userType() != QMetaType::Bool || !answer->toBool() || !self || !nameBox)
+        co_return;
+    const QString typedName = nameBox->text().trimmed();
+    if (typedName.isEmpty())
+        co_return;
+
+    Json record = Json::object();
+    record["name"] = typedName.toStdString();
+    record["quantity"] = parseInteger(quantityBox->text().trimmed()).value_or(1);
+    record["category"] = categoryBox->text().trimmed().toStdString();
+    record["note"] = noteBox->text().trimmed().toStdString();
+
+    const TripContext ctx = m_ctx;
+    std::function<QCoro::Task<>()> request;
+    if (existing) {
+        const qint64 id = idOf(*existing);
+        request = [ctx, id, record]() { return ctx.api().updateShoppingItem(ctx.tripId(), id, record); };
+    } else {
+        request = [ctx, record]() -> QCoro::Task<> { co_await ctx.api().createShoppingItem(ctx.tripId(), record); };
+    }
+    co_await send(request);
+}
+
+QCoro::Task<> ShoppingScreen::showPickupSheet(Json item)
+{
+    QPointer<ShoppingScreen> self(this);
+
+    QString who;
+    if (const auto named = presentText(item, "picked_up_by_name"))
+        who = *named;
+    else if (const auto &user = m_ctx.session().user())
+        who = user->displayName;
+    QString cost;
+    if (const auto cents = pickInt(item, {"amount_cents"}))
+        cost = centsText(*cents);
+    const QString date = presentText(item, "picked_up_date").value_or(m_today().toString(QStringLiteral("yyyy-MM-dd")));
+
+    QString itemName = pickStr(item, {"name"}).value_or(QString());
+    if (itemName.isEmpty())
+        itemName = QStringLiteral("item");
+    auto *body = sheetBody(sheetTitle(QStringLiteral("Picked up: ") % itemName));
+    body->layout()->addWidget(plainLabel(
+        QStringLiteral("With a cost, this copies into the Budget as one expense under this name. Add the receipt on the "
+                       "item when you save."),
+        QStringLiteral("pickupHelp")));
+    auto *whoField = sheetField(body, QStringLiteral("Who picked it up"), QStringLiteral("whoField"), who);
+    auto *costField = sheetField(body, QStringLiteral("How much it cost ($)"), QStringLiteral("costField"), cost);
+    costField->setPrefixText(QStringLiteral("$ "));
+    costField->setInputHints(Qt::ImhFormattedNumbersOnly);
+    auto *dateField = sheetField(body, QStringLiteral("Date (YYYY-MM-DD)"), QStringLiteral("dateField"), date);
+    auto *save = ui::filledButton(QStringLiteral("Save pick-up"));
+    save->setObjectName(QStringLiteral("savePickupButton"));
+    body->layout()->addWidget(save);
+
+    auto *modal = new ui::Modal(this, ui::Modal::Kind::Sheet);
+    modal->setObjectName(QStringLiteral("pickupSheet"));
+    modal->setContent(body);
+    QPointer<ui::Modal> sheet(modal);
+    connect(save, &QPushButton::clicked, modal, [sheet] {
+        if (sheet)
+            sheet->finish(true);
+    });
+
+    QPointer<ui::TextField> whoBox(whoField), costBox(costField), dateBox(dateField);
+    const auto answer = co_await modal->run();
+    if (!answer || answer->userType() != QMetaType::Bool || !answer->toBool() || !self || !whoBox)
+        co_return;
+
+    const Cost amount = readCost(costBox->text());
+    if (amount.unusable) {
+        if (ui::Navigator::isMounted(self))
+            showError(self, QStringLiteral("The cost is not a usable amount."));
+        co_return;
+    }
+    Json pickup = Json::object();
+    pickup["picked_up_by_name"] = whoBox->text().trimmed().toStdString();
+    if (amount.cents)
+        pickup["amount_cents"] = *amount.cents;
+    pickup["date"] = dateBox->text().trimmed().toStdString();
+
+    const TripContext ctx = m_ctx;
+    const qint64 id = idOf(item);
+    auto request = [ctx, id, pickup]() { return ctx.api().pickupShopping(ctx.tripId(), id, pickup); };
+    co_await send(request);
+}
+
+QWidget *createShoppingScreen(const TripContext &context)
+{
+    return new ShoppingScreen(context);
+}
