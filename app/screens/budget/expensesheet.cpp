@@ -223,9 +223,11 @@ QCoro::Task<> ExpenseSheet::openReceipt(DocEntry entry)
     const TripContext ctx = m_ctx;
     const qint64 id = m_id.value_or(0);
     const Json docId = entry.id;
-    co_await openDocumentBytes(services, entry.name, [ctx, id, docId]() -> QCoro::Task<QByteArray> {
+    // NOTE: the fetch is built before the co_await: GCC 12 frees a lambda written inside one twice.
+    auto fetch = [ctx, id, docId]() -> QCoro::Task<QByteArray> {
         co_return co_await ctx.api().downloadExpenseDocument(ctx.tripId(), id, docId);
-    });
+    };
+    co_await openDocumentBytes(services, entry.name, std::move(fetch));
 }
 
 QCoro::Task<> ExpenseSheet::deleteExpense(ui::Modal *modal)
