@@ -61,6 +61,12 @@ engine::ServiceRegistry &noServices()
     return registry;
 }
 
+// The application style sheet decides label colours, so the muted ones are set the same way.
+QString mutedText()
+{
+    return u"color: " + QColor::fromRgba(theme::muted).name() + u';';
+}
+
 QCoro::Task<> nothing()
 {
     co_return;
@@ -290,9 +296,7 @@ void DocumentsScreen::rebuild()
     intro->setObjectName(QStringLiteral("documentsIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    QPalette introPalette = intro->palette();
-    introPalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    intro->setPalette(introPalette);
+    intro->setStyleSheet(mutedText());
     m_list->addWidget(intro);
 
     ApiClient *api = &m_ctx.api();
@@ -423,9 +427,7 @@ QWidget *DocumentsScreen::section(const Section &spec)
     header->addWidget(title, 1);
     auto *count = new QLabel(QString::number(spec.files.size()) + u" file(s)");
     count->setObjectName(QStringLiteral("sectionCount"));
-    QPalette countPalette = count->palette();
-    countPalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    count->setPalette(countPalette);
+    count->setStyleSheet(mutedText());
     header->addWidget(count);
     card->column()->addLayout(header);
 
