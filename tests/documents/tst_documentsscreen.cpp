@@ -6,6 +6,9 @@
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
 #include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/fakefilechooser.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
@@ -16,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -329,6 +333,38 @@ private Q_SLOTS:
         QCOMPARE(pathOf(m_transport->requests().at(before + 1)), u"GET /trips/7/documents"_qs);
         QCOMPARE(m_tripReloads, 0);
         QVERIFY(sectionsOf(screen).contains(u"Shopping — Adapter|0 file(s)"_qs));
+    }
+
+    void addUploadsToTheSectionAndReloadsListsOnly()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        engine::ServiceRegistry services;
+        auto *chooser = new platform::FakeFileChooser(&services);
+        services.publish(QStringLiteral("FilePickerPlugin"), chooser);
+        engine::AppContext platformContext;
+        platformContext.services = &services;
+        (*m_session)->setPlatform(&platformContext);
+
+        DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
+        const qsizetype before = m_transport->requests().size();
+        chooser->setNextFiles({{QStringLiteral("notes.txt"), file.fileName()}});
+        QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+        QTest::mouseClick(sectionNamed(screen, u"Train north"_qs)->findChild<QPushButton *>(QStringLiteral("addFileButton")),
+                          Qt::LeftButton);
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        const HttpRequest &upload = m_transport->requests().at(before);
+        QCOMPARE(pathOf(upload), u"POST /trips/7/items/legs/21/documents"_qs);
+        const Json expected = {{"name", "notes.txt"}, {"data_base64", "aGVsbG8="}, {"mime", "text/plain"}};
+        QCOMPARE(Json::parse(upload.body.toStdString()), expected);
+        QCOMPARE(pathOf(m_transport->requests().at(before + 1)), u"GET /trips/7/documents"_qs);
+        QCOMPARE(m_tripReloads, 0);
+        m_nav.reset();
+        (*m_session)->setPlatform(nullptr);
     }
 
     void failedRemoveKeepsTheList()
