@@ -1,0 +1,455 @@
+#include "app/screens/documents/documentsscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/opendocument.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/screens/trip/tripgraphsource.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "engine/serviceregistry.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kMaxContentWidth = 640;
+
+// A file list reply as rows; anything but a list is no files.
+QList<DocEntry> entriesOf(const Json &reply)
+{
+    QList<DocEntry> entries;
+    for (const Json &record : asMapList(reply))
+        entries.append(DocEntry::fromJson(record));
+    return entries;
+}
+
+QString stayLabel(const Json &stay)
+{
+    return pickStr(stay, {"name"}).value_or(QStringLiteral("Stay"));
+}
+
+// Joins the pieces that are not empty.
+QString joinPresent(const QStringList &pieces, const QString &separator)
+{
+    QStringList present;
+    for (const QString &piece : pieces) {
+        if (!piece.isEmpty())
+            present.append(piece);
+    }
+    return present.join(separator);
+}
+
+// The error a move reports when its target is none this screen offers.
+// Stands in for the platform's services when the session carries none: nothing can be chosen,
+// pasted or opened then.
+engine::ServiceRegistry &noServices()
+{
+    static engine::ServiceRegistry registry;
+    return registry;
+}
+
+// The application style sheet decides label colours, so the muted ones are set the same way.
+QString mutedText()
+{
+    return u"color: " + QColor::fromRgba(theme::muted).name() + u';';
+}
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+class MoveTargetError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+QWidget *createDocumentsScreen(const TripContext &context)
+{
+    return new DocumentsScreen(context);
+}
+
+DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
+    : ui::Page(parent)
+    , m_ctx(context)
+{
+    setObjectName(QStringLiteral("DocumentsScreen"));
+    setTitle(QStringLiteral("Documents"));
+    setTitleBottom(tripHomeBarBottom());
+
+    m_noPlatform.services = &noServices();
+
+    m_list = new ui::ScrollColumn;
+    m_list->setObjectName(QStringLiteral("documentsList"));
+    m_list->setMaximumContentWidth(kMaxContentWidth);
+    m_switch = new ui::LoadSwitch(m_list);
+    setBody(m_switch);
+    connect(m_switch, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
+    setRefreshHandler([this]() { return load(); });
+
+    // A move reloads the trip; the sections then follow the reloaded graph.
+    connect(m_ctx.source(), &TripGraphSource::graphReplaced, this, [this] {
+        if (!m_loading && !m_error)
+            rebuild();
+    });
+
+    showState();
+    load();
+}
+
+QCoro::Task<> DocumentsScreen::load()
+{
+    QPointer<DocumentsScreen> self(this);
+    const quint64 serial = ++m_loadSerial;
+    m_loading = true;
+    m_error.reset();
+    showState();
+    try {
+        co_await loadLists();
+        if (!self || serial != m_loadSerial)
+            co_return;
+        m_loading = false;
+    } catch (const std::exception &failure) {
+        if (!self || serial != m_loadSerial)
+            co_return;
+        m_loading = false;
+        m_error = failureMessage(failure);
+    }
+    if (m_error)
+        showState();
+    else
+        rebuild();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<> DocumentsScreen::loadLists()
+{
+    // NOTE: every step checks that the screen is still there and that no newer load has taken
+    // over, since the state it fills belongs to the latest load only.
+    QPointer<DocumentsScreen> self(this);
+    const quint64 serial = m_loadSerial;
+    const auto stale = [&self, serial] { return !self || serial != self->m_loadSerial; };
+    ApiClient &api = m_ctx.api();
+    const qint64 tripId = m_ctx.tripId();
+
+    const Json general = co_await api.tripDocuments(tripId);
+    if (stale())
+        co_return;
+    m_general = entriesOf(general);
+
+    const auto fetchKind = [&](const std::vector<Json> &records, QHash<qint64, QList<DocEntry>> &map,
+                               std::function<QCoro::Task<Json>(qint64)> fetch) -> QCoro::Task<bool> {
+        map.clear();
+        for (const Json &record : records) {
+            const auto id = pickInt(record, {"id"});
+            if (!id)
+                continue;
+            const Json reply = co_await fetch(*id);
+            if (stale())
+                co_return false;
+            map.insert(*id, entriesOf(reply));
+        }
+        co_return true;
+    };
+
+    const std::function<QCoro::Task<Json>(qint64)> stayFiles = [&api, tripId](qint64 id) {
+        return api.documents(tripId, QStringLiteral("stays"), id);
+    };
+    const std::function<QCoro::Task<Json>(qint64)> legFiles = [&api, tripId](qint64 id) {
+        return api.documents(tripId, QStringLiteral("legs"), id);
+    };
+    const std::function<QCoro::Task<Json>(qint64)> shoppingFiles = [&api, tripId](qint64 id) {
+        return api.shoppingDocuments(tripId, id);
+    };
+    const std::function<QCoro::Task<Json>(qint64)> expenseFiles = [&api, tripId](qint64 id) {
+        return api.expenseDocuments(tripId, id);
+    };
+    // The graph is read afresh at each kind, as the load reaches it.
+    const std::vector<Json> stays = m_ctx.stays();
+    const bool staysDone = co_await fetchKind(stays, m_byStay, stayFiles);
+    if (!staysDone)
+        co_return;
+    const std::vector<Json> legs = m_ctx.legs();
+    const bool legsDone = co_await fetchKind(legs, m_byLeg, legFiles);
+    if (!legsDone)
+        co_return;
+    const std::vector<Json> shopping = m_ctx.shopping();
+    const bool shoppingDone = co_await fetchKind(shopping, m_byShopping, shoppingFiles);
+    if (!shoppingDone)
+        co_return;
+    const std::vector<Json> expenses = m_ctx.expenses();
+    co_await fetchKind(expenses, m_byExpense, expenseFiles);
+}
+
+void DocumentsScreen::showState()
+{
+    m_switch->setState(m_loading, m_error);
+    // Refreshing is offered with the list only; the error view has its "Retry".
+    if (auto *button = findChild<QToolButton *>(QStringLiteral("refreshButton")))
+        button->setVisible(!m_error);
+}
+
+QString DocumentsScreen::legName(const Json &leg)
+{
+    if (const auto name = pickStr(leg, {"name"}))
+        return *name;
+    const QString flight = joinPresent(
+        {pickStr(leg, {"carrier"}).value_or(QString()), pickStr(leg, {"identifier"}).value_or(QString())},
+        QStringLiteral(" "));
+    const QString route = joinPresent({pickStr(leg, {"from_place", "fromPlace"}).value_or(QString()),
+                                       pickStr(leg, {"to_place", "toPlace"}).value_or(QString())},
+                                      QStringLiteral(" → "));
+    const QString title = joinPresent({flight, route}, QStringLiteral(" · "));
+    return title.isEmpty() ? QStringLiteral("Travel entry") : title;
+}
+
+QList<UploadBox::MoveTarget> DocumentsScreen::targetsFor(bool isGeneral, std::optional<qint64> stayId) const
+{
+    QList<UploadBox::MoveTarget> targets;
+    if (!isGeneral)
+        targets.append({QStringLiteral("General"), QStringLiteral("trip")});
+    for (const Json &stay : m_ctx.stays()) {
+        const auto id = pickInt(stay, {"id"});
+        if (!id || id == stayId)
+            continue;
+        targets.append({stayLabel(stay), u"stay:" + QString::number(*id)});
+    }
+    return targets;
+}
+
+QCoro::Task<> DocumentsScreen::move(DocEntry entry, QString target)
+{
+    QPointer<DocumentsScreen> self(this);
+    ApiClient &api = m_ctx.api();
+    const qint64 tripId = m_ctx.tripId();
+    if (target == u"trip") {
+        co_await api.moveDocument(tripId, entry.id, QStringLiteral("trip"));
+    } else if (target.startsWith(u"stay:")) {
+        bool ok = false;
+        const qint64 stayId = target.mid(5).toLongLong(&ok);
+        if (!ok)
+            throw MoveTargetError("This file cannot be moved there.");
+        co_await api.moveDocument(tripId, entry.id, QStringLiteral("stay"), stayId);
+    } else {
+        throw MoveTargetError("This file cannot be moved there.");
+    }
+    if (!self)
+        co_return;
+    co_await load();
+    if (!self)
+        co_return;
+    const TripContext context = m_ctx;
+    co_await context.reload();
+}
+
+QCoro::Task<> DocumentsScreen::addFile(AddCall add, QString name, QByteArray bytes, std::optional<QString> mime)
+{
+    QPointer<DocumentsScreen> self(this);
+    const QByteArray base64 = bytes.toBase64();
+    const QString mimeType = mime.value_or(QString());
+    co_await add(name, base64, mimeType);
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<> DocumentsScreen::removeFile(RemoveCall remove, DocEntry entry)
+{
+    QPointer<DocumentsScreen> self(this);
+    co_await remove(entry.id);
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<> DocumentsScreen::openFile(OpenCall open, DocEntry entry)
+{
+    const engine::AppContext *platform = m_ctx.session().platform();
+    const engine::ServiceRegistry &services =
+        platform && platform->services ? *platform->services : noServices();
+    const Json id = entry.id;
+    co_await openDocumentBytes(services, entry.name, [open, id]() { return open(id); });
+}
+
+void DocumentsScreen::rebuild()
+{
+    m_list->clear();
+
+    auto *intro = new QLabel(QStringLiteral(
+        "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
+        "General is for trip-wide files. Add a file inside a section to file it under that entry; any file can be "
+        "moved later."));
+    intro->setObjectName(QStringLiteral("documentsIntro"));
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(mutedText());
+    m_list->addWidget(intro);
+
+    ApiClient *api = &m_ctx.api();
+    const qint64 tripId = m_ctx.tripId();
+    const auto filesOf = [](const QHash<qint64, QList<DocEntry>> &map, qint64 id) { return map.value(id); };
+
+    for (const Json &stay : m_ctx.stays()) {
+        const auto id = pickInt(stay, {"id"});
+        if (!id)
+            continue;
+        const qint64 entryId = *id;
+        Section spec;
+        spec.files = filesOf(m_byStay, entryId);
+        spec.icon = QStringLiteral("hotel");
+        spec.title = stayLabel(stay);
+        spec.stayId = entryId;
+        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+            return api->uploadDocument(tripId, QStringLiteral("stays"), entryId, name, base64, mime);
+        };
+        spec.open = [api, tripId, entryId](Json docId) {
+            return api->downloadDocument(tripId, QStringLiteral("stays"), entryId, docId);
+        };
+        spec.remove = [api, tripId, entryId](Json docId) {
+            return api->deleteDocument(tripId, QStringLiteral("stays"), entryId, docId);
+        };
+        m_list->addWidget(section(spec));
+    }
+
+    for (const Json &leg : m_ctx.legs()) {
+        const auto id = pickInt(leg, {"id"});
+        if (!id)
+            continue;
+        const qint64 entryId = *id;
+        Section spec;
+        spec.files = filesOf(m_byLeg, entryId);
+        spec.icon = QStringLiteral("flight");
+        spec.title = legName(leg);
+        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+            return api->uploadDocument(tripId, QStringLiteral("legs"), entryId, name, base64, mime);
+        };
+        spec.open = [api, tripId, entryId](Json docId) {
+            return api->downloadDocument(tripId, QStringLiteral("legs"), entryId, docId);
+        };
+        spec.remove = [api, tripId, entryId](Json docId) {
+            return api->deleteDocument(tripId, QStringLiteral("legs"), entryId, docId);
+        };
+        m_list->addWidget(section(spec));
+    }
+
+    for (const Json &item : m_ctx.shopping()) {
+        const auto id = pickInt(item, {"id"});
+        if (!id)
+            continue;
+        const qint64 entryId = *id;
+        Section spec;
+        spec.files = filesOf(m_byShopping, entryId);
+        spec.icon = QStringLiteral("shopping_bag");
+        spec.title = u"Shopping — " + pickStr(item, {"name"}).value_or(QStringLiteral("Item"));
+        spec.movable = false;
+        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+            return api->uploadShoppingDocument(tripId, entryId, name, base64, mime);
+        };
+        spec.open = [api, tripId, entryId](Json docId) {
+            return api->downloadShoppingDocument(tripId, entryId, docId);
+        };
+        spec.remove = [api, tripId, entryId](Json docId) {
+            return api->deleteShoppingDocument(tripId, entryId, docId);
+        };
+        m_list->addWidget(section(spec));
+    }
+
+    for (const Json &expense : m_ctx.expenses()) {
+        const auto id = pickInt(expense, {"id"});
+        if (!id)
+            continue;
+        const qint64 entryId = *id;
+        const QList<DocEntry> files = filesOf(m_byExpense, entryId);
+        if (files.isEmpty())
+            continue;
+        Section spec;
+        spec.files = files;
+        spec.icon = QStringLiteral("receipt");
+        spec.title = u"Expense — " + pickStr(expense, {"name"}).value_or(QStringLiteral("Expense"));
+        spec.movable = false;
+        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+            return api->uploadExpenseDocument(tripId, entryId, name, base64, mime);
+        };
+        spec.open = [api, tripId, entryId](Json docId) {
+            return api->downloadExpenseDocument(tripId, entryId, docId);
+        };
+        spec.remove = [api, tripId, entryId](Json docId) {
+            return api->deleteExpenseDocument(tripId, entryId, docId);
+        };
+        m_list->addWidget(section(spec));
+    }
+
+    Section general;
+    general.files = m_general;
+    general.icon = QStringLiteral("folder_open");
+    general.title = QStringLiteral("General");
+    general.isGeneral = true;
+    general.add = [api, tripId](QString name, QByteArray base64, QString mime) {
+            return api->uploadTripDocument(tripId, name, base64, mime);
+        };
+    general.open = [api, tripId](Json docId) { return api->downloadTripDocument(tripId, docId); };
+    general.remove = [api, tripId](Json docId) { return api->deleteTripDocument(tripId, docId); };
+    m_list->addWidget(section(general));
+    m_list->addStretch();
+
+    showState();
+}
+
+QWidget *DocumentsScreen::section(const Section &spec)
+{
+    auto *card = new ui::Card;
+    card->setObjectName(QStringLiteral("documentSection"));
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new QLabel;
+    icon->setPixmap(ui::iconPixmap(spec.icon, 22, QColor::fromRgba(theme::primary), devicePixelRatioF()));
+    header->addWidget(icon);
+    auto *title = new QLabel(spec.title);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    header->addWidget(title, 1);
+    auto *count = new QLabel(QString::number(spec.files.size()) + u" file(s)");
+    count->setObjectName(QStringLiteral("sectionCount"));
+    count->setStyleSheet(mutedText());
+    header->addWidget(count);
+    card->column()->addLayout(header);
+
+    const engine::AppContext *platform = m_ctx.session().platform();
+    auto *box = new UploadBox(platform ? *platform : m_noPlatform);
+    box->setDocuments(spec.files);
+    const QPointer<DocumentsScreen> self(this);
+    // NOTE: a finished add, remove or move reloads the lists, which replaces this box while its
+    // action is still winding down; the box guards itself and the handlers hold only values.
+    box->setOnAdd([self, add = spec.add](QString name, QByteArray bytes, std::optional<QString> mime) {
+        return self ? self->addFile(add, name, bytes, mime) : nothing();
+    });
+    box->setOnOpen([self, open = spec.open](DocEntry entry) { return self ? self->openFile(open, entry) : nothing(); });
+    box->setOnRemove([self, remove = spec.remove](DocEntry entry) {
+        return self ? self->removeFile(remove, entry) : nothing();
+    });
+    if (spec.movable) {
+        box->setMoveTargets(targetsFor(spec.isGeneral, spec.stayId));
+        box->setOnMove([self](DocEntry entry, QString target) {
+            return self ? self->move(entry, target) : nothing();
+        });
+    }
+    card->addWidget(box);
+    return card;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/core/json.h"
+#include "app/screens/shared/docentry.h"
+#include "app/screens/shared/uploadbox.h"
+#include "app/screens/trip/tripcontext.h"
+#include "engine/appentry.h"
+#include "platform/ui/page.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace ui {
+class LoadSwitch;
+class ScrollColumn;
+} // namespace ui
+
+// Every file attached anywhere in one trip, grouped by stay, leg, shopping item and expense,
+// plus the trip-wide "General" files; files are added, opened and removed in place and can be
+// moved to General or to a stay.
+class DocumentsScreen final : public ui::Page
+{
+    Q_OBJECT
+
+public:
+    explicit DocumentsScreen(const TripContext &context, QWidget *parent = nullptr);
+
+    // Fetches every file list again, one request after another. Never fails: a failure becomes
+    // the screen's error text.
+    QCoro::Task<> load();
+
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> errorText() const { return m_error; }
+
+    // The title of a leg's section.
+    static QString legName(const Json &leg);
+    // Where the files of a section may be moved to.
+    QList<UploadBox::MoveTarget> targetsFor(bool isGeneral, std::optional<qint64> stayId) const;
+
+Q_SIGNALS:
+    // After every load, successful or not, once the screen shows its outcome.
+    void loadFinished();
+
+private:
+    using AddCall = std::function<QCoro::Task<Json>(QString name, QByteArray base64, QString mime)>;
+    using OpenCall = std::function<QCoro::Task<QByteArray>(Json docId)>;
+    using RemoveCall = std::function<QCoro::Task<>(Json docId)>;
+
+    struct Section
+    {
+        QList<DocEntry> files;
+        QString icon;
+        AddCall add;
+        OpenCall open;
+        RemoveCall remove;
+        QString title;
+        bool isGeneral = false;
+        bool movable = true;
+        std::optional<qint64> stayId;
+    };
+
+    QCoro::Task<> loadLists();
+    QCoro::Task<> move(DocEntry entry, QString target);
+    QCoro::Task<> addFile(AddCall add, QString name, QByteArray bytes, std::optional<QString> mime);
+    QCoro::Task<> removeFile(RemoveCall remove, DocEntry entry);
+    QCoro::Task<> openFile(OpenCall open, DocEntry entry);
+    void showState();
+    void rebuild();
+    QWidget *section(const Section &spec);
+
+    TripContext m_ctx;
+    // Stands in when the session carries no platform.
+    engine::AppContext m_noPlatform;
+
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    QList<DocEntry> m_general;
+    QHash<qint64, QList<DocEntry>> m_byStay;
+    QHash<qint64, QList<DocEntry>> m_byLeg;
+    QHash<qint64, QList<DocEntry>> m_byShopping;
+    QHash<qint64, QList<DocEntry>> m_byExpense;
+    // Counts loads, so an older load still in flight leaves the state to the newer one.
+    quint64 m_loadSerial = 0;
+
+    ui::LoadSwitch *m_switch = nullptr;
+    ui::ScrollColumn *m_list = nullptr;
+};

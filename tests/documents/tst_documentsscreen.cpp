@@ -1,0 +1,408 @@
+// The documents hub over fixture graphs: which sections show and in what order, the requests of
+// a load, move targets and moves, removing a file, failed loads and "Retry".
+
+#include "app/core/testing/recordingtransport.h"
+#include "app/screens/documents/documentsscreen.h"
+#include "app/screens/trip/tripgraphsource.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/fakefilechooser.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snackbarhost.h"
+#include "tests/hub/hubtest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+Json documentsFixture(const QString &name)
+{
+    QFile file(QStringLiteral(SOURCE_DIR "/tests/data/documents/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return Json::parse(file.readAll().toStdString());
+}
+
+Json files(std::initializer_list<std::pair<int, const char *>> entries)
+{
+    Json list = Json::array();
+    for (const auto &[id, name] : entries)
+        list.push_back({{"id", id}, {"name", name}, {"size_bytes", 2048}});
+    return Json{{"documents", list}};
+}
+
+QString pathOf(const HttpRequest &request)
+{
+    QString path = request.url.path();
+    path.remove(QStringLiteral("/travel/api/v1"));
+    return QString::fromLatin1(request.method) + u' ' + path;
+}
+
+// The section cards in order, each as "title|count".
+QStringList sectionsOf(const QWidget *screen)
+{
+    QStringList result;
+    for (const QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("documentSection"))) {
+        if (!card->isVisibleTo(screen))
+            continue;
+        result.append(card->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text() + u'|'
+                      + card->findChild<QLabel *>(QStringLiteral("sectionCount"))->text());
+    }
+    return result;
+}
+
+QWidget *sectionNamed(const QWidget *screen, const QString &title)
+{
+    for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("documentSection"))) {
+        if (card->isVisibleTo(screen) && card->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text() == title)
+            return card;
+    }
+    return nullptr;
+}
+
+// The move menu entries of the section's first file; empty when its files have no move menu.
+QStringList moveEntriesOf(const QWidget *section)
+{
+    QStringList entries;
+    const auto *button = section->findChild<QToolButton *>(QStringLiteral("moveButton"));
+    if (!button)
+        return entries;
+    for (const QAction *action : button->menu()->actions())
+        entries.append(action->text());
+    return entries;
+}
+
+} // namespace
+
+class DocumentsScreenTest : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<RecordingTransport> m_transport;
+    std::unique_ptr<TestSession> m_session;
+    std::shared_ptr<TripGraphSource> m_source;
+    std::unique_ptr<ui::Navigator> m_nav;
+    QStringList m_snacks;
+    // Replies by "METHOD /path"; anything else is answered with an empty list.
+    QHash<QString, HttpResponse> m_replies;
+    int m_tripReloads = 0;
+
+    DocumentsScreen *open(const Json &graph)
+    {
+        m_source->replace(graph);
+        auto *screen = new DocumentsScreen(TripContext(**m_session, 7, m_source));
+        m_nav->open(screen, QStringLiteral("documents"));
+        waitLoaded(screen);
+        return screen;
+    }
+
+    static void waitLoaded(DocumentsScreen *screen)
+    {
+        if (screen->isLoading()) {
+            QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+            QVERIFY(finished.wait());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    void reply(const QString &key, const Json &body, int status = 200)
+    {
+        m_replies.insert(key, jsonResponse(status, body));
+    }
+
+    QStringList requestLines() const
+    {
+        QStringList lines;
+        for (const HttpRequest &request : m_transport->requests())
+            lines.append(pathOf(request));
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        applyTheme(*qApp, buildTheme());
+    }
+
+    void init()
+    {
+        m_transport = std::make_shared<RecordingTransport>();
+        m_replies.clear();
+        m_transport->setHandler([this](const HttpRequest &request) {
+            const auto it = m_replies.constFind(pathOf(request));
+            if (it != m_replies.constEnd())
+                return *it;
+            if (request.method == "GET")
+                return jsonResponse(200, Json{{"documents", Json::array()}});
+            return jsonResponse(200, Json::object());
+        });
+        m_session = std::make_unique<TestSession>(m_transport);
+        m_source = std::make_shared<TripGraphSource>();
+        m_tripReloads = 0;
+        m_source->setLoader([this]() -> QCoro::Task<> {
+            ++m_tripReloads;
+            co_return;
+        });
+        m_nav = std::make_unique<ui::Navigator>();
+        m_nav->resize(520, 1400);
+        m_nav->setHome(new QWidget);
+        m_snacks.clear();
+        connect(m_nav->snackBars(), &ui::SnackBarHost::messageShown, this,
+                [this](const QString &text) { m_snacks.append(text); });
+        m_nav->show();
+    }
+
+    void cleanup()
+    {
+        m_nav.reset();
+        m_session.reset();
+    }
+
+    void loadsEveryListInOrderAndShowsSections()
+    {
+        reply(u"GET /trips/7/items/stays/11/documents"_qs, files({{101, "booking.pdf"}, {102, "map.png"}}));
+        reply(u"GET /trips/7/items/legs/21/documents"_qs, files({{201, "ticket.pdf"}}));
+        reply(u"GET /trips/7/items/expenses/41/documents"_qs, files({{401, "receipt.jpg"}}));
+        reply(u"GET /trips/7/documents"_qs, files({{1, "insurance.pdf"}}));
+        // A reply that is no list is an empty section.
+        reply(u"GET /trips/7/items/stays/12/documents"_qs, Json{{"documents", "none"}});
+        DocumentsScreen *screen = open(documentsFixture(u"trip.json"_qs));
+
+        QVERIFY(!screen->errorText());
+        // One request each, one after another; entries without a readable id are never asked for.
+        QCOMPARE(requestLines(), (QStringList{
+                                     u"GET /trips/7/documents"_qs,
+                                     u"GET /trips/7/items/stays/11/documents"_qs,
+                                     u"GET /trips/7/items/stays/12/documents"_qs,
+                                     u"GET /trips/7/items/legs/21/documents"_qs,
+                                     u"GET /trips/7/items/legs/22/documents"_qs,
+                                     u"GET /trips/7/shopping/31/documents"_qs,
+                                     u"GET /trips/7/items/expenses/41/documents"_qs,
+                                     u"GET /trips/7/items/expenses/42/documents"_qs,
+                                 }));
+        QCOMPARE(sectionsOf(screen), (QStringList{
+                                         u"Hotel Azul|2 file(s)"_qs,
+                                         u"Stay|0 file(s)"_qs,
+                                         u"TP 1234 · Lisbon → Porto|1 file(s)"_qs,
+                                         u"Faro|0 file(s)"_qs,
+                                         u"Shopping — Adapter|0 file(s)"_qs,
+                                         u"Expense — Dinner|1 file(s)"_qs,
+                                         u"General|1 file(s)"_qs,
+                                     }));
+        const auto *intro = screen->findChild<QLabel *>(QStringLiteral("documentsIntro"));
+        QVERIFY(intro && intro->isVisibleTo(screen));
+        QVERIFY(intro->text().startsWith(u"Every file uploaded anywhere in this trip lands here"));
+    }
+
+    void legNames_data()
+    {
+        QTest::addColumn<Json>("leg");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("name wins") << Json{{"name", "Night train"}, {"carrier", "CP"}} << u"Night train"_qs;
+        QTest::newRow("empty name falls through") << Json{{"name", ""}, {"carrier", "CP"}} << u"CP"_qs;
+        QTest::newRow("full") << Json{{"carrier", "TP"}, {"identifier", "1234"}, {"from_place", "Lisbon"}, {"to_place", "Porto"}}
+                              << u"TP 1234 · Lisbon → Porto"_qs;
+        QTest::newRow("camel-case places") << Json{{"fromPlace", "Faro"}, {"toPlace", "Lagos"}} << u"Faro → Lagos"_qs;
+        QTest::newRow("origin only") << Json{{"from_place", "Faro"}} << u"Faro"_qs;
+        QTest::newRow("number and destination") << Json{{"identifier", "88"}, {"to_place", "Porto"}} << u"88 · Porto"_qs;
+        QTest::newRow("nothing") << Json::object() << u"Travel entry"_qs;
+    }
+
+    void legNames()
+    {
+        QFETCH(Json, leg);
+        QFETCH(QString, title);
+        QCOMPARE(DocumentsScreen::legName(leg), title);
+    }
+
+    void emptyTripShowsGeneralOnlyWithoutMoveMenu()
+    {
+        reply(u"GET /trips/7/documents"_qs, files({{1, "insurance.pdf"}}));
+        DocumentsScreen *screen = open(Json{{"trip", {{"id", 7}}}});
+        QCOMPARE(sectionsOf(screen), QStringList{u"General|1 file(s)"_qs});
+        QVERIFY(screen->findChild<QToolButton *>(QStringLiteral("openButton")));
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("moveButton")));
+    }
+
+    void moveTargetsPerSection()
+    {
+        reply(u"GET /trips/7/documents"_qs, files({{1, "insurance.pdf"}}));
+        reply(u"GET /trips/7/items/stays/11/documents"_qs, files({{101, "booking.pdf"}}));
+        reply(u"GET /trips/7/items/legs/21/documents"_qs, files({{201, "ticket.pdf"}}));
+        DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
+        QCOMPARE(moveEntriesOf(sectionNamed(screen, u"Train north"_qs)),
+                 (QStringList{u"Move to General"_qs, u"Move to Hotel Azul"_qs}));
+        QCOMPARE(moveEntriesOf(sectionNamed(screen, u"Hotel Azul"_qs)), QStringList{u"Move to General"_qs});
+        QCOMPARE(moveEntriesOf(sectionNamed(screen, u"General"_qs)), QStringList{u"Move to Hotel Azul"_qs});
+    }
+
+    void shoppingAndExpenseFilesCannotMove()
+    {
+        reply(u"GET /trips/7/shopping/31/documents"_qs, files({{301, "bill.pdf"}}));
+        reply(u"GET /trips/7/items/expenses/41/documents"_qs, files({{401, "receipt.jpg"}}));
+        DocumentsScreen *screen = open(documentsFixture(u"trip.json"_qs));
+        for (const QString &title : {u"Shopping — Adapter"_qs, u"Expense — Dinner"_qs}) {
+            const QWidget *section = sectionNamed(screen, title);
+            QVERIFY2(section, qPrintable(title));
+            QVERIFY(section->findChild<QToolButton *>(QStringLiteral("removeButton")));
+            QVERIFY(!section->findChild<QToolButton *>(QStringLiteral("moveButton")));
+        }
+    }
+
+    void moveSendsScopeAndReloadsListsThenTrip_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<Json>("body");
+        QTest::newRow("leg to stay") << u"Train north"_qs << u"Move to Hotel Azul"_qs
+                                     << Json{{"scope_kind", "stay"}, {"scope_id", 11}};
+        QTest::newRow("stay to general") << u"Hotel Azul"_qs << u"Move to General"_qs << Json{{"scope_kind", "trip"}};
+    }
+
+    void moveSendsScopeAndReloadsListsThenTrip()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, entry);
+        QFETCH(Json, body);
+        reply(u"GET /trips/7/items/stays/11/documents"_qs, files({{101, "booking.pdf"}}));
+        reply(u"GET /trips/7/items/legs/21/documents"_qs, files({{201, "ticket.pdf"}}));
+        DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
+        const qsizetype before = m_transport->requests().size();
+
+        auto *button = sectionNamed(screen, section)->findChild<QToolButton *>(QStringLiteral("moveButton"));
+        QAction *chosen = nullptr;
+        for (QAction *action : button->menu()->actions()) {
+            if (action->text() == entry)
+                chosen = action;
+        }
+        QVERIFY(chosen);
+        QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+        chosen->trigger();
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        QTRY_COMPARE(m_tripReloads, 1);
+
+        const HttpRequest &move = m_transport->requests().at(before);
+        const QString docId = section == u"Train north" ? u"201"_qs : u"101"_qs;
+        QCOMPARE(pathOf(move), u"POST /trips/7/documents/"_qs + docId + u"/move");
+        QCOMPARE(Json::parse(move.body.toStdString()), body);
+        // The lists are fetched again after the move.
+        QCOMPARE(pathOf(m_transport->requests().at(before + 1)), u"GET /trips/7/documents"_qs);
+        QVERIFY(m_snacks.isEmpty());
+    }
+
+    void failedMoveReloadsNothing()
+    {
+        reply(u"GET /trips/7/items/legs/21/documents"_qs, files({{201, "ticket.pdf"}}));
+        reply(u"POST /trips/7/documents/201/move"_qs, Json{{"error", "Not allowed"}}, 403);
+        DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
+        const qsizetype before = m_transport->requests().size();
+        auto *button = sectionNamed(screen, u"Train north"_qs)->findChild<QToolButton *>(QStringLiteral("moveButton"));
+        button->menu()->actions().at(0)->trigger();
+        QTRY_COMPARE(m_snacks, QStringList{u"Not allowed"_qs});
+        QCOMPARE(m_transport->requests().size(), before + 1);
+        QCOMPARE(m_tripReloads, 0);
+        QCOMPARE(sectionsOf(screen).last(), u"General|0 file(s)"_qs);
+    }
+
+    void removeReloadsListsOnly()
+    {
+        reply(u"GET /trips/7/shopping/31/documents"_qs, files({{301, "bill.pdf"}}));
+        DocumentsScreen *screen = open(documentsFixture(u"trip.json"_qs));
+        const qsizetype before = m_transport->requests().size();
+        // After the removal the server lists no file for the item.
+        reply(u"GET /trips/7/shopping/31/documents"_qs, files({}));
+        QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+        QTest::mouseClick(sectionNamed(screen, u"Shopping — Adapter"_qs)->findChild<QToolButton *>(QStringLiteral("removeButton")),
+                          Qt::LeftButton);
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        QCOMPARE(pathOf(m_transport->requests().at(before)), u"DELETE /trips/7/shopping/31/documents/301"_qs);
+        QCOMPARE(pathOf(m_transport->requests().at(before + 1)), u"GET /trips/7/documents"_qs);
+        QCOMPARE(m_tripReloads, 0);
+        QVERIFY(sectionsOf(screen).contains(u"Shopping — Adapter|0 file(s)"_qs));
+    }
+
+    void addUploadsToTheSectionAndReloadsListsOnly()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        engine::ServiceRegistry services;
+        auto *chooser = new platform::FakeFileChooser(&services);
+        services.publish(QStringLiteral("FilePickerPlugin"), chooser);
+        engine::AppContext platformContext;
+        platformContext.services = &services;
+        (*m_session)->setPlatform(&platformContext);
+
+        DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
+        const qsizetype before = m_transport->requests().size();
+        chooser->setNextFiles({{QStringLiteral("notes.txt"), file.fileName()}});
+        QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+        QTest::mouseClick(sectionNamed(screen, u"Train north"_qs)->findChild<QPushButton *>(QStringLiteral("addFileButton")),
+                          Qt::LeftButton);
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        const HttpRequest &upload = m_transport->requests().at(before);
+        QCOMPARE(pathOf(upload), u"POST /trips/7/items/legs/21/documents"_qs);
+        const Json expected = {{"name", "notes.txt"}, {"data_base64", "aGVsbG8="}, {"mime", "text/plain"}};
+        QCOMPARE(Json::parse(upload.body.toStdString()), expected);
+        QCOMPARE(pathOf(m_transport->requests().at(before + 1)), u"GET /trips/7/documents"_qs);
+        QCOMPARE(m_tripReloads, 0);
+        m_nav.reset();
+        (*m_session)->setPlatform(nullptr);
+    }
+
+    void failedRemoveKeepsTheList()
+    {
+        reply(u"GET /trips/7/documents"_qs, files({{1, "insurance.pdf"}}));
+        reply(u"DELETE /trips/7/documents/1"_qs, Json{{"error", "Locked"}}, 409);
+        DocumentsScreen *screen = open(Json{{"trip", {{"id", 7}}}});
+        const qsizetype before = m_transport->requests().size();
+        QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_snacks, QStringList{u"Locked"_qs});
+        QCOMPARE(m_transport->requests().size(), before + 1);
+        QCOMPARE(sectionsOf(screen), QStringList{u"General|1 file(s)"_qs});
+    }
+
+    void failedLoadStopsThereAndRetries()
+    {
+        // The third request of the load (the second stay) fails.
+        reply(u"GET /trips/7/items/stays/12/documents"_qs, Json{{"error", "Server down"}}, 500);
+        DocumentsScreen *screen = open(documentsFixture(u"trip.json"_qs));
+        QCOMPARE(screen->errorText(), std::optional<QString>(u"Server down"_qs));
+        QCOMPARE(m_transport->requests().size(), 3);
+        auto *loadSwitch = screen->findChild<ui::LoadSwitch *>();
+        QCOMPARE(loadSwitch->error(), std::optional<QString>(u"Server down"_qs));
+        auto *retry = screen->findChild<QPushButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisibleTo(screen));
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("refreshButton"))->isVisibleTo(screen));
+
+        m_replies.remove(u"GET /trips/7/items/stays/12/documents"_qs);
+        QSignalSpy finished(screen, &DocumentsScreen::loadFinished);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+        QVERIFY(!screen->errorText());
+        QCOMPARE(m_transport->requests().size(), 3 + 8);
+        QVERIFY(screen->findChild<QToolButton *>(QStringLiteral("refreshButton"))->isVisibleTo(screen));
+        QCOMPARE(sectionsOf(screen).size(), 6);
+    }
+};
+
+QTEST_MAIN(DocumentsScreenTest)
+#include "tst_documentsscreen.moc"
