@@ -7,7 +7,9 @@
 #include "platform/services/droptargetplugin.h"
 #include "platform/services/fileopenerplugin.h"
 #include "platform/services/filepickerplugin.h"
+#include "platform/services/pdfshareplugin.h"
 #include "platform/services/privatetempfilesplugin.h"
+#include "platform/services/sharesheetplugin.h"
 #include "platform/services/storedpreferencesplugin.h"
 
 namespace host {
@@ -35,6 +37,16 @@ void registerFilePicker(engine::PluginRegistrar &registrar)
     registrar.publishService(new platform::FilePickerPlugin());
 }
 
+void registerPdfShare(engine::PluginRegistrar &registrar)
+{
+    registrar.publishService(new platform::PdfSharePlugin());
+}
+
+void registerShareSheet(engine::PluginRegistrar &registrar)
+{
+    registrar.publishService(new platform::ShareSheetPlugin());
+}
+
 // Opening a document is launching its file URL: the private temporary files the documents are
 // written to come with the opener.
 void registerUrlLauncher(engine::PluginRegistrar &registrar)
@@ -49,8 +61,8 @@ constexpr PackagePlugin kPackagePlugins[] = {
     {"FilePickerPlugin", &registerFilePicker},
     {"FileSelectorPlugin", nullptr},
     {"MapKitPlugin", &MapKitPlugin::registerWithRegistrar},
-    {"PdfSharePlugin", nullptr},
-    {"ShareSheetPlugin", nullptr},
+    {"PdfSharePlugin", &registerPdfShare},
+    {"ShareSheetPlugin", &registerShareSheet},
     {"StoredPreferencesPlugin", &registerStoredPreferences},
     {"UrlLauncherPlugin", &registerUrlLauncher},
 };

@@ -5,8 +5,10 @@
 #include "platform/services/droptarget.h"
 #include "platform/services/filechooser.h"
 #include "platform/services/fileopener.h"
+#include "platform/services/pdfshare.h"
 #include "platform/services/preferencestore.h"
 #include "platform/services/privatetempfiles.h"
+#include "platform/services/sharesheet.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -77,6 +79,7 @@ void HostStartupTest::platformServicesArePublished()
     // Each service under the key of the plug-in that publishes it, in registration order.
     QCOMPARE(services.publishedNames(),
              QStringList({QStringLiteral("DropTargetPlugin"), QStringLiteral("FilePickerPlugin"),
+                          QStringLiteral("PdfSharePlugin"), QStringLiteral("ShareSheetPlugin"),
                           QStringLiteral("StoredPreferencesPlugin"), QStringLiteral("UrlLauncherPlugin"),
                           QStringLiteral("UrlLauncherPlugin")}));
     QVERIFY(services.find<platform::PreferenceStore>());
@@ -84,6 +87,8 @@ void HostStartupTest::platformServicesArePublished()
     QVERIFY(services.find<platform::FileChooser>());
     QVERIFY(services.find<platform::PrivateTempFiles>());
     QVERIFY(services.find<platform::FileOpener>());
+    QVERIFY(services.find<platform::ShareSheet>());
+    QVERIFY(services.find<platform::PdfShare>());
 }
 
 void HostStartupTest::frameKeptAfterViewHostInstalled()

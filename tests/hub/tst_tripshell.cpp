@@ -206,7 +206,7 @@ private Q_SLOTS:
         QTest::mouseClick(hub->findChild<TripTile *>(QStringLiteral("tile5")), Qt::LeftButton);
         auto *budget = qobject_cast<ui::Page *>(m_nav->currentPage());
         QVERIFY(budget && budget != hub);
-        QCOMPARE(budget->title(), QStringLiteral("Budget"));
+        QCOMPARE(budget->title(), QStringLiteral("Budget & Expenses"));
         auto *home = budget->findChild<TripHomeButton *>();
         QVERIFY(home);
         QCOMPARE(m_transport->pendingCount(), 0);
@@ -231,7 +231,9 @@ private Q_SLOTS:
                                 "Travel", "Shopping", "Documents", "Photos", "Health", "Timelines", "Address Book",
                                 "Account"};
         // Where a screen's own title differs from its tile's.
-        const QHash<int, QString> screenTitles{{6, QStringLiteral("Idea Board")}, {7, QStringLiteral("Trip Sharing")}};
+        const QHash<int, QString> screenTitles{{5, QStringLiteral("Budget & Expenses")},
+                                               {6, QStringLiteral("Idea Board")},
+                                               {7, QStringLiteral("Trip Sharing")}};
         for (int i = 0; i < 16; ++i)
             QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i])
                                      << screenTitles.value(i + 1, QString::fromLatin1(titles[i]));
