@@ -43,6 +43,13 @@ Json bookFixture()
     return Json::parse(file.readAll().toStdString());
 }
 
+// Pictures of the screen for a person to look at, when ROAMWELL_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget *widget, const QString &name)
+{
+    if (const QByteArray dir = qgetenv("ROAMWELL_SCREENSHOT_DIR"); !dir.isEmpty() && widget)
+        widget->grab().save(QString::fromLocal8Bit(dir) + u'/' + name + u".png");
+}
+
 QString describe(const HttpRequest &request)
 {
     return QString::fromLatin1(request.method) + u' ' + request.url.path().mid(kApi.size());
@@ -259,6 +266,7 @@ private Q_SLOTS:
         QVERIFY(button(QStringLiteral("shareMyContactButton")));
         QVERIFY(!button(QStringLiteral("editMyCardButton")));
         QVERIFY(!m_screen->findChild<QWidget *>(QStringLiteral("noContactsCard")));
+        screenshot(m_nav, QStringLiteral("addressbook-list"));
     }
 
     void replyWithoutEntries_data()
@@ -312,6 +320,7 @@ private Q_SLOTS:
         openScreen();
         const QString modal = QStringLiteral("shareContactModal");
         QVERIFY(openDialog(QStringLiteral("shareMyContactButton"), modal));
+        screenshot(openModal(modal), QStringLiteral("addressbook-share"));
         QCOMPARE(boxText(modal, "name"), QStringLiteral("Cleo Park"));
         QCOMPARE(boxText(modal, "phone"), QStringLiteral("+1 555 0100"));
         QCOMPARE(boxText(modal, "email"), QString());
@@ -408,6 +417,13 @@ private Q_SLOTS:
         m_chooser->setNextFiles({});
         QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
         QVERIFY(requests().isEmpty());
+        QVERIFY(m_messages.isEmpty());
+
+        // The chooser offers any file; one that is not an image is refused before anything is sent.
+        m_chooser->setNextFiles({platform::ChosenFile{QStringLiteral("notes.pdf"), m_files.filePath(QStringLiteral("notes.pdf"))}});
+        QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
+        QVERIFY(requests().isEmpty());
+        QCOMPARE(m_messages, QStringList(QStringLiteral("Choose an image file for the photo.")));
 
         const QByteArray bytes("\x89PNG\r\n\x1a\n\x00\x01", 10);
         const QString path = m_files.filePath(QStringLiteral("marta.png"));
