@@ -345,6 +345,8 @@ QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
     menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The three dots already say "menu".
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(menuButton);
     QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
     save->setObjectName(QStringLiteral("saveToPhoneAction"));
