@@ -1,0 +1,582 @@
+#include "app/screens/addressbook/addressbookscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/core/apifailure.h"
+#include "app/deviceservices.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/trip/graphloader.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "engine/appentry.h"
+#include "engine/serviceregistry.h"
+#include "platform/services/filechooser.h"
+#include "platform/services/privatetempfiles.h"
+#include "platform/services/sharesheet.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/snackbarhost.h"
+#include "platform/ui/textfield.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcAddressBook, "roamwell.addressbook")
+
+namespace {
+
+constexpr QRgb kMemberAvatar = 0xFF14B8A6;
+constexpr QRgb kMetAvatar = 0xFFF59E0B;
+
+QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (role)
+        label->setProperty("role", QString::fromLatin1(role));
+    return label;
+}
+
+// A field's text for a box or a subtitle line; missing and null read as empty.
+QString fieldText(const Json &record, const std::string &key)
+{
+    if (!record.is_object())
+        return QString();
+    const auto it = record.find(key);
+    if (it == record.end())
+        return QString();
+    return jsonText(*it).value_or(QString());
+}
+
+bool hasField(const Json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && !it->is_null();
+}
+
+// The chooser offers every kind of file: only an image may become a contact's photo.
+bool isImageFile(const QString &name)
+{
+    static const std::array<QString, 10> kImageSuffixes{
+        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),
+        QStringLiteral("tif"),  QStringLiteral("tiff")};
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return std::find(kImageSuffixes.begin(), kImageSuffixes.end(), suffix) != kImageSuffixes.end();
+}
+
+bool mapFlag(const engine::ValueMap &map, const char *key)
+{
+    for (const auto &[k, v] : map) {
+        if (const std::string *name = k.asString(); name && *name == key) {
+            const bool *flag = v.getIf<bool>();
+            return flag && *flag;
+        }
+    }
+    return false;
+}
+
+// The card dialog's content: a note and one box per card key, scrolling when the window is short.
+struct CardForm
+{
+    QScrollArea *area = nullptr;
+    std::vector<ui::TextField *> boxes;
+
+    CardForm(const QString &note, const std::vector<QString> &labels, const std::vector<QString> &values)
+    {
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 8, 0);
+        column->setSpacing(12);
+        column->addWidget(plainLabel(note, QStringLiteral("cardNote"), "secondary"));
+        const auto &keys = AddressBookScreen::cardKeys();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            auto *box = new ui::TextField(labels[i]);
+            box->setObjectName(QStringLiteral("field_") + QString::fromStdString(keys[i]));
+            box->setText(values[i]);
+            column->addWidget(box);
+            boxes.push_back(box);
+        }
+        column->addStretch();
+        area = new QScrollArea;
+        area->setObjectName(QStringLiteral("cardFormScroll"));
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidget(inner);
+        area->setMinimumWidth(360);
+    }
+
+    // Every box trimmed, all eight keys present in the order sent.
+    Json body() const
+    {
+        Json card = Json::object();
+        const auto &keys = AddressBookScreen::cardKeys();
+        for (size_t i = 0; i < keys.size(); ++i)
+            card[keys[i]] = boxes[i]->text().trimmed().toStdString();
+        return card;
+    }
+};
+
+QString capitalised(const std::string &key)
+{
+    QString text = QString::fromStdString(key);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+} // namespace
+
+QWidget *createAddressBookScreen(const TripContext &context)
+{
+    return new AddressBookScreen(context);
+}
+
+const std::vector<std::string> &AddressBookScreen::cardKeys()
+{
+    static const std::vector<std::string> keys{"name",     "phone",    "email",    "instagram",
+                                               "tiktok",   "facebook", "snapchat", "context_note"};
+    return keys;
+}
+
+AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent) : ui::Page(parent), m_ctx(context)
+{
+    setObjectName(QStringLiteral("AddressBookScreen"));
+    setTitle(QStringLiteral("Address Book"));
+    setTitleBottom(tripHomeBarBottom());
+
+    m_column = new ui::ScrollColumn;
+    m_column->setObjectName(QStringLiteral("addressBookList"));
+    m_column->setPadding(16);
+    m_column->setSpacing(12);
+    m_column->setMaximumContentWidth(760);
+
+    m_loader = new GraphLoader(m_column);
+    m_loader->setObjectName(QStringLiteral("addressBookLoader"));
+    connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
+    setBody(m_loader);
+    setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
+
+    redraw();
+    load();
+}
+
+const engine::AppContext &AddressBookScreen::platform() const
+{
+    static const engine::AppContext none;
+    const engine::AppContext *context = m_ctx.session().platform();
+    return context ? *context : none;
+}
+
+std::vector<Json> AddressBookScreen::entries() const
+{
+    if (!m_reply || !m_reply->contains("entries"))
+        return {};
+    return asMapList((*m_reply)["entries"]);
+}
+
+std::optional<Json> AddressBookScreen::myEntry() const
+{
+    if (!m_reply)
+        return std::nullopt;
+    const auto it = m_reply->find("my_entry");
+    if (it == m_reply->end() || !it->is_object())
+        return std::nullopt;
+    return *it;
+}
+
+void AddressBookScreen::snack(const QString &text)
+{
+    if (ui::Navigator::isMounted(this))
+        ui::showSnackBar(this, text);
+}
+
+QCoro::Task<> AddressBookScreen::load()
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    try {
+        Json reply = co_await ctx.api().addressBook(ctx.tripId());
+        if (!self)
+            co_return;
+        m_reply = reply.is_object() ? std::move(reply) : Json::object();
+        m_loading = false;
+        m_error.reset();
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        m_error = failureMessage(failure);
+    }
+    redraw();
+    Q_EMIT loadFinished();
+}
+
+void AddressBookScreen::redraw()
+{
+    const bool held = m_reply.has_value();
+    m_loader->setState(m_loading && !held, held ? std::nullopt : m_error);
+    m_column->clear();
+    if (!held)
+        return;
+
+    m_column->addWidget(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
+                                                  "people you met along the way. Save anyone to your phone and they "
+                                                  "file into a Contacts group named for this trip."),
+                                   QStringLiteral("addressBookNote"), "secondary"));
+
+    const std::optional<Json> own = myEntry();
+    if (!own) {
+        auto *share = ui::filledButton(QStringLiteral("Share my contact"));
+        share->setObjectName(QStringLiteral("shareMyContactButton"));
+        share->setIcon(ui::icon(QStringLiteral("contact_page"), Qt::white));
+        connect(share, &QPushButton::clicked, this, [this] { shareSheet(std::nullopt); });
+        m_column->addWidget(share);
+    } else {
+        auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"));
+        edit->setObjectName(QStringLiteral("editMyCardButton"));
+        edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(theme::primary)));
+        const Json card = *own;
+        connect(edit, &QPushButton::clicked, this, [this, card] { shareSheet(card); });
+        m_column->addWidget(edit);
+        auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"));
+        stop->setObjectName(QStringLiteral("stopSharingButton"));
+        stop->setIcon(ui::icon(QStringLiteral("remove_circle_outline"), QColor::fromRgba(theme::primary)));
+        connect(stop, &QPushButton::clicked, this, [this] { unshare(); });
+        m_column->addWidget(stop);
+    }
+
+    auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"));
+    met->setObjectName(QStringLiteral("addMetButton"));
+    met->setIcon(ui::icon(QStringLiteral("person_add"), QColor::fromRgba(theme::primary)));
+    connect(met, &QPushButton::clicked, this, [this] { metSheet(); });
+    m_column->addWidget(met);
+
+    const std::vector<Json> list = entries();
+    if (list.empty()) {
+        auto *empty = new ui::Card;
+        empty->setObjectName(QStringLiteral("noContactsCard"));
+        empty->addWidget(plainLabel(QStringLiteral("No contacts yet — be the first to share yours!"),
+                                    QStringLiteral("noContactsText")));
+        m_column->addWidget(empty);
+    } else {
+        for (size_t i = 0; i < list.size(); ++i)
+            m_column->addWidget(entryCard(list[i], int(i)));
+    }
+
+    auto *foot = plainLabel(QStringLiteral("Unsharing removes your card from this trip’s book — copies already saved "
+                                           "to someone’s phone can’t be recalled."),
+                            QStringLiteral("addressBookFootnote"), "secondary");
+    foot->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(QColor::fromRgba(theme::muted).name()));
+    m_column->addWidget(foot);
+    m_column->addStretch();
+}
+
+QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
+{
+    const bool member = entry.value("kind", Json()) == "member";
+    auto *card = new ui::Card;
+    card->setObjectName(QStringLiteral("entry") + QString::number(index));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+
+    auto *avatar = new QLabel;
+    avatar->setObjectName(QStringLiteral("entryAvatar"));
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setPixmap(ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
+                                     QColor(Qt::white), devicePixelRatioF()));
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                              .arg(QColor::fromRgba(member ? kMemberAvatar : kMetAvatar).name()));
+    row->addWidget(avatar, 0, Qt::AlignTop);
+
+    QStringList lines;
+    if (hasField(entry, "phone"))
+        lines << fieldText(entry, "phone");
+    if (member)
+        lines << QStringLiteral("Shared by ")
+                     + (hasField(entry, "member_name") ? fieldText(entry, "member_name") : QStringLiteral("a trip member"));
+    else
+        lines << QStringLiteral("Met on the trip • added by ") + fieldText(entry, "added_by_name");
+    if (hasField(entry, "context_note"))
+        lines << fieldText(entry, "context_note");
+    if (hasField(entry, "instagram"))
+        lines << QStringLiteral("IG ") + fieldText(entry, "instagram");
+    if (hasField(entry, "tiktok"))
+        lines << QStringLiteral("TikTok ") + fieldText(entry, "tiktok");
+    if (hasField(entry, "facebook"))
+        lines << QStringLiteral("FB ") + fieldText(entry, "facebook");
+    if (hasField(entry, "snapchat"))
+        lines << QStringLiteral("Snap ") + fieldText(entry, "snapchat");
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = plainLabel(fieldText(entry, "name"), QStringLiteral("entryTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    texts->addWidget(title);
+    texts->addWidget(plainLabel(lines.join(u'\n'), QStringLiteral("entrySubtitle"), "secondary"));
+    row->addLayout(texts, 1);
+
+    auto *menuButton = new QToolButton;
+    menuButton->setObjectName(QStringLiteral("entryMenuButton"));
+    menuButton->setAccessibleName(QStringLiteral("Contact actions"));
+    menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
+    menuButton->setAutoRaise(true);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The three dots already say "menu".
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    auto *menu = new QMenu(menuButton);
+    QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
+    save->setObjectName(QStringLiteral("saveToPhoneAction"));
+    connect(save, &QAction::triggered, this, [this, entry] { saveToPhone(entry); });
+    QAction *photo = menu->addAction(QStringLiteral("Add / change photo"));
+    photo->setObjectName(QStringLiteral("entryPhotoAction"));
+    connect(photo, &QAction::triggered, this, [this, entry] { entryPhoto(entry); });
+    menuButton->setMenu(menu);
+    row->addWidget(menuButton, 0, Qt::AlignTop);
+
+    card->column()->addLayout(row);
+    return card;
+}
+
+QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    Json source = Json::object();
+    if (existing)
+        source = *existing;
+    else if (m_reply && m_reply->contains("profile_prefill") && (*m_reply)["profile_prefill"].is_object())
+        source = (*m_reply)["profile_prefill"];
+
+    std::vector<QString> labels;
+    std::vector<QString> values;
+    for (const std::string &key : cardKeys()) {
+        labels.push_back(key == "context_note" ? QStringLiteral("Note (optional)") : capitalised(key));
+        values.push_back(fieldText(source, key));
+    }
+    CardForm form(QStringLiteral("This card goes into THIS trip’s address book, where everyone on the trip can see it "
+                                 "and save it. It is yours to share — nobody is added without tapping this."),
+                  labels, values);
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("shareContactModal"));
+    modal->setTitle(QStringLiteral("Share my contact"));
+    modal->setContent(form.area);
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Share"), true, ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("shareButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    // The modal went with the screen; otherwise its boxes live until just after this resumption.
+    if (!self)
+        co_return;
+    const Json card = form.body();
+    if (!answer || !answer->toBool() || card["name"].get<std::string>().empty()) {
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    try {
+        co_await ctx.api().shareMyContact(ctx.tripId(), card);
+        if (!self)
+            co_return;
+        co_await self->load();
+        if (!self)
+            co_return;
+        co_await ctx.reload();
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Sharing the card stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AddressBookScreen::unshare()
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("unshareModal"));
+    modal->setTitle(QStringLiteral("Stop sharing my contact?"));
+    modal->setContent(plainLabel(QStringLiteral("Your card leaves this trip’s address book. Copies anyone already "
+                                                "saved to their phone can’t be recalled."),
+                                 QStringLiteral("unshareText")));
+    modal->addAction(QStringLiteral("Keep sharing"), false)->setObjectName(QStringLiteral("keepSharingButton"));
+    modal->addAction(QStringLiteral("Stop sharing"), true, ui::Modal::ActionStyle::Destructive)
+        ->setObjectName(QStringLiteral("confirmStopButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    if (!self || !answer || !answer->toBool()) {
+        if (self)
+            Q_EMIT self->actionFinished();
+        co_return;
+    }
+    try {
+        co_await ctx.api().unshareMyContact(ctx.tripId());
+        if (!self)
+            co_return;
+        co_await self->load();
+        if (!self)
+            co_return;
+        co_await ctx.reload();
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Withdrawing the card stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AddressBookScreen::metSheet()
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    std::vector<QString> labels;
+    for (const std::string &key : cardKeys()) {
+        if (key == "name")
+            labels.push_back(QStringLiteral("Name (required)"));
+        else if (key == "phone")
+            labels.push_back(QStringLiteral("Phone (required)"));
+        else if (key == "context_note")
+            labels.push_back(QStringLiteral("Where / how you met them"));
+        else
+            labels.push_back(capitalised(key));
+    }
+    CardForm form(QStringLiteral("Someone you met on the trip — they go into the whole group’s book so everyone "
+                                 "knows who they are."),
+                  labels, std::vector<QString>(cardKeys().size()));
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("metContactModal"));
+    modal->setTitle(QStringLiteral("Add someone you met"));
+    modal->setContent(form.area);
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Add"), true, ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("addButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    if (!self)
+        co_return;
+    const Json card = form.body();
+    if (!answer || !answer->toBool()) {
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    if (card["name"].get<std::string>().empty() || card["phone"].get<std::string>().empty()) {
+        self->snack(QStringLiteral("A met-on-trip contact needs a name and a phone number."));
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    try {
+        co_await ctx.api().addMetContact(ctx.tripId(), card);
+        if (!self)
+            co_return;
+        co_await self->load();
+        if (!self)
+            co_return;
+        co_await ctx.reload();
+    } catch (const ApiException &failure) {
+        if (self)
+            self->snack(failureMessage(failure));
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Adding a met contact stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AddressBookScreen::entryPhoto(Json entry)
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    const engine::ServiceRegistry *services = platform().services;
+    try {
+        const std::optional<qint64> id = pickInt(entry, {"id"});
+        auto *chooser = services ? services->find<platform::FileChooser>() : nullptr;
+        if (!id || !chooser)
+            throw std::runtime_error("no entry id or no file chooser");
+        const QList<platform::ChosenFile> chosen = co_await chooser->chooseFiles(self);
+        if (!self)
+            co_return;
+        if (!chosen.isEmpty()) {
+            const platform::ChosenFile &file = chosen.first();
+            if (!isImageFile(file.name)) {
+                self->snack(QStringLiteral("Choose an image file for the photo."));
+            } else {
+                QFile in(file.path);
+                if (!in.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(in.errorString().toStdString());
+                const QByteArray base64 = in.readAll().toBase64();
+                co_await ctx.api().setAddressPhoto(ctx.tripId(), *id, base64, file.name);
+                if (!self)
+                    co_return;
+                co_await self->load();
+            }
+        }
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Setting a contact photo stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AddressBookScreen::saveToPhone(Json entry)
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    const engine::AppContext &host = platform();
+    try {
+        const std::optional<qint64> id = pickInt(entry, {"id"});
+        if (!id)
+            throw std::runtime_error("the entry has no id");
+        const QByteArray vcard = co_await ctx.api().addressVCard(ctx.tripId(), *id);
+        if (!self)
+            co_return;
+        const QString tripName = ctx.trip().name();
+        engine::ValueMap answer;
+        if (host.messenger)
+            answer = co_await DeviceServices::saveContactToTripGroup(*host.messenger, QString::fromUtf8(vcard), tripName);
+        if (!self)
+            co_return;
+        const bool saved = mapFlag(answer, "saved");
+        if (saved && mapFlag(answer, "groupApplied")) {
+            self->snack(QStringLiteral("Saved to your Contacts in the “") + tripName + QStringLiteral("” group."));
+        } else if (saved) {
+            self->snack(QStringLiteral("Saved to your Contacts — the trip group could not be applied on this device."));
+        } else {
+            auto *files = host.services ? host.services->find<platform::PrivateTempFiles>() : nullptr;
+            auto *shareSheet = host.services ? host.services->find<platform::ShareSheet>() : nullptr;
+            if (!files || !shareSheet)
+                throw std::runtime_error("sharing files is not available on this device");
+            const platform::TempFileResult written
+                = files->writeFile(QStringLiteral("contact-") + QString::number(*id) + u".vcf", vcard);
+            if (!written.ok())
+                throw std::runtime_error(written.error.toStdString());
+            platform::ShareRequest request;
+            request.text = QStringLiteral("Add this contact. (Shared this way, it won’t be filed in the “") + tripName
+                + QStringLiteral("” Contacts group automatically.)");
+            request.files = QStringList{written.path};
+            co_await shareSheet->share(self, std::move(request));
+        }
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Saving a contact stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/core/json.h"
+#include "app/screens/trip/tripcontext.h"
+#include "platform/ui/page.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace engine {
+struct AppContext;
+}
+namespace ui {
+class LoadSwitch;
+class ScrollColumn;
+}
+
+// The trip's shared address book: the cards members chose to share and the people met on the
+// trip, each of which anyone can save to their device's contacts or give a photo.
+class AddressBookScreen final : public ui::Page
+{
+    Q_OBJECT
+public:
+    explicit AddressBookScreen(const TripContext &context, QWidget *parent = nullptr);
+
+    // The eight keys of a card body, in the order they are sent.
+    static const std::vector<std::string> &cardKeys();
+
+Q_SIGNALS:
+    // A load has ended, shown or not.
+    void loadFinished();
+    // An action started from a button or an entry's menu has ended, however it ended.
+    void actionFinished();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> shareSheet(std::optional<Json> existing);
+    QCoro::Task<> unshare();
+    QCoro::Task<> metSheet();
+    QCoro::Task<> entryPhoto(Json entry);
+    QCoro::Task<> saveToPhone(Json entry);
+    void snack(const QString &text);
+
+    std::vector<Json> entries() const;
+    std::optional<Json> myEntry() const;
+    const engine::AppContext &platform() const;
+    void redraw();
+    QWidget *entryCard(const Json &entry, int index);
+
+    TripContext m_ctx;
+    std::optional<Json> m_reply;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+
+    ui::LoadSwitch *m_loader = nullptr;
+    ui::ScrollColumn *m_column = nullptr;
+};
