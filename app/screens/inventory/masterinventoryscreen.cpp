@@ -34,9 +34,7 @@ QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     return label;
 }
 
@@ -258,7 +256,7 @@ QWidget *MasterInventoryScreen::rowFor(int position)
         picture = new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6);
     } else {
         auto *icon = new QLabel;
-        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack_outline"), 24, QColor::fromRgba(theme::muted),
+        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
                                        icon->devicePixelRatioF()));
         picture = icon;
     }
@@ -419,10 +417,7 @@ QCoro::Task<std::optional<MasterInventoryScreen::TargetList>> MasterInventoryScr
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     auto *heading = plainLabel(QStringLiteral("Add to which list?"));
-    QFont font = heading->font();
-    font.setPixelSize(18);
-    font.setWeight(QFont::ExtraBold);
-    heading->setFont(font);
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     column->addWidget(heading);
     QPointer<ui::Modal> guard(sheet);
     for (int i = 0; i < targets.size(); ++i) {

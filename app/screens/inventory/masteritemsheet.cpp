@@ -130,10 +130,7 @@ QCoro::Task<> showMasterImportSheet(QWidget *context, qint64 listId, std::functi
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 20, 16, 20);
     auto *title = new QLabel(QStringLiteral("Add from Master Inventory"));
-    QFont font = title->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::ExtraBold);
-    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title);
     auto *intro = new QLabel(QStringLiteral("In your arranged order \u2014 tick a whole run of things that travel together."));
     intro->setWordWrap(true);
@@ -155,9 +152,7 @@ QCoro::Task<> showMasterImportSheet(QWidget *context, qint64 listId, std::functi
             line->setObjectName(QStringLiteral("importLine"));
             line->setTextFormat(Qt::PlainText);
             line->setContentsMargins(24, 0, 0, 0);
-            QPalette palette = line->palette();
-            palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-            line->setPalette(palette);
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(theme::muted).name()));
             rowColumn->addWidget(line);
         }
         const qint64 id = item.id();

@@ -70,10 +70,7 @@ ItemForm::ItemForm(const QString &title, const std::optional<PackingItem> &exist
 
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("itemFormTitle"));
-    QFont font = heading->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::ExtraBold);
-    heading->setFont(font);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     m_column->addWidget(heading);
 
     m_name = box(QStringLiteral("Name"), text(raw, {"name"}), "nameField");
@@ -109,18 +106,14 @@ ItemForm::ItemForm(const QString &title, const std::optional<PackingItem> &exist
     auto *quantityLayout = new QHBoxLayout(quantityRow);
     quantityLayout->setContentsMargins(0, 0, 0, 0);
     auto *quantityTitle = new QLabel(QStringLiteral("Quantity"));
-    QFont bold = quantityTitle->font();
-    bold.setWeight(QFont::Bold);
-    quantityTitle->setFont(bold);
+    quantityTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     quantityLayout->addWidget(quantityTitle, 1);
     m_minus = new QPushButton(ui::icon(QStringLiteral("remove")), QString());
     m_minus->setObjectName(QStringLiteral("quantityMinus"));
     m_minus->setAccessibleName(QStringLiteral("Less"));
     m_quantityLabel = new QLabel;
     m_quantityLabel->setObjectName(QStringLiteral("quantityValue"));
-    QFont heavy = m_quantityLabel->font();
-    heavy.setWeight(QFont::ExtraBold);
-    m_quantityLabel->setFont(heavy);
+    m_quantityLabel->setStyleSheet(QStringLiteral("font-weight: 800;"));
     auto *plus = new QPushButton(ui::icon(QStringLiteral("add")), QString());
     plus->setObjectName(QStringLiteral("quantityPlus"));
     plus->setAccessibleName(QStringLiteral("More"));

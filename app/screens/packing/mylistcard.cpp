@@ -33,14 +33,11 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
-    QFont font = label->font();
+    // The theme's style sheet sets label colours and fonts, so these go through a style sheet too.
+    QString style = QStringLiteral("color: %1; font-weight: %2;").arg(QColor::fromRgba(color).name()).arg(int(weight));
     if (pixelSize > 0)
-        font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
+        style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+    label->setStyleSheet(style);
     return label;
 }
 
@@ -200,7 +197,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         layout->addWidget(new PhotoThumb(
             [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8));
     } else {
-        layout->addWidget(iconLabel(QStringLiteral("photo_outline"), 24, theme::muted));
+        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted));
     }
     layout->addSpacing(8);
 
@@ -212,9 +209,8 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     column->setSpacing(2);
     auto *name = lineLabel(item.name(), theme::ink, 16, QFont::DemiBold);
     name->setObjectName(QStringLiteral("itemName"));
-    QFont nameFont = name->font();
-    nameFont.setStrikeOut(packed);
-    name->setFont(nameFont);
+    if (packed)
+        name->setStyleSheet(name->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
     column->addWidget(name);
     if (const auto detail = pickStr(raw, {"detail"}))
         column->addWidget(lineLabel(*detail, theme::muted));

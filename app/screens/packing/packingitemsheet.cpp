@@ -30,18 +30,14 @@ QLabel *mutedText(const QString &text)
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(theme::muted).name()));
     return label;
 }
 
 QLabel *boldHeading(const QString &text)
 {
     auto *label = new QLabel(text);
-    QFont font = label->font();
-    font.setWeight(QFont::Bold);
-    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
     return label;
 }
 
@@ -190,10 +186,7 @@ QCoro::Task<std::optional<QList<qint64>>> showPackingPrivateShareSheet(QWidget *
     title->setObjectName(QStringLiteral("privateShareTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    QFont font = title->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::ExtraBold);
-    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title);
     column->addWidget(mutedText(kPrivateText));
     column->addWidget(viewersSection(otherMembersOf(ctx), viewers.get()));

@@ -32,9 +32,7 @@ QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     return label;
 }
 
@@ -114,9 +112,8 @@ QWidget *sharedListCard(const Json &entry)
         auto *texts = new QVBoxLayout;
         auto *nameLabel = plainLabel(item.name());
         nameLabel->setObjectName(QStringLiteral("sharedItemName"));
-        QFont font = nameLabel->font();
-        font.setStrikeOut(packed);
-        nameLabel->setFont(font);
+        if (packed)
+            nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
         texts->addWidget(nameLabel);
         auto *line = plainLabel(sharedItemLine(item), theme::muted);
         line->setObjectName(QStringLiteral("sharedItemLine"));
