@@ -1,11 +1,15 @@
 #include "app/screens/inventory/masteritemsheet.h"
 #include "app/screens/inventory/masterinventoryscreen.h"
+#include "platform/ui/card.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -59,6 +63,24 @@ private Q_SLOTS:
                  qsl({QStringLiteral("2-person  \u2022  Stored: Garage"), "Serial: S-9", "Loaned to: Bo"}));
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-up-1"))->isEnabled());
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-5"))->isEnabled());
+    }
+
+    void longListsAreMadeAsTheyScroll()
+    {
+        Json items = Json::array();
+        for (int i = 1; i <= 1500; ++i)
+            items.push_back(Json{{"id", i}, {"name", "Item " + std::to_string(i)}});
+        m_h->routes[QStringLiteral("GET /packing/master")] = {200, Json{{"items", items}}};
+        MasterInventoryScreen *screen = openScreen();
+        const QRegularExpression rowName(QStringLiteral("^masterRow-"));
+        QVERIFY(screen->findChildren<ui::Card *>(rowName).size() < 1500);
+        auto *list = screen->findChild<QScrollArea *>(QStringLiteral("masterList"));
+        const auto builtAfterScrolling = [&] {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            return screen->findChildren<ui::Card *>(rowName).size();
+        };
+        QTRY_COMPARE(builtAfterScrolling(), 1500);
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-1500"))->isEnabled());
     }
 
     void arrowsSendTheWholeOrder()

@@ -196,6 +196,21 @@ private Q_SLOTS:
                                 "\"loaned_to\":\"\",\"notes\":\"\",\"quantity\":1,\"is_private\":false}"));
     }
 
+    void deletingAnItemClosesTheSheetAndReloadsOnce()
+    {
+        PackingScreen *screen = openScreen();
+        m_h->transport->clear();
+        auto *details = screen->findChild<QWidget *>(QStringLiteral("itemRow-21"))->findChild<QWidget *>(QStringLiteral("itemDetails"));
+        QTest::mouseClick(details, Qt::LeftButton);
+        ui::Modal *sheet = nullptr;
+        QTRY_VERIFY((sheet = findShown<ui::Modal>(QStringLiteral("packingItemSheet"))));
+        QCOMPARE(sheet->findChild<ui::TextField *>(QStringLiteral("nameField"))->text(), QStringLiteral("B1"));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("quantityValue"))->text(), QStringLiteral("2"));
+        sheet->findChild<QPushButton *>(QStringLiteral("deleteItemButton"))->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"DELETE /packing/items/21", "GET /packing"}));
+        QTRY_VERIFY(!findShown<ui::Modal>(QStringLiteral("packingItemSheet")));
+    }
+
     void sheetClosedWithoutSavingStillReloads()
     {
         PackingScreen *screen = openScreen();

@@ -23,11 +23,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringBuilder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kRowsPerBatch = 100;
 
 QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
 {
@@ -102,6 +105,8 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     m_column = new ui::ScrollColumn;
     m_column->setObjectName(QStringLiteral("masterList"));
     m_column->setMaximumContentWidth(720);
+    connect(m_column->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    connect(m_column->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
     m_loader = new ui::LoadSwitch(m_column);
     m_loader->setState(true, std::nullopt);
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
@@ -234,10 +239,32 @@ void MasterInventoryScreen::rebuild()
         empty->setAlignment(Qt::AlignCenter);
         m_column->addWidget(empty);
     }
-    for (int i = 0; i < int(m_items.size()); ++i)
-        m_column->addWidget(rowFor(i));
+    m_built = 0;
+    m_tailAdded = false;
+    buildMore();
+}
+
+void MasterInventoryScreen::buildMore()
+{
+    if (m_tailAdded)
+        return;
+    const int end = std::min(m_built + kRowsPerBatch, int(m_items.size()));
+    for (; m_built < end; ++m_built)
+        m_column->addWidget(rowFor(m_built));
+    if (m_built < int(m_items.size()))
+        return;
+    m_tailAdded = true;
     m_column->addSpacing(96);
     m_column->addStretch();
+}
+
+void MasterInventoryScreen::buildMoreWhenNearTheEnd()
+{
+    if (m_tailAdded)
+        return;
+    const QScrollBar *bar = m_column->verticalScrollBar();
+    if (bar->maximum() - bar->value() < 2 * m_column->viewport()->height())
+        buildMore();
 }
 
 QWidget *MasterInventoryScreen::rowFor(int position)

@@ -44,6 +44,8 @@ public:
 
 private:
     void rebuild();
+    void buildMore();
+    void buildMoreWhenNearTheEnd();
     void updateChrome();
     QWidget *rowFor(int position);
     QString tripName() const;
@@ -62,6 +64,9 @@ private:
     QList<TargetList> m_targets;
     bool m_selectMode = false;
     QSet<qint64> m_selection;
+    // Rows are made as the list is scrolled towards its end, so a long inventory opens at once.
+    int m_built = 0;
+    bool m_tailAdded = true;
 
     ui::LoadSwitch *m_loader = nullptr;
     ui::ScrollColumn *m_column = nullptr;
