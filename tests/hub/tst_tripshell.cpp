@@ -231,7 +231,8 @@ private Q_SLOTS:
                                 "Travel", "Shopping", "Documents", "Photos", "Health", "Timelines", "Address Book",
                                 "Account"};
         // Where a screen's own title differs from its tile's.
-        const QHash<int, QString> screenTitles{{6, QStringLiteral("Idea Board")}, {7, QStringLiteral("Trip Sharing")}};
+        const QHash<int, QString> screenTitles{
+            {4, QStringLiteral("Packing & Inventory")}, {6, QStringLiteral("Idea Board")}, {7, QStringLiteral("Trip Sharing")}};
         for (int i = 0; i < 16; ++i)
             QTest::newRow(titles[i]) << i + 1 << QString::fromLatin1(titles[i])
                                      << screenTitles.value(i + 1, QString::fromLatin1(titles[i]));
