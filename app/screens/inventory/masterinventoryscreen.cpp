@@ -1,0 +1,514 @@
+#include "app/screens/inventory/masterinventoryscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/core/apifailure.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/packing/packinglists.h"
+#include "app/screens/packing/photothumb.h"
+#include "app/session.h"
+#include "app/theme.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringBuilder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowsPerBatch = 100;
+
+QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    return label;
+}
+
+QToolButton *compactButton(const QString &iconName, const QString &objectName, QRgb color = theme::ink)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setIcon(ui::icon(iconName, QColor::fromRgba(color)));
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+QString masterSubtitleOf(const PackingItem &item)
+{
+    const Json &raw = item.raw();
+    QStringList parts;
+    if (const auto detail = pickStr(raw, {"detail"}))
+        parts.append(*detail);
+    if (const auto stored = pickStr(raw, {"storage_location", "storageLocation"}))
+        parts.append(QStringLiteral("Stored: ") % *stored);
+    if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
+        parts.append(QStringLiteral("Serial: ") % *serial);
+    if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
+        parts.append(QStringLiteral("Loaned to: ") % *loaned);
+    return parts.join(QStringLiteral("  \u2022  "));
+}
+
+MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, QWidget *parent)
+    : ui::Page(parent)
+    , m_session(&session)
+    , m_ctx(std::move(ctx))
+{
+    setObjectName(QStringLiteral("masterInventoryScreen"));
+    setTitle(QStringLiteral("Master Inventory"));
+    setTitleBottom(tripHomeBarBottom());
+
+    auto *select = new QAction(ui::icon(QStringLiteral("checklist")), QStringLiteral("Add to this trip"), this);
+    m_selectAction = addTitleAction(select);
+    m_selectAction->setObjectName(QStringLiteral("master-select-mode"));
+    m_selectAction->setToolTip(QStringLiteral("Add to this trip"));
+    connect(select, &QAction::triggered, this, [this] { setSelectMode(true); });
+    auto *cancel = new QAction(ui::icon(QStringLiteral("close")), QStringLiteral("Cancel"), this);
+    m_cancelAction = addTitleAction(cancel);
+    m_cancelAction->setObjectName(QStringLiteral("master-select-cancel"));
+    m_cancelAction->setToolTip(QStringLiteral("Cancel"));
+    connect(cancel, &QAction::triggered, this, [this] { setSelectMode(false); });
+
+    m_fab = new QPushButton(ui::icon(QStringLiteral("add")), QStringLiteral("Add item"));
+    m_fab->setObjectName(QStringLiteral("addMasterItemButton"));
+    connect(m_fab, &QPushButton::clicked, this, [this] {
+        QPointer<MasterInventoryScreen> self(this);
+        showMasterItemSheet(this, *m_session, [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->load();
+        });
+    });
+    setFloatingButton(m_fab);
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    m_column = new ui::ScrollColumn;
+    m_column->setObjectName(QStringLiteral("masterList"));
+    m_column->setMaximumContentWidth(720);
+    connect(m_column->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    connect(m_column->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    m_loader = new ui::LoadSwitch(m_column);
+    m_loader->setState(true, std::nullopt);
+    connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
+    bodyColumn->addWidget(m_loader, 1);
+
+    m_bottomBar = new QWidget;
+    m_bottomBar->setObjectName(QStringLiteral("masterBottomBar"));
+    auto *bar = new QHBoxLayout(m_bottomBar);
+    auto *barCancel = ui::textButton(QStringLiteral("Cancel"));
+    barCancel->setObjectName(QStringLiteral("bottomCancelButton"));
+    connect(barCancel, &QPushButton::clicked, this, [this] { setSelectMode(false); });
+    bar->addWidget(barCancel);
+    m_addSelected = ui::filledButton(QString());
+    m_addSelected->setObjectName(QStringLiteral("master-add-selected"));
+    m_addSelected->setIcon(ui::icon(QStringLiteral("playlist_add")));
+    connect(m_addSelected, &QPushButton::clicked, this, [this] { addSelected(); });
+    bar->addWidget(m_addSelected, 1);
+    bodyColumn->addWidget(m_bottomBar);
+    setBody(body);
+
+    updateChrome();
+    load();
+    loadTripLists();
+}
+
+QString MasterInventoryScreen::tripName() const
+{
+    return m_ctx.trip().name();
+}
+
+QCoro::Task<> MasterInventoryScreen::load()
+{
+    QPointer<MasterInventoryScreen> self(this);
+    ApiClient &api = m_session->api();
+    try {
+        const Json reply = co_await api.masterItems();
+        std::vector<PackingItem> items;
+        for (const Json &element : reply) {
+            if (!element.is_object())
+                throw MalformedReplyError(QStringLiteral("The master inventory came back in a form the app cannot read."));
+            items.emplace_back(element);
+        }
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        m_items = std::move(items);
+        m_loading = false;
+        m_error.reset();
+    } catch (const std::exception &failure) {
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        m_loading = false;
+        m_error = QString::fromUtf8(failure.what());
+    }
+    rebuild();
+}
+
+QCoro::Task<> MasterInventoryScreen::loadTripLists()
+{
+    QPointer<MasterInventoryScreen> self(this);
+    ApiClient &api = m_ctx.api();
+    QList<TargetList> targets;
+    try {
+        const Json reply = co_await api.packing(m_ctx.tripId());
+        Json lists;
+        if (reply.is_object()) {
+            auto it = reply.find("my_lists");
+            if (it == reply.end() || it->is_null())
+                it = reply.find("myLists");
+            if (it != reply.end())
+                lists = *it;
+        }
+        for (const Json &entry : asMapList(lists)) {
+            const Json list = packing::listRecordOf(entry);
+            const auto id = pickInt(list, {"id"});
+            if (!id)
+                continue;
+            targets.append(TargetList{*id, packing::ownListName(list)});
+        }
+    } catch (const std::exception &) {
+        // Without target lists the screen is a plain master-list editor.
+        co_return;
+    }
+    if (!self || !ui::Navigator::isMounted(self))
+        co_return;
+    m_targets = targets;
+    updateChrome();
+    rebuild();
+}
+
+void MasterInventoryScreen::setSelectMode(bool on)
+{
+    m_selectMode = on;
+    m_selection.clear();
+    updateChrome();
+    rebuild();
+}
+
+void MasterInventoryScreen::updateChrome()
+{
+    const bool inTrip = !m_targets.isEmpty();
+    m_selectAction->setVisible(!m_selectMode && inTrip);
+    m_cancelAction->setVisible(m_selectMode);
+    m_fab->setVisible(!m_selectMode);
+    m_bottomBar->setVisible(m_selectMode);
+    if (m_selection.isEmpty())
+        m_addSelected->setText(QStringLiteral("Add selected to ") % tripName());
+    else
+        m_addSelected->setText(QStringLiteral("Add %1 selected to ").arg(m_selection.size()) % tripName());
+    m_addSelected->setEnabled(!m_selection.isEmpty());
+}
+
+void MasterInventoryScreen::rebuild()
+{
+    m_loader->setState(m_loading, m_error);
+    if (m_loading || m_error)
+        return;
+    m_column->clear();
+    auto *intro = plainLabel(
+        m_selectMode ? QStringLiteral("Tick the items to add to ") % tripName() %
+                           QStringLiteral(" \u2014 they are copied over in this order, packed unchecked.")
+                     : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
+                                      "Drag items so things that travel together sit together, then pick a whole run of "
+                                      "them into a new trip."),
+        theme::muted);
+    intro->setObjectName(QStringLiteral("masterIntro"));
+    m_column->addWidget(intro);
+    if (m_items.empty()) {
+        auto *empty = plainLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
+        empty->setObjectName(QStringLiteral("masterEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_column->addWidget(empty);
+    }
+    m_built = 0;
+    m_tailAdded = false;
+    buildMore();
+}
+
+void MasterInventoryScreen::buildMore()
+{
+    if (m_tailAdded)
+        return;
+    const int end = std::min(m_built + kRowsPerBatch, int(m_items.size()));
+    for (; m_built < end; ++m_built)
+        m_column->addWidget(rowFor(m_built));
+    if (m_built < int(m_items.size()))
+        return;
+    m_tailAdded = true;
+    m_column->addSpacing(96);
+    m_column->addStretch();
+}
+
+void MasterInventoryScreen::buildMoreWhenNearTheEnd()
+{
+    if (m_tailAdded)
+        return;
+    const QScrollBar *bar = m_column->verticalScrollBar();
+    if (bar->maximum() - bar->value() < 2 * m_column->viewport()->height())
+        buildMore();
+}
+
+QWidget *MasterInventoryScreen::rowFor(int position)
+{
+    const PackingItem item = m_items[size_t(position)];
+    const qint64 id = item.id();
+    auto *card = new ui::Card;
+    card->setObjectName(QStringLiteral("masterRow-%1").arg(id));
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *picture = nullptr;
+    if (item.hasPhoto()) {
+        ApiClient *api = &m_session->api();
+        picture = new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6);
+    } else {
+        auto *icon = new QLabel;
+        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
+                                       icon->devicePixelRatioF()));
+        picture = icon;
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = plainLabel(masterTitleOf(item));
+    title->setObjectName(QStringLiteral("masterTitle"));
+    texts->addWidget(title);
+    const QString subtitle = masterSubtitleOf(item);
+    if (!subtitle.isEmpty()) {
+        auto *line = plainLabel(subtitle, theme::muted);
+        line->setObjectName(QStringLiteral("masterSubtitle"));
+        texts->addWidget(line);
+    }
+
+    if (m_selectMode) {
+        auto *box = new QCheckBox;
+        box->setObjectName(QStringLiteral("masterSelectBox"));
+        box->setChecked(m_selection.contains(id));
+        connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) {
+            if (ticked)
+                m_selection.insert(id);
+            else
+                m_selection.remove(id);
+            updateChrome();
+        });
+        layout->addWidget(box);
+        layout->addLayout(texts, 1);
+        layout->addWidget(picture);
+        card->addWidget(row);
+        return card;
+    }
+
+    layout->addWidget(picture);
+    layout->addLayout(texts, 1);
+    if (!m_targets.isEmpty()) {
+        auto *add = compactButton(QStringLiteral("playlist_add"), QStringLiteral("master-add-%1").arg(id));
+        add->setToolTip(QStringLiteral("Add to this trip"));
+        connect(add, &QToolButton::clicked, this, [this, item] { quickAdd(item); });
+        layout->addWidget(add);
+    }
+    auto *arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    const bool first = position == 0;
+    const bool last = position == int(m_items.size()) - 1;
+    auto *up = compactButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("master-up-%1").arg(id),
+                             first ? theme::muted : theme::ink);
+    auto *down = compactButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("master-down-%1").arg(id),
+                               last ? theme::muted : theme::ink);
+    for (QToolButton *arrow : {up, down}) {
+        arrow->setFixedSize(32, 24);
+        arrow->setIconSize(QSize(20, 20));
+    }
+    up->setEnabled(!first);
+    down->setEnabled(!last);
+    connect(up, &QToolButton::clicked, this, [this, id] { move(id, -1); });
+    connect(down, &QToolButton::clicked, this, [this, id] { move(id, +1); });
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    layout->addLayout(arrows);
+    auto *edit = compactButton(QStringLiteral("edit"), QStringLiteral("master-edit-%1").arg(id));
+    connect(edit, &QToolButton::clicked, this, [this, item] {
+        QPointer<MasterInventoryScreen> self(this);
+        showMasterItemSheet(this, *m_session, [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->load();
+        }, item);
+    });
+    layout->addWidget(edit);
+    auto *bin = compactButton(QStringLiteral("delete"), QStringLiteral("master-delete-%1").arg(id));
+    connect(bin, &QToolButton::clicked, this, [this, item] { remove(item); });
+    layout->addWidget(bin);
+    card->addWidget(row);
+    return card;
+}
+
+QCoro::Task<> MasterInventoryScreen::onReorder(int from, int to)
+{
+    const int count = int(m_items.size());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        co_return;
+    std::vector<PackingItem> items = m_items;
+    PackingItem moved = items[size_t(from)];
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(moved));
+    m_items = std::move(items);
+    rebuild();
+    co_await persistOrder();
+}
+
+QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [itemId](const PackingItem &item) { return item.id() == itemId; });
+    if (found == m_items.end())
+        co_return;
+    const auto position = found - m_items.begin();
+    const auto target = position + step;
+    if (target < 0 || target >= qsizetype(m_items.size()))
+        co_return;
+    std::vector<PackingItem> items = m_items;
+    std::swap(items[size_t(position)], items[size_t(target)]);
+    m_items = std::move(items);
+    rebuild();
+    co_await persistOrder();
+}
+
+QCoro::Task<> MasterInventoryScreen::persistOrder()
+{
+    QPointer<MasterInventoryScreen> self(this);
+    QList<qint64> ids;
+    for (const PackingItem &item : m_items)
+        ids.append(item.id());
+    try {
+        co_await m_session->api().reorderMaster(ids);
+        co_return;
+    } catch (const std::exception &failure) {
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        showError(self, failure);
+    }
+    co_await self->load();
+}
+
+QCoro::Task<> MasterInventoryScreen::remove(PackingItem item)
+{
+    QPointer<MasterInventoryScreen> self(this);
+    auto *dialog = new ui::Modal(this, ui::Modal::Kind::Dialog);
+    dialog->setObjectName(QStringLiteral("removeMasterDialog"));
+    dialog->setTitle(QStringLiteral("Remove from master list?"));
+    dialog->setContent(plainLabel(QStringLiteral("\u201C") % item.name() %
+                                  QStringLiteral("\u201D leaves your master inventory. Copies already on trips stay right "
+                                                 "where they are.")));
+    dialog->addDismissAction(QStringLiteral("Keep"))->setObjectName(QStringLiteral("keepButton"));
+    dialog->addAction(QStringLiteral("Remove"), true, ui::Modal::ActionStyle::Filled)->setObjectName(QStringLiteral("removeButton"));
+    const std::optional<QVariant> answer = co_await dialog->run();
+    if (!answer || !self || !ui::Navigator::isMounted(self))
+        co_return;
+    try {
+        co_await m_session->api().deleteMasterItem(item.id());
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self))
+        co_await self->load();
+}
+
+QCoro::Task<std::optional<MasterInventoryScreen::TargetList>> MasterInventoryScreen::pickTargetList()
+{
+    if (m_targets.isEmpty())
+        co_return std::nullopt;
+    if (m_targets.size() == 1)
+        co_return m_targets.first();
+    const QList<TargetList> targets = m_targets;
+    auto *sheet = new ui::Modal(this, ui::Modal::Kind::Sheet);
+    sheet->setObjectName(QStringLiteral("targetListSheet"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *heading = plainLabel(QStringLiteral("Add to which list?"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    column->addWidget(heading);
+    QPointer<ui::Modal> guard(sheet);
+    for (int i = 0; i < targets.size(); ++i) {
+        auto *row = new QPushButton(ui::icon(QStringLiteral("checklist")), targets[i].name);
+        row->setObjectName(QStringLiteral("targetListRow"));
+        row->setFlat(true);
+        connect(row, &QPushButton::clicked, sheet, [guard, i] {
+            if (guard)
+                guard->finish(i);
+        });
+        column->addWidget(row);
+    }
+    sheet->setContent(content);
+    const std::optional<QVariant> chosen = co_await sheet->run();
+    if (!chosen)
+        co_return std::nullopt;
+    const int index = chosen->toInt();
+    if (index < 0 || index >= targets.size())
+        co_return std::nullopt;
+    co_return targets[index];
+}
+
+QCoro::Task<> MasterInventoryScreen::quickAdd(PackingItem item)
+{
+    QPointer<MasterInventoryScreen> self(this);
+    const std::optional<TargetList> target = co_await pickTargetList();
+    if (!target || !self)
+        co_return;
+    const QString tripName = self->tripName();
+    QList<qint64> ids;
+    ids.append(item.id());
+    try {
+        co_await m_session->api().importMaster(target->id, ids);
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self))
+        showInfo(self, QStringLiteral("Added \u201C") % item.name() % QStringLiteral("\u201D to ") % tripName);
+}
+
+QCoro::Task<> MasterInventoryScreen::addSelected()
+{
+    QPointer<MasterInventoryScreen> self(this);
+    const std::optional<TargetList> target = co_await pickTargetList();
+    if (!target || !self)
+        co_return;
+    QList<qint64> ids;
+    for (const PackingItem &item : m_items) {
+        if (m_selection.contains(item.id()))
+            ids.append(item.id());
+    }
+    if (ids.isEmpty())
+        co_return;
+    try {
+        co_await m_session->api().importMaster(target->id, ids);
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    if (self && ui::Navigator::isMounted(self)) {
+        if (ui::Navigator *nav = ui::Navigator::of(self))
+            nav->popPage(self, QVariant(true));
+    }
+}

@@ -1,0 +1,357 @@
+#include "app/screens/packing/mylistcard.h"
+
+#include "app/core/apiclient.h"
+#include "app/screens/common/messages.h"
+#include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/packing/grouprows.h"
+#include "app/screens/packing/packinglists.h"
+#include "app/screens/packing/photothumb.h"
+#include "app/theme.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chip.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/switchrow.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringBuilder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kTeal = 0xFF14B8A6;
+
+QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    // The theme's style sheet sets label colours and fonts, so these go through a style sheet too.
+    QString style = QStringLiteral("color: %1; font-weight: %2;").arg(QColor::fromRgba(color).name()).arg(int(weight));
+    if (pixelSize > 0)
+        style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel *iconLabel(const QString &name, int size, QRgb color)
+{
+    auto *label = new QLabel;
+    label->setPixmap(ui::iconPixmap(name, size, QColor::fromRgba(color), label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// The details column of a row, which opens the editor when clicked.
+class RowDetails final : public QWidget
+{
+public:
+    std::function<void()> onClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
+            onClicked();
+    }
+};
+
+} // namespace
+
+MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent)
+    : ui::Card(parent)
+    , m_ctx(std::move(ctx))
+    , m_reload(std::move(reload))
+{
+    setObjectName(QStringLiteral("myListCard"));
+    m_items = packing::itemsOf(entry);
+    m_entry = std::move(entry);
+    m_listId = pickInt(packing::listRecordOf(m_entry), {"id"}).value_or(0);
+
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(iconLabel(QStringLiteral("checklist"), 24, kTeal));
+    m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold);
+    m_title->setObjectName(QStringLiteral("listTitle"));
+    headerRow->addWidget(m_title, 1);
+    m_count = new ui::Chip;
+    m_count->setObjectName(QStringLiteral("packedChip"));
+    headerRow->addWidget(m_count);
+    addWidget(header);
+
+    m_share = new ui::SwitchRow(QStringLiteral("Share this list with the trip"),
+                                QStringLiteral("Off by default \u2014 inventory is private unless you opt in. When on, "
+                                               "members see it as your separate list."));
+    m_share->setObjectName(QStringLiteral("shareSwitch"));
+    m_share->switchButton()->setControlled(true);
+    connect(m_share->switchButton(), &ui::Switch::changeRequested, this, [this](bool wanted) { setShared(wanted); });
+    addWidget(m_share);
+
+    m_groups = new QWidget;
+    m_groupsLayout = new QVBoxLayout(m_groups);
+    m_groupsLayout->setContentsMargins(0, 0, 0, 0);
+    addWidget(m_groups);
+
+    column()->addSpacing(8);
+    auto *add = ui::outlinedButton(QStringLiteral("Add item"), QStringLiteral("add"));
+    add->setObjectName(QStringLiteral("addItemButton"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        showPackingItemSheet(this, m_ctx, m_listId, m_reload);
+    });
+    addWidget(add);
+    column()->addSpacing(8);
+    auto *import = ui::outlinedButton(QStringLiteral("Add from Master Inventory"), QStringLiteral("inventory_2"));
+    import->setObjectName(QStringLiteral("addFromMasterButton"));
+    connect(import, &QPushButton::clicked, this, [this] {
+        showMasterImportSheet(this, m_listId, m_reload, m_ctx.session());
+    });
+    addWidget(import);
+
+    rebuild();
+}
+
+void MyListCard::setEntry(Json entry)
+{
+    std::vector<PackingItem> fresh = packing::itemsOf(entry);
+    if (packing::signatureOf(fresh) != packing::signatureOf(m_items))
+        m_items = std::move(fresh);
+    m_entry = std::move(entry);
+    rebuild();
+}
+
+void MyListCard::rebuild()
+{
+    const Json list = packing::listRecordOf(m_entry);
+    m_title->setText(packing::ownListName(list));
+    m_count->setText(QStringLiteral("%1/%2 packed").arg(packing::packedCount(m_items)).arg(m_items.size()));
+    m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
+
+    // Replace the rows; the old ones go once control is back in the event loop, since one of
+    // them may be the sender of the change that led here.
+    while (QLayoutItem *old = m_groupsLayout->takeAt(0)) {
+        if (QWidget *widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+
+    QStringList order;
+    QHash<QString, QList<const PackingItem *>> groups;
+    for (const PackingItem &item : m_items) {
+        const QString group = packing::groupOf(item);
+        if (!groups.contains(group))
+            order.append(group);
+        groups[group].append(&item);
+    }
+    for (const QString &group : order) {
+        auto *heading = lineLabel(group, theme::danger, 0, QFont::ExtraBold);
+        heading->setObjectName(QStringLiteral("groupHeading"));
+        m_groupsLayout->addWidget(heading);
+        QPointer<MyListCard> self(this);
+        auto *rows = new GroupRows([self, group](int from, int to) {
+            if (self)
+                self->reorderInGroup(group, from, to);
+        });
+        rows->setObjectName(QStringLiteral("groupRows"));
+        for (const PackingItem *item : groups.value(group)) {
+            QWidget *row = itemRow(*item);
+            rows->addRow(row, row->findChild<QWidget *>(QStringLiteral("trip-handle-%1").arg(item->id())));
+        }
+        m_groupsLayout->addWidget(rows);
+    }
+}
+
+QWidget *MyListCard::itemRow(const PackingItem &item)
+{
+    const Json &raw = item.raw();
+    const qint64 id = item.id();
+    const bool packed = pickBool(raw, {"packed"});
+    const qint64 quantity = item.quantity();
+
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("itemRow-%1").arg(id));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+
+    auto *check = new QCheckBox;
+    check->setObjectName(QStringLiteral("packedBox"));
+    check->setChecked(packed);
+    // The box shows the server's value; a click only asks for the change.
+    connect(check, &QCheckBox::clicked, this, [this, row, id, check](bool wanted) {
+        check->setChecked(!wanted);
+        put(row, id, Json{{"packed", wanted}});
+    });
+    layout->addWidget(check);
+
+    if (item.hasPhoto()) {
+        ApiClient *api = &m_ctx.api();
+        layout->addWidget(new PhotoThumb(
+            [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8));
+    } else {
+        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted));
+    }
+    layout->addSpacing(8);
+
+    auto *details = new RowDetails;
+    details->setObjectName(QStringLiteral("itemDetails"));
+    details->setCursor(Qt::PointingHandCursor);
+    auto *column = new QVBoxLayout(details);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *name = lineLabel(item.name(), theme::ink, 16, QFont::DemiBold);
+    name->setObjectName(QStringLiteral("itemName"));
+    if (packed)
+        name->setStyleSheet(name->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+    column->addWidget(name);
+    if (const auto detail = pickStr(raw, {"detail"}))
+        column->addWidget(lineLabel(*detail, theme::muted));
+    if (const auto stored = pickStr(raw, {"storage_location", "storageLocation"}))
+        column->addWidget(lineLabel(QStringLiteral("Stored: ") % *stored, theme::muted, 13));
+    if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
+        column->addWidget(lineLabel(QStringLiteral("Serial: ") % *serial, theme::muted, 13));
+    if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
+        column->addWidget(lineLabel(QStringLiteral("Loaned to: ") % *loaned, theme::danger, 13, QFont::ExtraBold));
+    if (item.isPrivate()) {
+        auto *mark = new QWidget;
+        auto *markRow = new QHBoxLayout(mark);
+        markRow->setContentsMargins(0, 0, 0, 0);
+        markRow->addWidget(iconLabel(QStringLiteral("lock"), 13, theme::danger));
+        const QStringList viewers = item.viewerNames();
+        auto *text = lineLabel(viewers.isEmpty() ? QStringLiteral("Private")
+                                                 : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
+                               theme::danger, 13, QFont::Bold);
+        text->setObjectName(QStringLiteral("privateMark"));
+        markRow->addWidget(text, 1);
+        column->addWidget(mark);
+    }
+    details->onClicked = [this, item] { showPackingItemSheet(this, m_ctx, std::nullopt, m_reload, item); };
+    layout->addWidget(details, 1);
+
+    auto *privacy = new QToolButton;
+    privacy->setObjectName(QStringLiteral("private-toggle-%1").arg(id));
+    privacy->setIcon(ui::icon(item.isPrivate() ? QStringLiteral("lock") : QStringLiteral("lock_open"),
+                              QColor::fromRgba(item.isPrivate() ? theme::danger : theme::muted)));
+    privacy->setIconSize(QSize(20, 20));
+    privacy->setMinimumSize(36, 36);
+    privacy->setToolTip(item.isPrivate() ? QStringLiteral("Make public") : QStringLiteral("Make private"));
+    connect(privacy, &QToolButton::clicked, this, [this, row, item] {
+        if (item.isPrivate())
+            put(row, item.id(), Json{{"is_private", false}});
+        else
+            togglePrivate(QPointer<QWidget>(row), item);
+    });
+    layout->addWidget(privacy);
+
+    auto *minus = new QToolButton;
+    minus->setObjectName(QStringLiteral("minusButton"));
+    minus->setIcon(ui::icon(QStringLiteral("remove")));
+    minus->setEnabled(quantity >= 2);
+    connect(minus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity - 1}}); });
+    layout->addWidget(minus);
+    auto *count = lineLabel(QString::number(quantity), theme::ink, 0, QFont::Bold);
+    count->setObjectName(QStringLiteral("quantityLabel"));
+    count->setWordWrap(false);
+    layout->addWidget(count);
+    auto *plus = new QToolButton;
+    plus->setObjectName(QStringLiteral("plusButton"));
+    plus->setIcon(ui::icon(QStringLiteral("add")));
+    connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
+    layout->addWidget(plus);
+
+    auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted);
+    handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
+    layout->addWidget(handle);
+    return row;
+}
+
+void MyListCard::put(QWidget *row, qint64 itemId, Json partial)
+{
+    putNow(QPointer<QWidget>(row), itemId, std::move(partial));
+}
+
+QCoro::Task<> MyListCard::putNow(QPointer<QWidget> row, qint64 itemId, Json partial)
+{
+    const ReloadCallback reload = m_reload;
+    try {
+        co_await m_ctx.api().updatePackingItem(itemId, partial);
+    } catch (const std::exception &failure) {
+        if (row && ui::Navigator::isMounted(row))
+            showError(row, failure);
+        co_return;
+    }
+    if (reload)
+        co_await reload();
+}
+
+QCoro::Task<> MyListCard::togglePrivate(QPointer<QWidget> row, PackingItem item)
+{
+    const TripContext ctx = m_ctx;
+    QPointer<MyListCard> self(this);
+    const std::optional<QList<qint64>> viewers = co_await showPackingPrivateShareSheet(this, ctx, item);
+    if (!viewers || !self || !row || !ui::Navigator::isMounted(row))
+        co_return;
+    Json ids = Json::array();
+    for (qint64 id : *viewers)
+        ids.push_back(id);
+    Json body = Json::object();
+    body["is_private"] = true;
+    body["viewer_user_ids"] = ids;
+    co_await self->putNow(row, item.id(), std::move(body));
+}
+
+QCoro::Task<> MyListCard::setShared(bool shared)
+{
+    QPointer<MyListCard> self(this);
+    const ReloadCallback reload = m_reload;
+    ApiClient &api = m_ctx.api();
+    try {
+        co_await api.setPackingListSharing(m_listId, shared);
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+        co_return;
+    }
+    if (reload)
+        co_await reload();
+}
+
+QCoro::Task<> MyListCard::reorderInGroup(const QString &group, int from, int to)
+{
+    std::vector<PackingItem> members;
+    for (const PackingItem &item : m_items) {
+        if (packing::groupOf(item) == group)
+            members.push_back(item);
+    }
+    m_items = packing::reorderedInGroup(m_items, std::move(members), from, to);
+    rebuild();
+
+    QPointer<MyListCard> self(this);
+    const ReloadCallback reload = m_reload;
+    ApiClient &api = m_ctx.api();
+    const std::vector<PackingItem> items = m_items;
+    try {
+        for (size_t k = 0; k < items.size(); ++k) {
+            const auto order = packing::sortOrderOf(items[k]);
+            if (order && *order == qint64(k))
+                continue;
+            Json body = Json::object();
+            body["sort_order"] = qint64(k);
+            const QString path = QStringLiteral("/packing/items/%1").arg(items[k].id());
+            co_await api.put(path, std::move(body));
+        }
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
+    }
+    if (reload)
+        co_await reload();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/core/packingitem.h"
+#include "app/screens/packing/packingitemsheet.h"
+#include "app/screens/trip/tripcontext.h"
+
+#include "platform/ui/card.h"
+
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+namespace ui {
+class Chip;
+class SwitchRow;
+}
+
+// One of the member's own packing lists: its share switch, its items by group (ticked off,
+// counted up and down, reordered inside their group) and the ways to add items. The card keeps
+// its shown order across reloads until the server's records differ from it.
+class MyListCard final : public ui::Card
+{
+public:
+    MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent = nullptr);
+
+    qint64 listId() const { return m_listId; }
+    // Takes a newer reply entry of the same list.
+    void setEntry(Json entry);
+    const std::vector<PackingItem> &items() const { return m_items; }
+    // Moves an item of a group from one position in the group to another and saves the order.
+    QCoro::Task<> reorderInGroup(const QString &group, int from, int to);
+
+private:
+    void rebuild();
+    QWidget *itemRow(const PackingItem &item);
+    void put(QWidget *row, qint64 itemId, Json partial);
+    QCoro::Task<> putNow(QPointer<QWidget> row, qint64 itemId, Json partial);
+    QCoro::Task<> setShared(bool shared);
+    QCoro::Task<> togglePrivate(QPointer<QWidget> row, PackingItem item);
+
+    TripContext m_ctx;
+    Json m_entry;
+    ReloadCallback m_reload;
+    qint64 m_listId = 0;
+    std::vector<PackingItem> m_items;
+    QLabel *m_title = nullptr;
+    ui::Chip *m_count = nullptr;
+    ui::SwitchRow *m_share = nullptr;
+    QWidget *m_groups = nullptr;
+    QVBoxLayout *m_groupsLayout = nullptr;
+};

@@ -1,0 +1,248 @@
+#include "app/screens/packing/packingscreen.h"
+
+#include "app/core/apiclient.h"
+#include "app/screens/common/triphomebutton.h"
+#include "app/screens/inventory/masterinventoryscreen.h"
+#include "app/screens/packing/mylistcard.h"
+#include "app/screens/packing/packinglists.h"
+#include "app/screens/trip/tilescreens.h"
+#include "app/theme.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/loadswitch.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scrollcolumn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QStringBuilder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kPurple = 0xFF8B5CF6;
+constexpr QRgb kTeal = 0xFF14B8A6;
+
+QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    return label;
+}
+
+Json listsOf(const Json &reply, const char *snake, const char *camel)
+{
+    if (!reply.is_object())
+        return Json();
+    auto it = reply.find(snake);
+    if (it == reply.end() || it->is_null())
+        it = reply.find(camel);
+    return it == reply.end() ? Json() : *it;
+}
+
+QString sharedItemLine(const PackingItem &item)
+{
+    const Json &raw = item.raw();
+    QStringList parts;
+    if (const auto detail = pickStr(raw, {"detail"}))
+        parts.append(*detail);
+    if (const auto quantity = pickInt(raw, {"quantity"}); quantity && *quantity != 1)
+        parts.append(QStringLiteral("Qty ") % QString::number(*quantity));
+    parts.append(QStringLiteral("Stored: ") %
+                 pickStr(raw, {"storage_location", "storageLocation"}).value_or(QStringLiteral("\u2014")));
+    if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
+        parts.append(QStringLiteral("Serial: ") % *serial);
+    if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
+        parts.append(QStringLiteral("Loaned to: ") % *loaned);
+    return parts.join(QStringLiteral(" \u2022 "));
+}
+
+// A read-only list another member shares: a tile, closed at first, that opens onto its items.
+QWidget *sharedListCard(const Json &entry)
+{
+    const Json list = packing::listRecordOf(entry);
+    const std::vector<PackingItem> items = packing::itemsOf(entry);
+    const QString owner = pickStr(entry, {"owner_display_name", "ownerDisplayName"})
+                              .value_or(pickStr(list, {"owner_name"}).value_or(QStringLiteral("A member")));
+    QString name = QStringLiteral("List");
+    if (list.is_object()) {
+        if (const auto it = list.find("name"); it != list.end() && !it->is_null())
+            name = it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it).value_or(QString());
+    }
+
+    auto *card = new ui::Card;
+    card->setObjectName(QStringLiteral("sharedListCard"));
+    auto *header = new QToolButton;
+    header->setObjectName(QStringLiteral("sharedListHeader"));
+    header->setCheckable(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setIcon(ui::icon(QStringLiteral("inventory_2"), QColor::fromRgba(kPurple)));
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->setAutoRaise(true);
+    const QString title = owner % QStringLiteral("'s Inventory");
+    const QString subtitle = name % QStringLiteral(" \u2022 ") %
+                             QStringLiteral("%1/%2 packed").arg(packing::packedCount(items)).arg(items.size()) %
+                             QStringLiteral(" \u2022 view only");
+    header->setText(title % u'\n' % subtitle);
+    header->setAccessibleName(title);
+    card->addWidget(header);
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("sharedListBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (items.empty())
+        column->addWidget(plainLabel(QStringLiteral("This list has no items yet.")));
+    for (const PackingItem &item : items) {
+        const bool packed = pickBool(item.raw(), {"packed"});
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("sharedItemRow"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        auto *box = new QLabel;
+        box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
+                                      QColor::fromRgba(kTeal), box->devicePixelRatioF()));
+        rowLayout->addWidget(box, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        auto *nameLabel = plainLabel(item.name());
+        nameLabel->setObjectName(QStringLiteral("sharedItemName"));
+        if (packed)
+            nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+        texts->addWidget(nameLabel);
+        auto *line = plainLabel(sharedItemLine(item), theme::muted);
+        line->setObjectName(QStringLiteral("sharedItemLine"));
+        texts->addWidget(line);
+        rowLayout->addLayout(texts, 1);
+        column->addWidget(row);
+    }
+    body->hide();
+    card->addWidget(body);
+    QObject::connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
+    return card;
+}
+
+} // namespace
+
+PackingScreen::PackingScreen(TripContext ctx, QWidget *parent)
+    : ui::Page(parent)
+    , m_ctx(std::move(ctx))
+{
+    setObjectName(QStringLiteral("packingScreen"));
+    setTitle(QStringLiteral("Packing & Inventory"));
+    setTitleBottom(tripHomeBarBottom());
+    auto *master = ui::textButton(QStringLiteral("Master Inventory"));
+    master->setObjectName(QStringLiteral("masterInventoryButton"));
+    master->setIcon(ui::icon(QStringLiteral("inventory_2")));
+    connect(master, &QPushButton::clicked, this, [this] { openMasterInventory(); });
+    addTitleWidget(master);
+
+    m_column = new ui::ScrollColumn;
+    m_column->setObjectName(QStringLiteral("packingList"));
+    m_column->setMaximumContentWidth(720);
+    m_loader = new ui::LoadSwitch(m_column);
+    m_loader->setState(true, std::nullopt);
+    connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
+    setBody(m_loader);
+    setRefreshHandler([this]() -> QCoro::Task<> { co_await load(); });
+    load();
+}
+
+QCoro::Task<> PackingScreen::load()
+{
+    QPointer<PackingScreen> self(this);
+    ApiClient &api = m_ctx.api();
+    const qint64 tripId = m_ctx.tripId();
+    try {
+        Json reply = co_await api.packing(tripId);
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        m_reply = std::move(reply);
+        m_loading = false;
+        m_error.reset();
+    } catch (const std::exception &failure) {
+        if (!self || !ui::Navigator::isMounted(self))
+            co_return;
+        m_loading = false;
+        m_error = QString::fromUtf8(failure.what());
+    }
+    m_loader->setState(m_loading, m_error);
+    if (!m_error)
+        rebuild();
+}
+
+void PackingScreen::rebuild()
+{
+    const Json reply = m_reply.value_or(Json::object());
+    const std::vector<Json> mine = asMapList(listsOf(reply, "my_lists", "myLists"));
+    const std::vector<Json> shared = asMapList(listsOf(reply, "shared_lists", "sharedLists"));
+
+    // Take the kept cards out before clearing, so that clear() does not delete them.
+    QVBoxLayout *column = m_column->column();
+    for (const auto &card : std::as_const(m_cards)) {
+        if (card) {
+            column->removeWidget(card);
+        }
+    }
+    m_column->clear();
+
+    if (mine.empty()) {
+        auto *none = new ui::Card;
+        none->setObjectName(QStringLiteral("noListCard"));
+        none->addWidget(plainLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
+                                                  "packing templates on the server; once one exists it shows here.")));
+        m_column->addWidget(none);
+    }
+    QHash<qint64, QPointer<MyListCard>> kept;
+    const ReloadCallback reload = [self = QPointer<PackingScreen>(this)]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    for (const Json &entry : mine) {
+        const qint64 id = pickInt(packing::listRecordOf(entry), {"id"}).value_or(0);
+        MyListCard *card = kept.contains(id) ? nullptr : m_cards.value(id).data();
+        if (card)
+            card->setEntry(entry);
+        else
+            card = new MyListCard(m_ctx, entry, reload);
+        kept.insert(id, card);
+        m_column->addWidget(card);
+        card->show();
+    }
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (it.value() && kept.value(it.key()) != it.value())
+            it.value()->deleteLater();
+    }
+    m_cards = kept;
+
+    m_column->addSpacing(8);
+    for (const Json &entry : shared)
+        m_column->addWidget(sharedListCard(entry));
+    if (shared.empty()) {
+        auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
+        none->setObjectName(QStringLiteral("noSharedText"));
+        m_column->addWidget(none);
+    }
+    m_column->addStretch();
+}
+
+QCoro::Task<> PackingScreen::openMasterInventory()
+{
+    QPointer<PackingScreen> self(this);
+    ui::Navigator *nav = ui::Navigator::of(this);
+    if (!nav)
+        co_return;
+    co_await nav->push(new MasterInventoryScreen(m_ctx.session(), m_ctx), QStringLiteral("masterInventory"));
+    if (self && ui::Navigator::isMounted(self))
+        co_await self->load();
+}
+
+QWidget *createPackingScreen(const TripContext &context)
+{
+    return new PackingScreen(context);
+}

@@ -1,0 +1,66 @@
+#include "app/screens/packing/photothumb.h"
+
+#include "app/theme.h"
+#include "platform/ui/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace {
+constexpr int kSide = 44;
+}
+
+PhotoThumb::PhotoThumb(Fetch fetch, int radius, QWidget *parent)
+    : QWidget(parent)
+    , m_fetch(std::move(fetch))
+    , m_radius(radius)
+{
+    setObjectName(QStringLiteral("photoThumb"));
+    setFixedSize(kSide, kSide);
+}
+
+void PhotoThumb::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started || !m_fetch)
+        return;
+    m_started = true;
+    download();
+}
+
+QCoro::Task<> PhotoThumb::download()
+{
+    QPointer<PhotoThumb> self(this);
+    const Fetch fetch = m_fetch;
+    QByteArray bytes;
+    try {
+        bytes = co_await fetch();
+    } catch (const std::exception &) {
+        // A photo that cannot be fetched leaves the placeholder; nothing is reported.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QImage image;
+    if (!image.loadFromData(bytes))
+        co_return;
+    m_image = QPixmap::fromImage(image.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    update();
+}
+
+void PhotoThumb::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_image.isNull()) {
+        const QPixmap icon = ui::iconPixmap(QStringLiteral("photo"), 24, QColor::fromRgba(theme::muted), devicePixelRatioF());
+        painter.drawPixmap(QRect((kSide - 24) / 2, (kSide - 24) / 2, 24, 24), icon);
+        return;
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, kSide, kSide), m_radius, m_radius);
+    painter.setClipPath(clip);
+    const QPoint offset((m_image.width() - kSide) / 2, (m_image.height() - kSide) / 2);
+    painter.drawPixmap(QPoint(0, 0), m_image, QRect(offset, QSize(kSide, kSide)));
+}

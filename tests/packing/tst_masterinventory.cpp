@@ -1,0 +1,194 @@
+#include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/inventory/masterinventoryscreen.h"
+#include "platform/ui/card.h"
+#include "platform/ui/textfield.h"
+#include "tests/packing/packingtest.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+QStringList labelTexts(QWidget *root, const QString &name)
+{
+    QStringList out;
+    for (QLabel *label : root->findChildren<QLabel *>(name))
+        out.append(label->text());
+    return out;
+}
+
+Json oneList()
+{
+    return Json{{"my_lists", Json::array({Json{{"list", Json{{"id", 5}, {"name", "Mine"}}}, {"items", Json::array()}}})}};
+}
+
+} // namespace
+
+class TestMasterInventory : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PackingHarness> m_h;
+
+    MasterInventoryScreen *openScreen()
+    {
+        auto *screen = new MasterInventoryScreen(**m_h->session, m_h->context());
+        m_h->nav->open(screen, QStringLiteral("master"));
+        [&] { QTRY_VERIFY(screen->findChild<QToolButton *>(QStringLiteral("master-add-1"))); }();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { applyTheme(*qApp, buildTheme()); }
+    void init()
+    {
+        m_h = std::make_unique<PackingHarness>(Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}});
+        m_h->routes[QStringLiteral("GET /packing/master")] = {200, packingFixture(QStringLiteral("master.json"))};
+        m_h->routes[QStringLiteral("GET /packing")] = {200, oneList()};
+    }
+    void cleanup() { m_h.reset(); }
+
+    void rowTexts()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        QCOMPARE(labelTexts(screen, QStringLiteral("masterTitle")),
+                 qsl({QStringLiteral("Tent \u00D73"), "Stove", "Rope", "Lamp", "Mat"}));
+        QCOMPARE(labelTexts(screen, QStringLiteral("masterSubtitle")),
+                 qsl({QStringLiteral("2-person  \u2022  Stored: Garage"), "Serial: S-9", "Loaned to: Bo"}));
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-up-1"))->isEnabled());
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-5"))->isEnabled());
+    }
+
+    void longListsAreMadeAsTheyScroll()
+    {
+        Json items = Json::array();
+        for (int i = 1; i <= 1500; ++i)
+            items.push_back(Json{{"id", i}, {"name", "Item " + std::to_string(i)}});
+        m_h->routes[QStringLiteral("GET /packing/master")] = {200, Json{{"items", items}}};
+        MasterInventoryScreen *screen = openScreen();
+        const QRegularExpression rowName(QStringLiteral("^masterRow-"));
+        QVERIFY(screen->findChildren<ui::Card *>(rowName).size() < 1500);
+        auto *list = screen->findChild<QScrollArea *>(QStringLiteral("masterList"));
+        const auto builtAfterScrolling = [&] {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            return screen->findChildren<ui::Card *>(rowName).size();
+        };
+        QTRY_COMPARE(builtAfterScrolling(), 1500);
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-1500"))->isEnabled());
+    }
+
+    void arrowsSendTheWholeOrder()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        m_h->transport->clear();
+        screen->findChild<QToolButton *>(QStringLiteral("master-down-1"))->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
+        QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"item_ids\":[2,1,3,4,5]}"));
+    }
+
+    void failedReorderReloadsTheServersOrder()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        m_h->routes[QStringLiteral("POST /packing/master/reorder")] = {500, Json{{"error", "Busy"}}};
+        m_h->transport->clear();
+        runTask(screen->onReorder(4, 0));
+        QCOMPARE(m_h->calls(), qsl({"POST /packing/master/reorder", "GET /packing/master"}));
+        QCOMPARE(screen->items().front().name(), QStringLiteral("Tent"));
+        QTRY_COMPARE(m_h->snackBars, qsl({QStringLiteral("Busy")}));
+    }
+
+    void selectionIsSentInMasterOrder()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        QTRY_VERIFY(screen->findChild<QToolButton *>(QStringLiteral("master-select-mode"))->isVisible());
+        screen->findChild<QToolButton *>(QStringLiteral("master-select-mode"))->click();
+        auto *add = screen->findChild<QPushButton *>(QStringLiteral("master-add-selected"));
+        QCOMPARE(add->text(), QStringLiteral("Add selected to Alps"));
+        QVERIFY(!add->isEnabled());
+        const auto boxes = screen->findChildren<QCheckBox *>(QStringLiteral("masterSelectBox"));
+        QCOMPARE(boxes.size(), 5);
+        boxes.at(4)->click();
+        boxes.at(1)->click();
+        QCOMPARE(add->text(), QStringLiteral("Add 2 selected to Alps"));
+        m_h->transport->clear();
+        add->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/lists/5/import-master"}));
+        QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"master_item_ids\":[2,5]}"));
+    }
+
+    void removeAsksFirst_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("keep") << false;
+        QTest::newRow("remove") << true;
+    }
+    void removeAsksFirst()
+    {
+        QFETCH(bool, remove);
+        MasterInventoryScreen *screen = openScreen();
+        m_h->transport->clear();
+        screen->findChild<QToolButton *>(QStringLiteral("master-delete-2"))->click();
+        ui::Modal *dialog = nullptr;
+        QTRY_VERIFY((dialog = findShown<ui::Modal>(QStringLiteral("removeMasterDialog"))));
+        dialog->findChild<QPushButton *>(remove ? QStringLiteral("removeButton") : QStringLiteral("keepButton"))->click();
+        if (remove) {
+            QTRY_COMPARE(m_h->calls(), qsl({"DELETE /packing/master/items/2", "GET /packing/master"}));
+        } else {
+            QTRY_VERIFY(!findShown<ui::Modal>(QStringLiteral("removeMasterDialog")));
+            QCoreApplication::processEvents();
+            QCOMPARE(m_h->calls(), QStringList());
+        }
+    }
+
+    void editorSendsEveryKey()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        m_h->routes[QStringLiteral("POST /packing/master/items")] = {200, Json{{"item", Json{{"name", "x"}}}, {"id", 9}}};
+        m_h->transport->clear();
+        screen->floatingButton()->click();
+        ui::Modal *sheet = nullptr;
+        QTRY_VERIFY((sheet = findShown<ui::Modal>(QStringLiteral("masterItemSheet"))));
+        sheet->findChild<ui::TextField *>(QStringLiteral("nameField"))->setText(QStringLiteral("Tarp"));
+        sheet->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/items", "GET /packing/master"}));
+        QCOMPARE(m_h->bodies().first(),
+                 QStringLiteral("{\"name\":\"Tarp\",\"group_name\":\"General\",\"detail\":\"\",\"owner\":\"\","
+                                "\"storage_location\":\"\",\"serial_number\":\"\",\"loaned_to\":\"\",\"notes\":\"\","
+                                "\"quantity\":1}"));
+    }
+
+    void importSheetSendsTickedItemsInMasterOrder()
+    {
+        auto *host = new QWidget;
+        m_h->nav->open(host, QStringLiteral("host"));
+        int reloads = 0;
+        auto task = showMasterImportSheet(host, 5, [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        }, **m_h->session);
+        ui::Modal *sheet = nullptr;
+        QTRY_VERIFY((sheet = findShown<ui::Modal>(QStringLiteral("masterImportSheet"))));
+        const auto boxes = sheet->findChildren<QCheckBox *>(QStringLiteral("importBox"));
+        QCOMPARE(boxes.at(0)->text(), QStringLiteral("Tent \u00D73"));
+        QCOMPARE(labelTexts(sheet, QStringLiteral("importLine")), qsl({QStringLiteral("2-person  \u2022  Stored: Garage")}));
+        boxes.at(2)->click();
+        boxes.at(0)->click();
+        auto *import = sheet->findChild<QPushButton *>(QStringLiteral("importButton"));
+        QCOMPARE(import->text(), QStringLiteral("Import 2 item(s)"));
+        m_h->transport->clear();
+        import->click();
+        runTask(std::move(task));
+        QCOMPARE(m_h->calls(), qsl({"POST /packing/lists/5/import-master"}));
+        QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"master_item_ids\":[1,3]}"));
+        QCOMPARE(reloads, 1);
+    }
+};
+
+QTEST_MAIN(TestMasterInventory)
+#include "tst_masterinventory.moc"
