@@ -22,7 +22,7 @@ std::vector<Json> otherMembersOf(const TripContext &ctx)
     std::vector<Json> out;
     for (Json &member : ctx.members()) {
         const auto id = userIdOf(member);
-        if (id && (!me || *id != *me))
+        if (id && id != me)
             out.push_back(std::move(member));
     }
     return out;
