@@ -18,7 +18,9 @@ std::optional<qint64> userIdOf(const Json &member)
 std::vector<Json> otherMembersOf(const TripContext &ctx)
 {
     const auto &user = ctx.session().user();
-    const std::optional<qint64> me = user ? user->id : std::nullopt;
+    std::optional<qint64> me;
+    if (user)
+        me = user->id;
     std::vector<Json> out;
     for (Json &member : ctx.members()) {
         const auto id = userIdOf(member);
