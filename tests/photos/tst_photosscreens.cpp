@@ -128,7 +128,6 @@ private Q_SLOTS:
         auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
         h.nav->setHome(screen);
         QSignalSpy done(screen, &AlbumScreen::actionFinished);
-        QSignalSpy replaced(h.source.get(), &TripGraphSource::graphReplaced);
         h.transport->clear();
         screen->addPhotos();
         QVERIFY(done.count() == 1 || done.wait());

@@ -47,31 +47,41 @@ std::optional<QByteArray> readBytes(const QString &path)
     return file.readAll();
 }
 
-// A row of the grid: its tiles stay square as the row's width changes.
+// A row of the grid: its tiles stay square and in their columns as the row's width changes,
+// also in a last row that is not full.
 class TileRow final : public QWidget
 {
 public:
     TileRow()
     {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(kGap);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    void addTile(QWidget *tile) { static_cast<QHBoxLayout *>(layout())->addWidget(tile, 1); }
-    void fill(int count)
+    static int sideFor(int width) { return std::max(1, (width - (kColumns - 1) * kGap) / kColumns); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return sideFor(width); }
+    QSize sizeHint() const override { return {3 * 120 + 2 * kGap, 120}; }
+    void addTile(QWidget *tile)
     {
-        for (int i = 0; i < count; ++i)
-            static_cast<QHBoxLayout *>(layout())->addStretch(1);
+        tile->setParent(this);
+        m_tiles.append(tile);
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const int side = std::max(1, (width() - (kColumns - 1) * kGap) / kColumns);
+        const int side = sideFor(width());
+        for (int i = 0; i < m_tiles.size(); ++i)
+            m_tiles.at(i)->setGeometry(i * (side + kGap), 0, side, side);
+        // The column above does not ask for height-for-width: the row sets its own height.
         if (height() != side)
             setFixedHeight(side);
     }
+
+private:
+    QList<QWidget *> m_tiles;
 };
 
 // The photo in the dialog: a spinner until its bytes arrive, then the whole photo.
@@ -215,7 +225,6 @@ QWidget *AlbumScreen::photoRow(const std::vector<Json> &list, int row)
         tile->setOnLongPress([this, photo] { savePhoto(photo); });
         widget->addTile(tile);
     }
-    widget->fill(int(first + kColumns - last));
     return widget;
 }
 
