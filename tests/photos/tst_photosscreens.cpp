@@ -1,0 +1,268 @@
+// The photo screens over a fixture trip graph and a transport that answers by route.
+
+#include "app/screens/photos/albumscreen.h"
+#include "app/screens/photos/photosscreen.h"
+#include "platform/services/fakeprivatetempfiles.h"
+#include "platform/services/fakesharesheet.h"
+#include "platform/ui/textfield.h"
+#include "tests/timelines/timelinestest.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace timelinestest;
+
+namespace {
+
+Json graphWith(const Json &albums)
+{
+    return Json{{"trip", {{"id", 7}, {"name", "Alps"}}}, {"albums", albums}};
+}
+
+Json album()
+{
+    return Json::parse(R"({"id": 3, "name": "Slope Day", "photo_count": 3, "photos": [
+        {"id": 11, "name": "Beach day.JPG", "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "server"},
+        {"id": 12, "name": "b.jpg", "uploaded_by_name": "Bo", "uploaded_by_user_id": "1", "storage_backend": "server"},
+        {"id": 13, "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "cloudkit"}]})");
+}
+
+QStringList labelTexts(const QWidget *root, const QString &name)
+{
+    QStringList out;
+    for (const QLabel *label : root->findChildren<QLabel *>(name))
+        out.append(label->text());
+    return out;
+}
+
+} // namespace
+
+class TestPhotosScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyTripShowsIntroAndEmptyCard()
+    {
+        Harness h(graphWith(Json::array()));
+        auto *screen = new PhotosScreen(h.context());
+        h.nav->setHome(screen);
+        QVERIFY(screen->findChild<QWidget *>(QStringLiteral("noAlbumsCard")));
+        QVERIFY(screen->findChildren<QWidget *>(QStringLiteral("albumCard")).isEmpty());
+        QCOMPARE(labelTexts(screen, QStringLiteral("photosIntro")).size(), 1);
+    }
+
+    void albumCardsShowNameAndCount()
+    {
+        Harness h(graphWith(Json::parse(R"([{"id": 1, "name": "Dinner"}, {"id": 2, "photo_count": 4}])")));
+        auto *screen = new PhotosScreen(h.context());
+        QCOMPARE(labelTexts(screen, QStringLiteral("albumName")), (QStringList{QStringLiteral("Dinner"), QStringLiteral("Album")}));
+        QCOMPARE(labelTexts(screen, QStringLiteral("albumCount")),
+                 (QStringList{QStringLiteral("0 photo(s)"), QStringLiteral("4 photo(s)")}));
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("noAlbumsCard")));
+        delete screen;
+    }
+
+    void newAlbumSendsTrimmedNameAndReloads()
+    {
+        Harness h(graphWith(Json::array()));
+        auto *screen = new PhotosScreen(h.context());
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &PhotosScreen::actionFinished);
+        screen->newAlbum();
+        ui::Modal *dialog = h.modal(QStringLiteral("newAlbumDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<ui::TextField *>(QStringLiteral("albumNameField"))->setText(QStringLiteral("  Ski trip "));
+        dialog->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
+        QVERIFY(done.wait());
+        QCOMPARE(h.sent(), QStringList{QStringLiteral("POST /trips/7/albums")});
+        QVERIFY(h.lastBody(QStringLiteral("POST /trips/7/albums")) == Json({{"name", "Ski trip"}}));
+        QCOMPARE(h.reloads, 1);
+    }
+
+    void newAlbumRefusedShowsServerMessage()
+    {
+        Harness h(graphWith(Json::array()));
+        h.route(QStringLiteral("POST /trips/7/albums"), 403, Json{{"error", "Not a member"}});
+        auto *screen = new PhotosScreen(h.context());
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &PhotosScreen::actionFinished);
+        screen->newAlbum();
+        ui::Modal *dialog = h.modal(QStringLiteral("newAlbumDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<ui::TextField *>(QStringLiteral("albumNameField"))->setText(QStringLiteral("X"));
+        dialog->findChild<QPushButton *>(QStringLiteral("createButton"))->click();
+        QVERIFY(done.wait());
+        QCOMPARE(h.reloads, 0);
+        QTRY_COMPARE(h.messages, QStringList{QStringLiteral("Not a member")});
+    }
+
+    void emptyAlbumShowsHint()
+    {
+        Harness h(graphWith(Json::array({Json{{"id", 3}, {"name", "Empty"}}})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QCOMPARE(screen->title(), QStringLiteral("Empty"));
+        QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("emptyAlbumText"))->isVisible());
+        QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("addPhotosButton"))->isEnabled());
+    }
+
+    void gridFetchesEachPhotoWithAnId()
+    {
+        Json withNoId = album();
+        withNoId["photos"].push_back(Json{{"uploaded_by_name", "Cy"}});
+        Harness h(graphWith(Json::array({withNoId})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("photoTile")).size(), 4);
+        QTRY_COMPARE(h.sent().size(), 3);
+        QCOMPARE(h.sent(), (QStringList{QStringLiteral("GET /trips/7/albums/3/photos/11"),
+                                        QStringLiteral("GET /trips/7/albums/3/photos/12"),
+                                        QStringLiteral("GET /trips/7/albums/3/photos/13")}));
+    }
+
+    void cancelledChooserChangesNothing()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &AlbumScreen::actionFinished);
+        h.transport->clear();
+        screen->addPhotos();
+        QVERIFY(done.count() == 1 || done.wait());
+        QVERIFY(!screen->isBusy());
+        QCOMPARE(h.chooser.multipleFlags(), QList<bool>{true});
+        QVERIFY(h.sent().filter(QStringLiteral("POST")).isEmpty());
+        QCOMPARE(h.reloads, 0);
+    }
+
+    void addingThreePhotosSendsOneRequestInOrder()
+    {
+        QTemporaryDir dir;
+        QList<platform::ChosenFile> images;
+        for (const QString &name : {QStringLiteral("c.jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+            images.append({name, dir.filePath(name)});
+        }
+        Harness h(graphWith(Json::array({album()})));
+        h.chooser.queueImages(images);
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &AlbumScreen::actionFinished);
+        screen->addPhotos();
+        QVERIFY(done.wait());
+        QVERIFY(!screen->isBusy());
+        QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("addPhotosButton"))->isEnabled());
+        QCOMPARE(h.sent().count(QStringLiteral("POST /trips/7/albums/3/photos")), 1);
+        const Json body = h.lastBody(QStringLiteral("POST /trips/7/albums/3/photos"));
+        QCOMPARE(body["photos"].size(), size_t(3));
+        QVERIFY(body["photos"][0]["name"] == Json("c.jpg"));
+        QVERIFY(body["photos"][1]["name"] == Json("a.jpg"));
+        QVERIFY(body["photos"][2]["name"] == Json("b.jpg"));
+        QVERIFY(body["photos"][0]["storage_backend"] == Json("server"));
+        QVERIFY(body["photos"][0]["data_base64"] == Json(QByteArray("c.jpg").toBase64().toStdString()));
+        QCOMPARE(h.reloads, 1);
+        QTRY_VERIFY(h.messages.contains(QStringLiteral("iCloud media isn’t available on this device yet — these "
+                                                       "photos were stored on the server instead.")));
+    }
+
+    void unreadableImageSendsNothing()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        h.chooser.queueImages({{QStringLiteral("gone.jpg"), QStringLiteral("/nonexistent/gone.jpg")}});
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &AlbumScreen::actionFinished);
+        screen->addPhotos();
+        QVERIFY(done.count() == 1 || done.wait());
+        QVERIFY(!screen->isBusy());
+        QVERIFY(h.sent().filter(QStringLiteral("POST")).isEmpty());
+        QVERIFY(h.messages.isEmpty());
+    }
+
+    void dialogOffersButtonsByOwnerAndStorage_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("own, server") << 0 << QStringList{QStringLiteral("deletePhotoButton"), QStringLiteral("sendPhotoButton"), QStringLiteral("saveToAlbumButton"), QStringLiteral("closeButton")};
+        QTest::newRow("id as text") << 1 << QStringList{QStringLiteral("sendPhotoButton"), QStringLiteral("saveToAlbumButton"), QStringLiteral("closeButton")};
+        QTest::newRow("own, icloud") << 2 << QStringList{QStringLiteral("deletePhotoButton"), QStringLiteral("sendPhotoButton"), QStringLiteral("closeButton")};
+    }
+    void dialogOffersButtonsByOwnerAndStorage()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, buttons);
+        Harness h(graphWith(Json::array({album()})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        screen->openPhoto(album()["photos"][size_t(index)]);
+        ui::Modal *dialog = h.modal(QStringLiteral("photoDialog"));
+        QVERIFY(dialog);
+        QStringList shown;
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            if (!button->objectName().isEmpty() && button->isVisibleTo(dialog))
+                shown.append(button->objectName());
+        shown.sort();
+        buttons.sort();
+        QCOMPARE(shown, buttons);
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    }
+
+    void deleteMyPhotoDeletesAndReloads()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        QSignalSpy done(screen, &AlbumScreen::actionFinished);
+        screen->openPhoto(album()["photos"][0]);
+        ui::Modal *dialog = h.modal(QStringLiteral("photoDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("deletePhotoButton"))->click();
+        QVERIFY(done.wait());
+        QVERIFY(h.sent().contains(QStringLiteral("DELETE /trips/7/albums/3/photos/11")));
+        QCOMPARE(h.reloads, 1);
+    }
+
+    void sendWritesSafeTempFileAndShares()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        platform::FakePrivateTempFiles files;
+        platform::FakeShareSheet sheet;
+        h.services.publish(QStringLiteral("PrivateTempFilesPlugin"), &files);
+        h.services.publish(QStringLiteral("ShareSheetPlugin"), &sheet);
+        h.route(QStringLiteral("GET /trips/7/albums/3/photos/11"), 200, Json("x"));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        screen->openPhoto(album()["photos"][0]);
+        ui::Modal *dialog = h.modal(QStringLiteral("photoDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("sendPhotoButton"))->click();
+        QTRY_COMPARE(sheet.requests().size(), 1);
+        QCOMPARE(sheet.requests().at(0).files, QStringList{QStringLiteral("/private-tmp/Beach_day.JPG")});
+        QCOMPARE(sheet.requests().at(0).subject, QStringLiteral("Beach day.JPG"));
+        QVERIFY(files.files().contains(QStringLiteral("Beach_day.JPG")));
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    }
+
+    void saveToAlbumWithoutDeviceSupportSaysSo()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        screen->openPhoto(album()["photos"][0]);
+        ui::Modal *dialog = h.modal(QStringLiteral("photoDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("saveToAlbumButton"))->click();
+        QTRY_VERIFY(h.messages.contains(QStringLiteral("Saving to the trip album isn’t available on this device — use "
+                                                       "Send / save instead.")));
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    }
+};
+
+QTEST_MAIN(TestPhotosScreens)
+#include "tst_photosscreens.moc"
