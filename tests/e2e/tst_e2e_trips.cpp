@@ -14,18 +14,17 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/devserverprocess.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -33,73 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kWait = 30000;
-
-// The development server on a free port with an in-memory database.
-class DevServer
-{
-public:
-    bool start(const QStringList &extra, QString *failure)
-    {
-        if (!m_dir.isValid()) {
-            *failure = QStringLiteral("no temporary folder");
-            return false;
-        }
-        m_process.setProgram(QStringLiteral(DEVSERVER_EXE));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                           QStringLiteral(":memory:"), QStringLiteral("--data-dir"),
-                                           m_dir.filePath(QStringLiteral("data"))}
-                               + extra);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted()) {
-            *failure = QStringLiteral("the server did not start");
-            return false;
-        }
-        const QString url = line(QStringLiteral("listening "));
-        certificate = line(QStringLiteral("certificate "));
-        const QString prefix = QStringLiteral("https://");
-        if (!url.startsWith(prefix) || certificate.isEmpty()) {
-            *failure = QStringLiteral("unexpected start-up lines: ") + m_seen.join(QLatin1Char('|'));
-            return false;
-        }
-        host = url.mid(prefix.size());
-        return true;
-    }
-
-    ~DevServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-        }
-    }
-
-    QString host;
-    QString certificate;
-
-private:
-    // The rest of the first stdout line that starts with the prefix.
-    QString line(const QString &prefix)
-    {
-        QSignalSpy ready(&m_process, &QProcess::readyReadStandardOutput);
-        for (int round = 0; round < 100; ++round) {
-            while (m_process.canReadLine()) {
-                const QString text = QString::fromUtf8(m_process.readLine()).trimmed();
-                m_seen.append(text);
-                if (text.startsWith(prefix))
-                    return text.mid(prefix.size());
-            }
-            if (m_process.state() == QProcess::NotRunning || !ready.wait(kWait))
-                break;
-        }
-        return {};
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QStringList m_seen;
-};
 
 QStringList subtitles(TripShell *hub)
 {
@@ -121,7 +53,7 @@ class EndToEndTripsTest : public QObject
     Q_OBJECT
 
     // The root as the entry point builds it, over the given server.
-    std::unique_ptr<WayvaultApp> makeRoot(const DevServer &server, MemoryPreferenceStore &prefs)
+    std::unique_ptr<WayvaultApp> makeRoot(const DevServerProcess &server, MemoryPreferenceStore &prefs)
     {
         qputenv("ROAMWELL_CA_CERT", server.certificate.toLocal8Bit());
         auto api = std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(), server.host);
@@ -165,7 +97,7 @@ private Q_SLOTS:
 
     void signUpCreateTripAndOpenIt()
     {
-        DevServer server;
+        DevServerProcess server;
         QString failure;
         QVERIFY2(server.start({}, &failure), qPrintable(failure));
         MemoryPreferenceStore prefs;
@@ -253,10 +185,9 @@ private Q_SLOTS:
 
     void seededDemoTripHub()
     {
-        DevServer server;
+        DevServerProcess server;
         QString failure;
-        QVERIFY2(server.start({QStringLiteral("--seed"), QStringLiteral("--seed-password"), QStringLiteral("demo pass 1")},
-                              &failure),
+        QVERIFY2(server.start({.seed = true, .seedPassword = QStringLiteral("demo pass 1")}, &failure),
                  qPrintable(failure));
         MemoryPreferenceStore prefs;
         auto root = makeRoot(server, prefs);

@@ -15,78 +15,19 @@
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/devserverprocess.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 constexpr int kWait = 30000;
-
-// The development server on a free port with an in-memory database and the demo trip.
-class DevServer
-{
-public:
-    bool start(QString *failure)
-    {
-        m_process.setProgram(QStringLiteral(DEVSERVER_EXE));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                                QStringLiteral(":memory:"), QStringLiteral("--data-dir"), m_dir.filePath(QStringLiteral("data")),
-                                QStringLiteral("--seed"), QStringLiteral("--seed-password"), QStringLiteral("demo pass 1")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_dir.isValid() || !m_process.waitForStarted()) {
-            *failure = QStringLiteral("the server did not start");
-            return false;
-        }
-        const QString url = line(QStringLiteral("listening "));
-        certificate = line(QStringLiteral("certificate "));
-        if (!url.startsWith(u"https://") || certificate.isEmpty()) {
-            *failure = QStringLiteral("unexpected start-up lines");
-            return false;
-        }
-        host = url.mid(8);
-        return true;
-    }
-
-    ~DevServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-        }
-    }
-
-    QString host;
-    QString certificate;
-
-private:
-    QString line(const QString &prefix)
-    {
-        QSignalSpy ready(&m_process, &QProcess::readyReadStandardOutput);
-        for (int round = 0; round < 100; ++round) {
-            while (m_process.canReadLine()) {
-                const QString text = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (text.startsWith(prefix))
-                    return text.mid(prefix.size());
-            }
-            if (m_process.state() == QProcess::NotRunning || !ready.wait(kWait))
-                break;
-        }
-        return {};
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 // The titles of the pending invitation blocks and the finished lines, in creation order.
 QStringList inviteTexts(QWidget *panel)
@@ -117,9 +58,10 @@ private Q_SLOTS:
 
     void ownerInvitesRevokesAndSwitchesASection()
     {
-        DevServer server;
+        DevServerProcess server;
         QString failure;
-        QVERIFY2(server.start(&failure), qPrintable(failure));
+        QVERIFY2(server.start({.seed = true, .seedPassword = QStringLiteral("demo pass 1")}, &failure),
+                 qPrintable(failure));
         qputenv("ROAMWELL_CA_CERT", server.certificate.toLocal8Bit());
         MemoryPreferenceStore prefs;
         Session session(std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(), server.host),

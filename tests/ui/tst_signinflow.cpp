@@ -13,15 +13,14 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/devserverprocess.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -33,19 +32,6 @@ class SignInFlowTest : public QObject
     Q_OBJECT
 
 private:
-    QString waitForLine(const QString &prefix)
-    {
-        for (;;) {
-            while (m_server.canReadLine()) {
-                const QString line = QString::fromUtf8(m_server.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size());
-            }
-            if (m_server.state() == QProcess::NotRunning || !m_server.waitForReadyRead(30000))
-                return {};
-        }
-    }
-
     std::unique_ptr<WayvaultApp> startApp()
     {
         auto api = std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(m_certPath), m_host);
@@ -74,7 +60,7 @@ private:
     }
     QString latestResetToken()
     {
-        QDir outbox(m_dataDir.filePath(QStringLiteral("outbox")));
+        QDir outbox(QDir(m_server.dataDir()).filePath(QStringLiteral("outbox")));
         const auto files = outbox.entryList(QDir::Files, QDir::Name);
         if (files.isEmpty())
             return {};
@@ -89,25 +75,17 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dataDir.isValid());
-        m_server.setProgram(QStringLiteral(DEVSERVER_EXE));
-        m_server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                               QStringLiteral(":memory:"), QStringLiteral("--data-dir"), m_dataDir.path(),
-                               QStringLiteral("--seed"), QStringLiteral("--seed-password"), kDemoPassword});
-        m_server.start();
-        QVERIFY(m_server.waitForStarted());
-        const QString url = waitForLine(QStringLiteral("listening "));
-        QVERIFY2(url.startsWith(QLatin1String("https://")), qPrintable(url));
-        m_host = url.mid(8);
-        m_certPath = waitForLine(QStringLiteral("certificate "));
+        QString failure;
+        QVERIFY2(m_server.start({.seed = true, .seedPassword = kDemoPassword}, &failure), qPrintable(failure));
+        m_host = m_server.host;
+        m_certPath = m_server.certificate;
         QVERIFY(QFile::exists(m_certPath));
         m_secure = std::make_shared<FakeSecureStore>();
     }
 
     void cleanupTestCase()
     {
-        m_server.terminate();
-        m_server.waitForFinished(10000);
+        m_server.stop();
     }
 
     void wholeFlow()
@@ -176,8 +154,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dataDir;
-    QProcess m_server;
+    DevServerProcess m_server;
     QString m_host;
     QString m_certPath;
     std::shared_ptr<FakeSecureStore> m_secure;
