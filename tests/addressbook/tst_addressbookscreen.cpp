@@ -22,6 +22,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,13 +42,6 @@ Json bookFixture()
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing address book fixture");
     return Json::parse(file.readAll().toStdString());
-}
-
-// Pictures of the screen for a person to look at, when ROAMWELL_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget *widget, const QString &name)
-{
-    if (const QByteArray dir = qgetenv("ROAMWELL_SCREENSHOT_DIR"); !dir.isEmpty() && widget)
-        widget->grab().save(QString::fromLocal8Bit(dir) + u'/' + name + u".png");
 }
 
 QString describe(const HttpRequest &request)

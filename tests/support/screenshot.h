@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+// Pictures of the screen for a person to look at, when ROAMWELL_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget *widget, const QString &name)
+{
+    if (const QByteArray dir = qgetenv("ROAMWELL_SCREENSHOT_DIR"); !dir.isEmpty() && widget)
+        widget->grab().save(QString::fromLocal8Bit(dir) + u'/' + name + u".png");
+}
