@@ -85,6 +85,20 @@ Json trimmedText(const ui::TextField *field)
     return Json(field->text().trimmed().toStdString());
 }
 
+// Gives an entry dialog its buttons: Delete (only for an entry that already exists), Cancel, Save.
+template <typename OnDelete>
+void addEntryButtons(ui::Modal *modal, bool canDelete, const QObject *context, OnDelete onDelete)
+{
+    if (canDelete) {
+        auto *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        QObject::connect(remove, &QPushButton::clicked, context, std::move(onDelete));
+    }
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Save"), QStringLiteral("save"), ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("saveButton"));
+}
+
 } // namespace
 
 QWidget *createHealthScreen(const TripContext &context)
@@ -448,15 +462,9 @@ QCoro::Task<> HealthScreen::medicationSheet(std::optional<Json> existing)
     modal->setTitle(existing ? QStringLiteral("Edit medication") : QStringLiteral("Add medication"));
     modal->setContent(content);
     const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
-    if (existing) {
-        QPointer<ui::Modal> guard(modal);
-        auto *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
-        remove->setObjectName(QStringLiteral("deleteButton"));
-        connect(remove, &QPushButton::clicked, this, [this, guard, id] { deleteFromDialog(guard, true, id.value_or(0)); });
-    }
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(QStringLiteral("Save"), QStringLiteral("save"), ui::Modal::ActionStyle::Filled)
-        ->setObjectName(QStringLiteral("saveButton"));
+    const QPointer<ui::Modal> guard(modal);
+    addEntryButtons(modal, existing.has_value(), this,
+                    [this, guard, id] { deleteFromDialog(guard, true, id.value_or(0)); });
     const std::optional<QVariant> answer = co_await modal->run();
     if (!answer || !self || !ui::Navigator::isMounted(self))
         co_return;
@@ -505,15 +513,9 @@ QCoro::Task<> HealthScreen::contactSheet(std::optional<Json> existing)
     modal->setTitle(existing ? QStringLiteral("Edit contact") : QStringLiteral("Add emergency contact"));
     modal->setContent(content);
     const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
-    if (existing) {
-        QPointer<ui::Modal> guard(modal);
-        auto *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
-        remove->setObjectName(QStringLiteral("deleteButton"));
-        connect(remove, &QPushButton::clicked, this, [this, guard, id] { deleteFromDialog(guard, false, id.value_or(0)); });
-    }
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(QStringLiteral("Save"), QStringLiteral("save"), ui::Modal::ActionStyle::Filled)
-        ->setObjectName(QStringLiteral("saveButton"));
+    const QPointer<ui::Modal> guard(modal);
+    addEntryButtons(modal, existing.has_value(), this,
+                    [this, guard, id] { deleteFromDialog(guard, false, id.value_or(0)); });
     const std::optional<QVariant> answer = co_await modal->run();
     if (!answer || !self || !ui::Navigator::isMounted(self))
         co_return;

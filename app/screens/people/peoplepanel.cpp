@@ -2,6 +2,7 @@
 
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/shared/focushint.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
@@ -14,7 +15,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,39 +86,6 @@ void clearLayout(QVBoxLayout *layout)
         delete item;
     }
 }
-
-// Shows an example in the empty e-mail field while it has the focus; the field uses its
-// placeholder for its own label while idle, so the hint goes in after the field has updated.
-class FocusHint final : public QObject
-{
-public:
-    FocusHint(ui::TextField *field, QString hint) : QObject(field), m_field(field), m_hint(std::move(hint))
-    {
-        field->lineEdit()->installEventFilter(this);
-        connect(field, &ui::TextField::textChanged, this, &FocusHint::later);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            later();
-        return false;
-    }
-
-private:
-    void later()
-    {
-        QMetaObject::invokeMethod(this, [this] {
-            QLineEdit *edit = m_field->lineEdit();
-            if (edit->hasFocus() && edit->text().isEmpty())
-                edit->setPlaceholderText(m_hint);
-        }, Qt::QueuedConnection);
-    }
-
-    ui::TextField *m_field;
-    QString m_hint;
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/photos/albumscreen.h"
 #include "app/screens/photos/photorules.h"
+#include "app/screens/shared/tappablecard.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/theme.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/textfield.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -43,36 +43,6 @@ QLabel *plainLabel(const QString &text, const QString &objectName)
     label->setWordWrap(true);
     return label;
 }
-
-// A card that runs its action when clicked or activated from the keyboard.
-class TappableCard final : public ui::Card
-{
-public:
-    explicit TappableCard(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        ui::Card::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            m_onTap();
-            return;
-        }
-        ui::Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 

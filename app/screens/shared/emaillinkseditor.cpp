@@ -2,6 +2,7 @@
 
 #include "app/screens/common/messages.h"
 #include "app/screens/shared/elidedlabel.h"
+#include "app/screens/shared/focushint.h"
 #include "app/screens/shared/sectionheading.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
@@ -18,42 +19,6 @@
 namespace {
 constexpr QRgb kImportedColour = 0xFF14B8A6;
 constexpr QRgb kNotImportedColour = 0xFF7A736A;
-
-// Shows a hint in an empty text field while it has the focus. The field uses its placeholder
-// for its own label while idle, so the hint goes in after the field has updated itself.
-class FocusHint final : public QObject
-{
-public:
-    FocusHint(ui::TextField *field, QString hint)
-        : QObject(field)
-        , m_field(field)
-        , m_hint(std::move(hint))
-    {
-        field->lineEdit()->installEventFilter(this);
-        connect(field, &ui::TextField::textChanged, this, &FocusHint::later);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            later();
-        return false;
-    }
-
-private:
-    void later()
-    {
-        QMetaObject::invokeMethod(this, [this] {
-            QLineEdit *edit = m_field->lineEdit();
-            if (edit->hasFocus() && edit->text().isEmpty())
-                edit->setPlaceholderText(m_hint);
-        }, Qt::QueuedConnection);
-    }
-
-    ui::TextField *m_field;
-    QString m_hint;
-};
 } // namespace
 
 EmailLinksEditor::EmailLinksEditor(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/tappablecard.h"
 #include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/textfield.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -45,36 +45,6 @@ QLabel *plainLabel(const QString &text, const QString &objectName)
     label->setWordWrap(true);
     return label;
 }
-
-// A card that runs its action when clicked or activated from the keyboard.
-class TappableCard final : public ui::Card
-{
-public:
-    explicit TappableCard(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        ui::Card::mouseReleaseEvent(event);
-        if (rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            m_onTap();
-            return;
-        }
-        ui::Card::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 // The card's leading icon, with the unread dot on its top-right corner.
 QLabel *timelineIcon(const QString &name, bool unread, qreal dpr)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/ui/card.h"
+
+#include <functional>
+
+// A card that runs its action when clicked or activated from the keyboard.
+class TappableCard final : public ui::Card
+{
+public:
+    explicit TappableCard(std::function<void()> onTap);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
