@@ -1,7 +1,9 @@
 #include "app/screens/legsstays/entrysheet.h"
 
 #include "app/core/apiclient.h"
+#include "app/screens/legsstays/entryattachments.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/shared/syncplaceholderrow.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/modal.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -111,5 +114,20 @@ QCoro::Task<> runEntrySheet(QWidget *context, QWidget *content, TripContext trip
     } catch (const std::exception &failure) {
         if (opener && ui::Navigator::isMounted(opener))
             showError(opener, failure);
+    }
+}
+
+void addEntryFooter(QVBoxLayout *column, QWidget *sheet, const TripContext &trip, const QString &kind,
+                    const QString &service, const EntryAttachments &attachments, bool existing)
+{
+    const Json connections(trip.connections());
+    const TripContext reloadContext = trip;
+    column->addWidget(new SyncPlaceholderRow(
+        trip.api(), trip.tripId(), connections, [reloadContext]() { return reloadContext.reload(); }, service, sheet));
+
+    column->addWidget(entrySaveButton(sheet));
+    if (existing) {
+        if (const auto id = attachments.itemId())
+            column->addWidget(entryDeleteButton(trip, kind, *id, sheet));
     }
 }

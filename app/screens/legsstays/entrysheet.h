@@ -9,7 +9,9 @@
 #include <optional>
 #include <utility>
 
+class EntryAttachments;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 namespace ui {
 class TextField;
@@ -29,6 +31,11 @@ QPushButton *entrySaveButton(QWidget *parent);
 // The sheet's red "Delete" for an entry with an id: deletes it and closes the sheet. A failed
 // delete leaves the sheet open and says nothing.
 QPushButton *entryDeleteButton(const TripContext &trip, const QString &kind, qint64 itemId, QWidget *parent);
+
+// The foot of a leg or stay sheet, below its links and documents: the connection notes of
+// `service`, "Save", and "Delete" when the entry exists and has an id.
+void addEntryFooter(QVBoxLayout *column, QWidget *sheet, const TripContext &trip, const QString &kind,
+                    const QString &service, const EntryAttachments &attachments, bool existing);
 
 // What the content gives once its sheet closed through "Save": the draft and the body, or none
 // when its save condition does not hold.

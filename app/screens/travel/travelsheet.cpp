@@ -7,7 +7,6 @@
 #include "app/screens/shared/datetimeboxes.h"
 #include "app/screens/shared/sectionheading.h"
 #include "app/screens/shared/shareoverridepicker.h"
-#include "app/screens/shared/syncplaceholderrow.h"
 #include "app/screens/travel/flightlookupcard.h"
 #include "app/theme.h"
 #include "platform/ui/textfield.h"
@@ -180,17 +179,7 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     m_attachments->setImportApply([this](const Json &item, const QSet<QString> &applied) { applyImport(item, applied); });
     column->addWidget(m_attachments);
 
-    const Json connections(trip.connections());
-    const TripContext reloadContext = trip;
-    column->addWidget(new SyncPlaceholderRow(
-        trip.api(), trip.tripId(), connections, [reloadContext]() { return reloadContext.reload(); },
-        QStringLiteral("airline"), this));
-
-    column->addWidget(entrySaveButton(this));
-    if (m_existing) {
-        if (const auto id = m_attachments->itemId())
-            column->addWidget(entryDeleteButton(trip, QStringLiteral("legs"), *id, this));
-    }
+    addEntryFooter(column, this, trip, QStringLiteral("legs"), QStringLiteral("airline"), *m_attachments, m_existing);
 
     redraw();
 }
