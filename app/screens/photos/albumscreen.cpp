@@ -388,6 +388,24 @@ QCoro::Task<> AlbumScreen::deletePhoto(Json photo)
         self->redraw();
 }
 
+QCoro::Task<std::optional<QString>> AlbumScreen::photoFile(Json photo)
+{
+    QPointer<AlbumScreen> self(this);
+    const std::optional<qint64> photoId = pickInt(photo, {"id"});
+    if (!photoId)
+        co_return std::nullopt;
+    const TripContext context = m_context;
+    QByteArray bytes;
+    try {
+        bytes = co_await context.api().downloadPhoto(context.tripId(), albumId(), *photoId);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return tempFile(photo, bytes);
+}
+
 QCoro::Task<> AlbumScreen::sendPhoto(Json photo)
 {
     QPointer<AlbumScreen> self(this);
@@ -395,20 +413,10 @@ QCoro::Task<> AlbumScreen::sendPhoto(Json photo)
         if (self)
             Q_EMIT self->actionFinished();
     });
-    const std::optional<qint64> photoId = pickInt(photo, {"id"});
-    if (!photoId)
-        co_return;
-    const TripContext context = m_context;
-    QByteArray bytes;
-    try {
-        bytes = co_await context.api().downloadPhoto(context.tripId(), albumId(), *photoId);
-    } catch (const std::exception &) {
-        co_return;
-    }
+    const std::optional<QString> path = co_await photoFile(photo);
     if (!self)
         co_return;
-    const std::optional<QString> path = tempFile(photo, bytes);
-    const engine::AppContext *platform = context.session().platform();
+    const engine::AppContext *platform = m_context.session().platform();
     auto *sheet = platform && platform->services ? platform->services->find<platform::ShareSheet>() : nullptr;
     if (!path || !sheet)
         co_return;
@@ -455,20 +463,10 @@ QCoro::Task<> AlbumScreen::savePhoto(Json photo)
         if (self)
             Q_EMIT self->actionFinished();
     });
-    const std::optional<qint64> photoId = pickInt(photo, {"id"});
-    if (!photoId)
-        co_return;
-    const TripContext context = m_context;
-    QByteArray bytes;
-    try {
-        bytes = co_await context.api().downloadPhoto(context.tripId(), albumId(), *photoId);
-    } catch (const std::exception &) {
-        co_return;
-    }
+    const std::optional<QString> path = co_await photoFile(photo);
     if (!self)
         co_return;
-    const std::optional<QString> path = tempFile(photo, bytes);
-    const engine::AppContext *platform = context.session().platform();
+    const engine::AppContext *platform = m_context.session().platform();
     auto *opener = platform && platform->services ? platform->services->find<platform::FileOpener>() : nullptr;
     if (path && opener)
         opener->openFile(*path);

@@ -55,6 +55,9 @@ private:
     QCoro::Task<> saveToTripAlbum(Json photo, QPointer<ui::Modal> dialog);
     // Writes the bytes under the photo's file name in the private temporary folder.
     std::optional<QString> tempFile(const Json &photo, const QByteArray &bytes);
+    // Downloads the photo into a private temporary file; none when the photo has no id, the
+    // download or the write fails, or the screen has gone meanwhile.
+    QCoro::Task<std::optional<QString>> photoFile(Json photo);
     engine::BinaryMessenger &messenger();
     void redraw();
     QWidget *photoRow(const std::vector<Json> &photos, int row);
