@@ -400,15 +400,21 @@ QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
         co_await ctx.api().shareMyContact(ctx.tripId(), card);
         if (!self)
             co_return;
-        co_await self->load();
-        if (!self)
-            co_return;
-        co_await ctx.reload();
+        co_await self->reloadListAndTrip();
     } catch (const std::exception &failure) {
         qCWarning(lcAddressBook) << "Sharing the card stopped:" << failure.what();
     }
     if (self)
         Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AddressBookScreen::reloadListAndTrip()
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    co_await load();
+    if (self)
+        co_await ctx.reload();
 }
 
 QCoro::Task<> AddressBookScreen::unshare()
@@ -434,10 +440,7 @@ QCoro::Task<> AddressBookScreen::unshare()
         co_await ctx.api().unshareMyContact(ctx.tripId());
         if (!self)
             co_return;
-        co_await self->load();
-        if (!self)
-            co_return;
-        co_await ctx.reload();
+        co_await self->reloadListAndTrip();
     } catch (const std::exception &failure) {
         qCWarning(lcAddressBook) << "Withdrawing the card stopped:" << failure.what();
     }
@@ -487,10 +490,7 @@ QCoro::Task<> AddressBookScreen::metSheet()
         co_await ctx.api().addMetContact(ctx.tripId(), card);
         if (!self)
             co_return;
-        co_await self->load();
-        if (!self)
-            co_return;
-        co_await ctx.reload();
+        co_await self->reloadListAndTrip();
     } catch (const ApiException &failure) {
         if (self)
             self->snack(failureMessage(failure));

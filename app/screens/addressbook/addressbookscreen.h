@@ -37,6 +37,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> load();
+    // After a change: the address book\'s own list, then the trip.
+    QCoro::Task<> reloadListAndTrip();
     QCoro::Task<> shareSheet(std::optional<Json> existing);
     QCoro::Task<> unshare();
     QCoro::Task<> metSheet();
