@@ -8,33 +8,39 @@ namespace engine {
 
 namespace {
 
-uint64_t readLittle(std::span<const uint8_t> bytes)
+static_assert(std::endian::native == std::endian::little,
+              "the codec writes and reads its fields in the machine's own byte order");
+
+template<typename T>
+T readLittle(std::span<const uint8_t> bytes)
 {
-    uint64_t v = 0;
-    for (size_t i = bytes.size(); i-- > 0;)
-        v = (v << 8) | bytes[i];
+    T v;
+    std::memcpy(&v, bytes.data(), sizeof v);
     return v;
 }
 
 } // namespace
 
+template<typename T>
+void ByteWriter::putRaw(T v)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&v);
+    m_bytes.insert(m_bytes.end(), p, p + sizeof v);
+}
+
 void ByteWriter::putU16(uint16_t v)
 {
-    for (int i = 0; i < 2; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    putRaw(v);
 }
 
 void ByteWriter::putU32(uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    putRaw(v);
 }
 
 void ByteWriter::putI64(int64_t v)
 {
-    const auto u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        m_bytes.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    putRaw(v);
 }
 
 void ByteWriter::putF32(float v)
@@ -47,15 +53,11 @@ void ByteWriter::putF64(double v)
     putI64(std::bit_cast<int64_t>(v));
 }
 
-void ByteWriter::putBytes(std::span<const uint8_t> bytes)
-{
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-}
-
 void ByteWriter::alignTo(size_t alignment)
 {
-    while (m_bytes.size() % alignment != 0)
-        m_bytes.push_back(0);
+    const size_t mod = m_bytes.size() % alignment;
+    if (mod != 0)
+        m_bytes.resize(m_bytes.size() + alignment - mod, 0);
 }
 
 void ByteWriter::putSize(size_t size)
@@ -73,34 +75,25 @@ void ByteWriter::putSize(size_t size)
     }
 }
 
-void ByteReader::require(size_t count) const
+void ByteReader::failTruncated(size_t count) const
 {
-    if (count > remaining()) {
-        throw DecodingError("message truncated: " + std::to_string(count) + " bytes needed at offset "
-                            + std::to_string(m_pos) + ", " + std::to_string(remaining())
-                            + " left");
-    }
-}
-
-uint8_t ByteReader::readU8()
-{
-    require(1);
-    return m_bytes[m_pos++];
+    throw DecodingError("message truncated: " + std::to_string(count) + " bytes needed at offset "
+                        + std::to_string(m_pos) + ", " + std::to_string(remaining()) + " left");
 }
 
 uint16_t ByteReader::readU16()
 {
-    return static_cast<uint16_t>(readLittle(readBytes(2)));
+    return readLittle<uint16_t>(readBytes(2));
 }
 
 uint32_t ByteReader::readU32()
 {
-    return static_cast<uint32_t>(readLittle(readBytes(4)));
+    return readLittle<uint32_t>(readBytes(4));
 }
 
 int64_t ByteReader::readI64()
 {
-    return static_cast<int64_t>(readLittle(readBytes(8)));
+    return readLittle<int64_t>(readBytes(8));
 }
 
 float ByteReader::readF32()
@@ -110,15 +103,7 @@ float ByteReader::readF32()
 
 double ByteReader::readF64()
 {
-    return std::bit_cast<double>(readLittle(readBytes(8)));
-}
-
-std::span<const uint8_t> ByteReader::readBytes(size_t count)
-{
-    require(count);
-    auto out = m_bytes.subspan(m_pos, count);
-    m_pos += count;
-    return out;
+    return readLittle<double>(readBytes(8));
 }
 
 void ByteReader::alignTo(size_t alignment)

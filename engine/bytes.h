@@ -34,7 +34,10 @@ public:
     void putI64(int64_t v);
     void putF32(float v);
     void putF64(double v);
-    void putBytes(std::span<const uint8_t> bytes);
+    void putBytes(std::span<const uint8_t> bytes)
+    {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    }
     // Zero bytes until the message length is a multiple of alignment.
     void alignTo(size_t alignment);
     // The codec's variable-length size: one byte below 254, then 254 + uint16, then 255 + uint32.
@@ -43,8 +46,13 @@ public:
     size_t size() const { return m_bytes.size(); }
     const std::vector<uint8_t> &bytes() const { return m_bytes; }
     std::vector<uint8_t> take() { return std::move(m_bytes); }
+    // Room for at least this many more bytes without growing again.
+    void reserve(size_t more) { m_bytes.reserve(m_bytes.size() + more); }
 
 private:
+    template<typename T>
+    void putRaw(T v);
+
     std::vector<uint8_t> m_bytes;
 };
 
@@ -55,14 +63,24 @@ class ByteReader
 public:
     explicit ByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) { }
 
-    uint8_t readU8();
+    uint8_t readU8()
+    {
+        require(1);
+        return m_bytes[m_pos++];
+    }
     uint16_t readU16();
     uint32_t readU32();
     int32_t readI32() { return static_cast<int32_t>(readU32()); }
     int64_t readI64();
     float readF32();
     double readF64();
-    std::span<const uint8_t> readBytes(size_t count);
+    std::span<const uint8_t> readBytes(size_t count)
+    {
+        require(count);
+        const auto out = m_bytes.subspan(m_pos, count);
+        m_pos += count;
+        return out;
+    }
     // Skips padding so the position (counted from the start of the message) is a multiple of
     // alignment.
     void alignTo(size_t alignment);
@@ -74,7 +92,12 @@ public:
 
 private:
     friend class StandardMessageCodec;
-    void require(size_t count) const;
+    void require(size_t count) const
+    {
+        if (count > remaining())
+            failTruncated(count);
+    }
+    [[noreturn]] void failTruncated(size_t count) const;
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
