@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <list>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcBaseMap, "roamwell.map")
 
@@ -30,12 +31,14 @@ enum class Detail { World, Countries, Close };
 constexpr std::array<const char *, 3> detailFiles = {"basemap-110m.rwbm", "basemap-50m.rwbm",
                                                      "basemap-10m.rwbm"};
 
-// Levels are powers of two of map points per pixel. Below the finest level the data has no more
-// detail to give, so closer zooms share it.
-constexpr int finestLevel = 6;
+// Levels are powers of two of map points per pixel. The finest data is good to about a
+// kilometre; below level 10 (76 m a pixel at the equator) simplifying would drop nothing one can
+// see, so closer zooms share that level.
+constexpr int finestLevel = 10;
 constexpr int worldLevelFrom = 17;      // the whole world in a window
 constexpr int countriesLevelFrom = 15;  // a continent
 constexpr std::size_t cachedLevels = 4;
+constexpr std::size_t cachedCutOuts = 4;
 constexpr int maxWorldCopies = 9;
 
 int levelOf(double mapPointsPerPixel)
@@ -102,36 +105,69 @@ struct BaseMap::Private
     };
 
     std::shared_ptr<const MapLabelSource> labels;
-    std::array<std::optional<BaseMapData>, 3> data;
+    std::array<std::shared_ptr<const BaseMapData>, 3> data;
     std::array<bool, 3> dataTried{};
     std::list<CachedLevel> levels;  // most recently used first
+    struct CutOut
+    {
+        std::shared_ptr<const BaseMapGeometry> from;
+        int copy;
+        QRectF window;
+        std::shared_ptr<const BaseMapGeometry> geometry;
+    };
+    std::list<CutOut> cutOuts;  // most recently used first
     BaseMapTiles tiles;
 
     const BaseMapData *dataFor(Detail detail);
     std::shared_ptr<const BaseMapGeometry> geometryFor(int level);
+    std::shared_ptr<const BaseMapGeometry> cutOutFor(const std::shared_ptr<const BaseMapGeometry> &level,
+                                                     int copy, const QRectF &local);
     void drawLabels(QPainter &painter, const BaseMapFrame &frame, const BaseMapPalette &palette,
                     const QRectF &visible, int firstCopy, int lastCopy, const BaseMapData *data);
 };
+
+namespace {
+
+// The decoded files are shared by every base map of the process (views, snapshots) while any
+// of them holds them.
+std::shared_ptr<const BaseMapData> loadShared(Detail detail)
+{
+    static std::mutex mutex;
+    static std::array<std::weak_ptr<const BaseMapData>, 3> loaded;
+    const auto index = static_cast<std::size_t>(detail);
+    const std::lock_guard lock(mutex);
+    if (auto data = loaded[index].lock())
+        return data;
+    const QString name = QString::fromLatin1(detailFiles[index]);
+    const QString path = appkit::dataFilePath(name);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBaseMap) << "base-map data not found:" << name;
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    std::string error;
+    auto parsed = parseBaseMapData(std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size()))), &error);
+    if (!parsed) {
+        qCWarning(lcBaseMap) << "base-map data refused:" << path << QString::fromStdString(error);
+        return nullptr;
+    }
+    auto data = std::make_shared<const BaseMapData>(std::move(*parsed));
+    loaded[index] = data;
+    return data;
+}
+
+} // namespace
 
 const BaseMapData *BaseMap::Private::dataFor(Detail detail)
 {
     const auto index = static_cast<std::size_t>(detail);
     if (!dataTried[index]) {
+        // Tried once per map: a missing or refused file is not read again at every paint.
         dataTried[index] = true;
-        const QString name = QString::fromLatin1(detailFiles[index]);
-        const QString path = appkit::dataFilePath(name);
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcBaseMap) << "base-map data not found:" << name;
-        } else {
-            const QByteArray bytes = file.readAll();
-            std::string error;
-            data[index] = parseBaseMapData(std::as_bytes(std::span(bytes.constData(), bytes.size())), &error);
-            if (!data[index])
-                qCWarning(lcBaseMap) << "base-map data refused:" << path << QString::fromStdString(error);
-        }
+        data[index] = loadShared(detail);
     }
-    return data[index] ? &*data[index] : nullptr;
+    return data[index].get();
 }
 
 std::shared_ptr<const BaseMapGeometry> BaseMap::Private::geometryFor(int level)
@@ -150,6 +186,28 @@ std::shared_ptr<const BaseMapGeometry> BaseMap::Private::geometryFor(int level)
     levels.push_front({level, geometry});
     if (levels.size() > cachedLevels)
         levels.pop_back();
+    return geometry;
+}
+
+std::shared_ptr<const BaseMapGeometry>
+BaseMap::Private::cutOutFor(const std::shared_ptr<const BaseMapGeometry> &level, int copy, const QRectF &local)
+{
+    // Only worth it when the view is a small part of the world.
+    if (local.width() > mercator::worldSize / 16)
+        return level;
+    for (auto it = cutOuts.begin(); it != cutOuts.end(); ++it) {
+        if (it->from == level && it->copy == copy && it->window.contains(local)) {
+            cutOuts.splice(cutOuts.begin(), cutOuts, it);
+            return cutOuts.front().geometry;
+        }
+    }
+    // A view's width and height of margin all round: many pan steps before the next cut.
+    const QRectF window = local.adjusted(-local.width(), -local.height(), local.width(), local.height());
+    auto geometry = std::make_shared<const BaseMapGeometry>(level->clippedTo(window));
+    std::erase_if(cutOuts, [&](const CutOut &c) { return c.from == level && c.copy == copy; });
+    cutOuts.push_front({level, copy, window, geometry});
+    if (cutOuts.size() > cachedCutOuts)
+        cutOuts.pop_back();
     return geometry;
 }
 
@@ -212,25 +270,30 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
     for (int copy = firstCopy; copy <= lastCopy && geometry; ++copy) {
         const double offset = copy * mercator::worldSize;
         const QRectF local = visible.translated(-offset, 0);
+        const auto shapes = d->cutOutFor(geometry, copy, local);
         painter.setTransform(QTransform::fromTranslate(offset, 0) * frame.mapToView * base);
         painter.setPen(Qt::NoPen);
         painter.setBrush(landBrush);
-        BaseMapGeometry::draw(painter, geometry->land(), local);
+        BaseMapGeometry::draw(painter, shapes->land(), local);
+        // Outlined in their own colour: neighbouring lake pieces would otherwise show a seam.
+        QPen lakeEdge(palette.water, 1.0);
+        lakeEdge.setCosmetic(true);
+        painter.setPen(lakeEdge);
         painter.setBrush(palette.water);
-        BaseMapGeometry::draw(painter, geometry->water(), local);
+        BaseMapGeometry::draw(painter, shapes->water(), local);
         if (palette.borders) {
             painter.setBrush(Qt::NoBrush);
             if (level < countriesLevelFrom + 1) {
                 QPen statePen(palette.stateBorder, level < 12 ? 1.0 : 0.8, Qt::DashLine);
                 statePen.setCosmetic(true);
                 painter.setPen(statePen);
-                BaseMapGeometry::draw(painter, geometry->stateBorders(), local);
+                BaseMapGeometry::draw(painter, shapes->stateBorders(), local);
             }
             QPen countryPen(palette.countryBorder, level < 12 ? 1.6 : 1.1);
             countryPen.setCosmetic(true);
             countryPen.setJoinStyle(Qt::RoundJoin);
             painter.setPen(countryPen);
-            BaseMapGeometry::draw(painter, geometry->countryBorders(), local);
+            BaseMapGeometry::draw(painter, shapes->countryBorders(), local);
         }
     }
     if (tiles) {

@@ -120,7 +120,112 @@ std::vector<BaseMapGeometry::Shape> lines(const std::vector<BaseMapData::Ring> &
     return out;
 }
 
+// Sutherland-Hodgman against each side of the window. The cut ring runs along the window's
+// edges where the shape left it, which only shows outside the view.
+QPolygonF clipRing(const QPolygonF &ring, const QRectF &window)
+{
+    QPolygonF current = ring;
+    const auto pass = [&](auto inside, auto cross) {
+        QPolygonF out;
+        if (current.isEmpty())
+            return;
+        QPointF previous = current.last();
+        bool previousInside = inside(previous);
+        for (const QPointF &point : std::as_const(current)) {
+            const bool pointInside = inside(point);
+            if (pointInside != previousInside)
+                out.append(cross(previous, point));
+            if (pointInside)
+                out.append(point);
+            previous = point;
+            previousInside = pointInside;
+        }
+        current = std::move(out);
+    };
+    const auto atX = [](QPointF a, QPointF b, double x) {
+        return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+    };
+    const auto atY = [](QPointF a, QPointF b, double y) {
+        return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+    };
+    const double left = window.left(), right = window.right(), top = window.top(), bottom = window.bottom();
+    pass([&](QPointF p) { return p.x() >= left; }, [&](QPointF a, QPointF b) { return atX(a, b, left); });
+    pass([&](QPointF p) { return p.x() <= right; }, [&](QPointF a, QPointF b) { return atX(a, b, right); });
+    pass([&](QPointF p) { return p.y() >= top; }, [&](QPointF a, QPointF b) { return atY(a, b, top); });
+    pass([&](QPointF p) { return p.y() <= bottom; }, [&](QPointF a, QPointF b) { return atY(a, b, bottom); });
+    return current;
+}
+
+std::vector<BaseMapGeometry::Shape> clipPolygons(const std::vector<BaseMapGeometry::Shape> &shapes,
+                                                 const QRectF &window)
+{
+    std::vector<BaseMapGeometry::Shape> out;
+    for (const auto &shape : shapes) {
+        if (!shape.bounds.intersects(window))
+            continue;
+        if (window.contains(shape.bounds)) {
+            out.push_back(shape);
+            continue;
+        }
+        QPainterPath path;
+        path.setFillRule(shape.path.fillRule());
+        for (const QPolygonF &ring : shape.path.toSubpathPolygons()) {
+            const QPolygonF cut = clipRing(ring, window);
+            if (cut.size() >= 3) {
+                path.addPolygon(cut);
+                path.closeSubpath();
+            }
+        }
+        if (!path.isEmpty())
+            out.push_back({shape.bounds & window, std::move(path)});
+    }
+    return out;
+}
+
+// Keeps the runs of segments that come near the window; a segment is kept whole.
+std::vector<BaseMapGeometry::Shape> clipLines(const std::vector<BaseMapGeometry::Shape> &shapes,
+                                              const QRectF &window)
+{
+    std::vector<BaseMapGeometry::Shape> out;
+    for (const auto &shape : shapes) {
+        if (!shape.bounds.intersects(window))
+            continue;
+        if (window.contains(shape.bounds)) {
+            out.push_back(shape);
+            continue;
+        }
+        QPainterPath path;
+        for (const QPolygonF &line : shape.path.toSubpathPolygons()) {
+            bool drawing = false;
+            for (qsizetype i = 1; i < line.size(); ++i) {
+                const QRectF segment = QRectF(line[i - 1], line[i]).normalized().adjusted(-1, -1, 1, 1);
+                if (!segment.intersects(window)) {
+                    drawing = false;
+                    continue;
+                }
+                if (!drawing)
+                    path.moveTo(line[i - 1]);
+                path.lineTo(line[i]);
+                drawing = true;
+            }
+        }
+        if (!path.isEmpty())
+            out.push_back({shape.bounds & window.adjusted(-1, -1, 1, 1), std::move(path)});
+    }
+    return out;
+}
+
 } // namespace
+
+BaseMapGeometry BaseMapGeometry::clippedTo(const QRectF &window) const
+{
+    BaseMapGeometry out;
+    out.m_land = clipPolygons(m_land, window);
+    out.m_water = clipPolygons(m_water, window);
+    out.m_countryBorders = clipLines(m_countryBorders, window);
+    out.m_stateBorders = clipLines(m_stateBorders, window);
+    return out;
+}
 
 BaseMapGeometry::BaseMapGeometry(const BaseMapData &data, double tolerance)
     : m_land(polygons(data.land, tolerance))

@@ -25,6 +25,12 @@ public:
 
     // `tolerance` is in map points: detail finer than it is dropped.
     BaseMapGeometry(const BaseMapData &data, double tolerance);
+    BaseMapGeometry() = default;
+
+    // The part of this geometry inside `window` (map points): at a street's scale a continent's
+    // coast has a hundred thousand points of which a view shows a few dozen, so the view draws
+    // from a cut-out around it and cuts again only when it pans out of it.
+    BaseMapGeometry clippedTo(const QRectF &window) const;
 
     const std::vector<Shape> &land() const { return m_land; }
     const std::vector<Shape> &water() const { return m_water; }
