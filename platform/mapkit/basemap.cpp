@@ -253,16 +253,21 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
 
     painter.setRenderHint(QPainter::Antialiasing);
     QBrush landBrush(palette.land);
-    if (palette.landPolar != palette.land || palette.landTropics != palette.land) {
+    if (palette.landPolar != palette.land || palette.landTropics != palette.land || palette.landDry != palette.land) {
         QLinearGradient gradient(0, 0, 0, mercator::worldSize);
         const auto stop = [](double latitude) {
             return mercator::toMapPoint(latitude, 0).y() / mercator::worldSize;
         };
-        gradient.setColorAt(stop(72), palette.landPolar);
-        gradient.setColorAt(stop(58), palette.land);
-        gradient.setColorAt(stop(12), palette.landTropics);
-        gradient.setColorAt(stop(-12), palette.landTropics);
-        gradient.setColorAt(stop(-40), palette.land);
+        gradient.setColorAt(stop(74), palette.landPolar);
+        gradient.setColorAt(stop(64), palette.land);
+        gradient.setColorAt(stop(40), palette.land);
+        gradient.setColorAt(stop(25), palette.landDry);
+        gradient.setColorAt(stop(15), palette.landDry);
+        gradient.setColorAt(stop(4), palette.landTropics);
+        gradient.setColorAt(stop(-4), palette.landTropics);
+        gradient.setColorAt(stop(-18), palette.landDry);
+        gradient.setColorAt(stop(-30), palette.landDry);
+        gradient.setColorAt(stop(-45), palette.land);
         gradient.setColorAt(stop(-62), palette.landPolar);
         landBrush = QBrush(gradient);
     }

@@ -9,7 +9,7 @@ BaseMapPalette BaseMapPalette::forStyle(const BaseMapStyle &style)
     case BaseMapKind::Standard:
         if (style.dark) {
             p.water = QColor(0x1b, 0x26, 0x36);
-            p.land = p.landPolar = p.landTropics = QColor(0x2c, 0x2e, 0x33);
+            p.land = p.landPolar = p.landTropics = p.landDry = QColor(0x2c, 0x2e, 0x33);
             p.countryBorder = QColor(0x8a, 0x86, 0x9a);
             p.stateBorder = QColor(0x5e, 0x5c, 0x6a);
             p.countryText = QColor(0xd8, 0xd6, 0xe0);
@@ -19,7 +19,7 @@ BaseMapPalette BaseMapPalette::forStyle(const BaseMapStyle &style)
             p.halo = QColor(0x1a, 0x1b, 0x1f, 0xd0);
         } else {
             p.water = QColor(0xa4, 0xcd, 0xf0);
-            p.land = p.landPolar = p.landTropics = QColor(0xf4, 0xf1, 0xea);
+            p.land = p.landPolar = p.landTropics = p.landDry = QColor(0xf4, 0xf1, 0xea);
             p.countryBorder = QColor(0xa2, 0x8e, 0xb4);
             p.stateBorder = QColor(0xc4, 0xba, 0xcc);
             p.countryText = QColor(0x4a, 0x44, 0x52);
@@ -35,8 +35,9 @@ BaseMapPalette BaseMapPalette::forStyle(const BaseMapStyle &style)
         // latitude; labels in white over it for the hybrid look.
         const int dim = style.dark ? 70 : 100;
         p.water = QColor(0x0e, 0x24, 0x3d).darker(100 * 100 / dim);
-        p.land = QColor(0x6b, 0x67, 0x48).darker(100 * 100 / dim);
-        p.landTropics = QColor(0x3b, 0x55, 0x2e).darker(100 * 100 / dim);
+        p.land = QColor(0x4f, 0x5e, 0x3a).darker(100 * 100 / dim);
+        p.landDry = QColor(0x86, 0x7b, 0x58).darker(100 * 100 / dim);
+        p.landTropics = QColor(0x32, 0x4f, 0x28).darker(100 * 100 / dim);
         p.landPolar = QColor(0xd6, 0xdc, 0xe2).darker(100 * 100 / dim);
         p.countryBorder = QColor(0xf2, 0xe0, 0x8c, 0xc0);
         p.stateBorder = QColor(0xe8, 0xe0, 0xc0, 0x80);

@@ -13,6 +13,7 @@ struct BaseMapPalette
     QColor land;
     QColor landPolar;    // land near the poles; the same as `land` where the look has no ice
     QColor landTropics;  // land near the equator; the same as `land` where the look has no vegetation
+    QColor landDry;      // the desert belts; the same as `land` where the look has none
     QColor countryBorder;
     QColor stateBorder;
     QColor countryText;
