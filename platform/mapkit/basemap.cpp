@@ -356,21 +356,23 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
                                   style.colour, false, {}});
         }
     };
-    const auto sizeInPixels = [&](std::uint32_t size) {
-        return size * double(1 << basemapGridShift) / frame.mapPointsPerPixel;
-    };
-
-    // Countries first while they are the story of the view, then cities, then states.
-    if (data && zoom < 7.5) {
-        const TextStyle style{zoom < 3 ? 10 : 12, zoom < 3 ? 500 : 600, true, palette.countryText};
+    // A country or state is named only where its largest piece is wide enough for the name.
+    const auto offerRegions = [&](const std::vector<BaseMapData::Label> &regions, const TextStyle &style,
+                                  double widthFactor) {
         const QFontMetricsF metrics(fontFor(style));
-        for (const auto &label : data->countryLabels) {
+        for (const auto &label : regions) {
             const QString name = QString::fromStdString(label.name);
-            if (sizeInPixels(label.size) < metrics.horizontalAdvance(name) * 0.9)
+            const double pixels = label.size * double(1 << basemapGridShift) / frame.mapPointsPerPixel;
+            if (pixels < metrics.horizontalAdvance(name) * widthFactor)
                 continue;
             offerCentred(name, QPointF(label.point.x, label.point.y) * double(1 << basemapGridShift), style);
         }
-    }
+    };
+
+    // Countries first while they are the story of the view, then cities, then states.
+    if (data && zoom < 7.5)
+        offerRegions(data->countryLabels,
+                     TextStyle{zoom < 3 ? 10 : 12, zoom < 3 ? 500 : 600, true, palette.countryText}, 0.9);
 
     if (labels) {
         const QRectF clampedY = visible & QRectF(visible.left(), 0, visible.width(), mercator::worldSize);
@@ -411,16 +413,8 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
         }
     }
 
-    if (data && zoom >= 3.5 && zoom < 9) {
-        const TextStyle style{10, 500, true, palette.stateText};
-        const QFontMetricsF metrics(fontFor(style));
-        for (const auto &label : data->stateLabels) {
-            const QString name = QString::fromStdString(label.name);
-            if (sizeInPixels(label.size) < metrics.horizontalAdvance(name) * 1.1)
-                continue;
-            offerCentred(name, QPointF(label.point.x, label.point.y) * double(1 << basemapGridShift), style);
-        }
-    }
+    if (data && zoom >= 3.5 && zoom < 9)
+        offerRegions(data->stateLabels, TextStyle{10, 500, true, palette.stateText}, 1.1);
 
     // Halo first under every label, then the text, so no halo covers a neighbour's letters.
     std::vector<QPainterPath> paths;

@@ -156,8 +156,10 @@ QPolygonF clipRing(const QPolygonF &ring, const QRectF &window)
     return current;
 }
 
-std::vector<BaseMapGeometry::Shape> clipPolygons(const std::vector<BaseMapGeometry::Shape> &shapes,
-                                                 const QRectF &window)
+// The shapes that meet the window: whole when inside it, otherwise cut by `cut`.
+template<typename Cut>
+std::vector<BaseMapGeometry::Shape> clipShapes(const std::vector<BaseMapGeometry::Shape> &shapes,
+                                               const QRectF &window, Cut cut)
 {
     std::vector<BaseMapGeometry::Shape> out;
     for (const auto &shape : shapes) {
@@ -167,52 +169,46 @@ std::vector<BaseMapGeometry::Shape> clipPolygons(const std::vector<BaseMapGeomet
             out.push_back(shape);
             continue;
         }
-        QPainterPath path;
-        path.setFillRule(shape.path.fillRule());
-        for (const QPolygonF &ring : shape.path.toSubpathPolygons()) {
-            const QPolygonF cut = clipRing(ring, window);
-            if (cut.size() >= 3) {
-                path.addPolygon(cut);
-                path.closeSubpath();
-            }
-        }
-        if (!path.isEmpty())
-            out.push_back({shape.bounds & window, std::move(path)});
-    }
-    return out;
-}
-
-// Keeps the runs of segments that come near the window; a segment is kept whole.
-std::vector<BaseMapGeometry::Shape> clipLines(const std::vector<BaseMapGeometry::Shape> &shapes,
-                                              const QRectF &window)
-{
-    std::vector<BaseMapGeometry::Shape> out;
-    for (const auto &shape : shapes) {
-        if (!shape.bounds.intersects(window))
-            continue;
-        if (window.contains(shape.bounds)) {
-            out.push_back(shape);
-            continue;
-        }
-        QPainterPath path;
-        for (const QPolygonF &line : shape.path.toSubpathPolygons()) {
-            bool drawing = false;
-            for (qsizetype i = 1; i < line.size(); ++i) {
-                const QRectF segment = QRectF(line[i - 1], line[i]).normalized().adjusted(-1, -1, 1, 1);
-                if (!segment.intersects(window)) {
-                    drawing = false;
-                    continue;
-                }
-                if (!drawing)
-                    path.moveTo(line[i - 1]);
-                path.lineTo(line[i]);
-                drawing = true;
-            }
-        }
+        QPainterPath path = cut(shape.path);
         if (!path.isEmpty())
             out.push_back({shape.bounds & window.adjusted(-1, -1, 1, 1), std::move(path)});
     }
     return out;
+}
+
+QPainterPath clipPolygon(const QPainterPath &polygon, const QRectF &window)
+{
+    QPainterPath path;
+    path.setFillRule(polygon.fillRule());
+    for (const QPolygonF &ring : polygon.toSubpathPolygons()) {
+        const QPolygonF cut = clipRing(ring, window);
+        if (cut.size() >= 3) {
+            path.addPolygon(cut);
+            path.closeSubpath();
+        }
+    }
+    return path;
+}
+
+// Keeps the runs of segments that come near the window; a segment is kept whole.
+QPainterPath clipLine(const QPainterPath &lines, const QRectF &window)
+{
+    QPainterPath path;
+    for (const QPolygonF &line : lines.toSubpathPolygons()) {
+        bool drawing = false;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const QRectF segment = QRectF(line[i - 1], line[i]).normalized().adjusted(-1, -1, 1, 1);
+            if (!segment.intersects(window)) {
+                drawing = false;
+                continue;
+            }
+            if (!drawing)
+                path.moveTo(line[i - 1]);
+            path.lineTo(line[i]);
+            drawing = true;
+        }
+    }
+    return path;
 }
 
 } // namespace
@@ -220,10 +216,12 @@ std::vector<BaseMapGeometry::Shape> clipLines(const std::vector<BaseMapGeometry:
 BaseMapGeometry BaseMapGeometry::clippedTo(const QRectF &window) const
 {
     BaseMapGeometry out;
-    out.m_land = clipPolygons(m_land, window);
-    out.m_water = clipPolygons(m_water, window);
-    out.m_countryBorders = clipLines(m_countryBorders, window);
-    out.m_stateBorders = clipLines(m_stateBorders, window);
+    const auto polygon = [&](const QPainterPath &path) { return clipPolygon(path, window); };
+    const auto line = [&](const QPainterPath &path) { return clipLine(path, window); };
+    out.m_land = clipShapes(m_land, window, polygon);
+    out.m_water = clipShapes(m_water, window, polygon);
+    out.m_countryBorders = clipShapes(m_countryBorders, window, line);
+    out.m_stateBorders = clipShapes(m_stateBorders, window, line);
     return out;
 }
 
