@@ -238,14 +238,20 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
         return;
     }
     const QRectF visible = viewToMap.mapRect(viewRect);
+    if (!std::isfinite(visible.left()) || !std::isfinite(visible.right()) || !std::isfinite(visible.top())
+        || !std::isfinite(visible.bottom())) {
+        painter.restore();
+        return;
+    }
 
     // The world repeats east and west; a view wider than a few worlds shows the middle ones.
     // One more copy to the west: shapes crossing the antimeridian run on past its east edge.
-    const double centreCopy = std::floor(visible.center().x() / mercator::worldSize);
-    const int firstCopy = static_cast<int>(std::max(std::floor(visible.left() / mercator::worldSize) - 1,
-                                                    centreCopy - maxWorldCopies / 2));
-    const int lastCopy = static_cast<int>(std::min(std::floor(visible.right() / mercator::worldSize),
-                                                   centreCopy + maxWorldCopies / 2));
+    const double centreCopy = std::clamp(std::floor(visible.center().x() / mercator::worldSize), -1e6, 1e6);
+    const auto copyRange = [&](double copy) {
+        return static_cast<int>(std::clamp(copy, centreCopy - maxWorldCopies / 2, centreCopy + maxWorldCopies / 2));
+    };
+    const int firstCopy = copyRange(std::floor(visible.left() / mercator::worldSize) - 1);
+    const int lastCopy = copyRange(std::floor(visible.right() / mercator::worldSize));
 
     const int level = levelOf(frame.mapPointsPerPixel);
     const auto geometry = d->geometryFor(level);

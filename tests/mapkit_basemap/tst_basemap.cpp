@@ -184,6 +184,9 @@ void TestBaseMap::oddFramesDrawWithoutData()
     QImage blank(50, 50, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&blank);
     map.paint(painter, BaseMapFrame{QSize(50, 50), QTransform::fromScale(0, 0), 0}, {});
+    // Nor does one looking at a place absurdly far off, or one with no sensible numbers.
+    map.paint(painter, BaseMapFrame{QSize(50, 50), QTransform::fromTranslate(-1e30, 1e30), 1}, {});
+    map.paint(painter, BaseMapFrame{QSize(50, 50), QTransform::fromScale(qInf(), 1), 1}, {});
     painter.end();
     QCOMPARE(blank.pixelColor(25, 25), BaseMapPalette::forStyle({}).water);
 }

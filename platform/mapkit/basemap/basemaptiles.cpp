@@ -61,12 +61,22 @@ void BaseMapTiles::paint(QPainter &painter, const BaseMapFrame &frame, const QRe
     const int tilesAcross = 1 << z;
     const double tileSize = mercator::worldSize / tilesAcross;
 
-    const int top = std::clamp(static_cast<int>(std::floor(visible.top() / tileSize)), 0, tilesAcross - 1);
-    const int bottom = std::clamp(static_cast<int>(std::floor(visible.bottom() / tileSize)), 0, tilesAcross - 1);
+    // Clamped as doubles first: a far-off frame must not overflow the integer tile numbers.
+    const auto tileRow = [&](double y) {
+        return static_cast<int>(std::clamp(std::floor(y / tileSize), 0.0, double(tilesAcross - 1)));
+    };
+    const int top = tileRow(visible.top());
+    const int bottom = tileRow(visible.bottom());
     const double worldLeft = firstCopy * mercator::worldSize;
     const double worldRight = (lastCopy + 1) * mercator::worldSize;
-    const auto left = static_cast<long long>(std::floor(std::max(visible.left(), worldLeft) / tileSize));
-    const auto right = static_cast<long long>(std::floor(std::min(visible.right(), worldRight - 1) / tileSize));
+    const double westEdge = std::max(visible.left(), worldLeft);
+    const double eastEdge = std::min(visible.right(), worldRight - 1);
+    if (westEdge > eastEdge || visible.bottom() < 0 || visible.top() > mercator::worldSize) {
+        m_loader->retainOnly({});
+        return;
+    }
+    const auto left = static_cast<long long>(std::floor(westEdge / tileSize));
+    const auto right = static_cast<long long>(std::floor(eastEdge / tileSize));
 
     QSet<QUrl> wanted;
     int budget = maxTilesPerFrame;
