@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -42,6 +43,9 @@ public:
     BaseMap &operator=(const BaseMap &) = delete;
 
     void setLabelSource(std::shared_ptr<const MapLabelSource> source);
+    // Called when something the last paint lacked has arrived (a raster tile) and the view
+    // should paint again.
+    void setRepaintWanted(std::function<void()> callback);
     void paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapStyle &style);
 
 private:

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace mapkit {
 
@@ -28,11 +29,16 @@ public:
     QImage tile(const QUrl &url);
     // Cancels every pending request whose URL is not in `wanted` (tiles that left the view).
     void retainOnly(const QSet<QUrl> &wanted);
+    // Requests sent and not yet answered (never more than six).
+    int requestsInFlight() const;
 
 Q_SIGNALS:
     void tileLoaded(const QUrl &url);
 
 private:
+    void startQueued();
+    void finish(QNetworkReply *reply, const QUrl &url);
+
     struct Private;
     Private *d;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRectF>
+
+#include <vector>
+
+namespace mapkit {
+
+// Keeps map labels apart: a label is placed only when its box meets no box placed before it,
+// so the caller offers labels in order of importance.
+class LabelPlacer
+{
+public:
+    explicit LabelPlacer(const QRectF &view) : m_view(view) {}
+
+    // Places the box and says so, or refuses it when it overlaps a placed box or leaves the view.
+    bool place(const QRectF &box);
+
+private:
+    QRectF m_view;
+    std::vector<QRectF> m_placed;
+};
+
+} // namespace mapkit
