@@ -177,6 +177,15 @@ RequestParser::State RequestParser::parseHead(const QByteArray &head)
     return State::Incomplete;
 }
 
+bool RequestParser::takeBody(QByteArray &buffer)
+{
+    const qint64 take = std::min<qint64>(m_remaining, buffer.size());
+    m_request.body.append(buffer.constData(), take);
+    buffer.remove(0, take);
+    m_remaining -= take;
+    return m_remaining == 0;
+}
+
 RequestParser::State RequestParser::feed(QByteArray &buffer)
 {
     for (;;) {
@@ -199,16 +208,11 @@ RequestParser::State RequestParser::feed(QByteArray &buffer)
                 return s;
             break;
         }
-        case Phase::FixedBody: {
-            const qint64 take = std::min<qint64>(m_remaining, buffer.size());
-            m_request.body.append(buffer.constData(), take);
-            buffer.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
+        case Phase::FixedBody:
+            if (!takeBody(buffer))
                 return State::Incomplete;
             m_phase = Phase::Head;
             return State::Complete;
-        }
         case Phase::ChunkSize: {
             const qsizetype end = buffer.indexOf(crlf);
             if (end < 0) {
@@ -234,16 +238,11 @@ RequestParser::State RequestParser::feed(QByteArray &buffer)
             m_phase = size == 0 ? Phase::Trailer : Phase::ChunkData;
             break;
         }
-        case Phase::ChunkData: {
-            const qint64 take = std::min<qint64>(m_remaining, buffer.size());
-            m_request.body.append(buffer.constData(), take);
-            buffer.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0)
+        case Phase::ChunkData:
+            if (!takeBody(buffer))
                 return State::Incomplete;
             m_phase = Phase::ChunkEnd;
             break;
-        }
         case Phase::ChunkEnd:
             if (buffer.size() < 2)
                 return State::Incomplete;

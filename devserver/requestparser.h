@@ -42,6 +42,8 @@ private:
     State fail(int status, const QString &message);
     State parseHead(const QByteArray &head);
     State bodyTooLarge();
+    // Moves what it can of the fixed body or current chunk into the request; true when it is all there.
+    bool takeBody(QByteArray &buffer);
 
     Limits m_limits;
     Phase m_phase = Phase::Head;
