@@ -11,6 +11,7 @@ const char *const notificationKeys[] = {"group_invites", "shared_content_changes
                                         "share_toggles", "trip_date_changes", "flight_changes"};
 
 constexpr int minPasswordLength = 8;
+constexpr qint64 claimLinkLifetimeSecs = 24 * 3600;
 
 QString requiredText(const Json &body, const char *key, const QString &message)
 {
@@ -39,7 +40,43 @@ QString checkedPassword(const Json &body, const char *key)
     return password;
 }
 
+QByteArray pendingBytes(const Record &claim, const char *key)
+{
+    return QByteArray::fromBase64(text(claim.body, key).toLatin1());
+}
+
 } // namespace
+
+Reply ApiServer::requestClaimConfirmation(const User &u, const QString &displayName, const QString &password)
+{
+    // A newer claim replaces an older one, and its link the older link.
+    for (const Record &r : m_store->records(QStringLiteral("pending_claim"), {0, u.id, 0}))
+        m_store->remove(r.id);
+    m_store->deleteTokensOfUser(u.id, QStringLiteral("claim"));
+    const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
+    m_store->insert(QStringLiteral("pending_claim"), 0, u.id, 0,
+                    Json{{"salt", h.salt.toBase64().toStdString()}, {"hash", h.hash.toBase64().toStdString()},
+                         {"iterations", h.iterations}, {"display_name", toStd(displayName)},
+                         {"requested_at", toStd(nowText())}});
+    const QByteArray token = Credentials::newToken();
+    m_store->addToken(Credentials::digest(token), u.id, QStringLiteral("claim"), now().addSecs(claimLinkLifetimeSecs));
+    const QString link = QStringLiteral("https://127.0.0.1:%1/travel/api/v1/auth/confirm-claim?token=%2")
+                             .arg(m_listener.serverPort())
+                             .arg(QString::fromLatin1(token));
+    m_outbox.write(u.email, QStringLiteral("Confirm your Roamwell account"),
+                   QStringLiteral("Someone asked to claim the Roamwell account that was set up for this address.\n"
+                                  "If it was you, open this link to confirm it and activate the password you chose "
+                                  "(valid for 24 hours):\n")
+                       + link
+                       + QStringLiteral("\n\nIf it wasn't you, ignore this message; the account stays as it is.\n"));
+    Reply r = Reply::json(Json{{"error", toStd(QStringLiteral("Almost there: we sent a confirmation mail to %1. Open the "
+                                                              "link in it to activate your account, then sign in.")
+                                                   .arg(u.email))}},
+                          403);
+    // The pending claim is kept although the answer is a refusal: the link has to find it.
+    r.keepWrites = true;
+    return r;
+}
 
 void ApiServer::addAccountRoutes()
 {
@@ -51,18 +88,19 @@ void ApiServer::addAccountRoutes()
         auto existing = m_store->userByEmail(email);
         if (existing && existing->claimed)
             throw HttpError{409, QStringLiteral("An account with that email already exists. Sign in instead.")};
+        // An account prepared by an invitation carries the trips its owner was invited to: whoever
+        // takes it must show they read that address's mail, whichever way they come in.
+        if (existing)
+            return requestClaimConfirmation(*existing, name, password);
         const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        User u = existing.value_or(User{});
-        u.email = existing ? existing->email : email;
-        u.displayName = name.isEmpty() ? u.displayName : name;
+        User u;
+        u.email = email;
+        u.displayName = name;
         u.salt = h.salt;
         u.hash = h.hash;
         u.iterations = h.iterations;
         u.claimed = true;
-        if (existing)
-            m_store->updateUser(u);
-        else
-            u.id = m_store->createUser(u);
+        u.id = m_store->createUser(u);
         acceptInvitations(u);
         Reply r = session(u);
         r.status = 201;
@@ -74,6 +112,15 @@ void ApiServer::addAccountRoutes()
         const QString email = text(b, "email").trimmed();
         const QString password = b.contains("password") && b["password"].is_string() ? fromStd(b["password"].get<std::string>()) : QString();
         auto u = m_store->userByEmail(email);
+        if (u && !u->claimed) {
+            // Only someone who knows the password chosen for the pending claim learns it is pending.
+            const auto pending = m_store->records(QStringLiteral("pending_claim"), {0, u->id, 0});
+            if (!pending.isEmpty() && Credentials::verify(password, pendingBytes(pending.first(), "salt"),
+                                                          pendingBytes(pending.first(), "hash"),
+                                                          int(integer(pending.first().body, "iterations"))))
+                throw HttpError{403, QStringLiteral("This email address is not confirmed yet. Open the confirmation "
+                                                    "mail we sent to it and follow its link, then sign in.")};
+        }
         if (!u || !u->claimed || !Credentials::verify(password, u->salt, u->hash, u->iterations))
             throw HttpError{401, QStringLiteral("Wrong email or password.")};
         return session(*u);
@@ -89,16 +136,33 @@ void ApiServer::addAccountRoutes()
             throw HttpError{404, QStringLiteral("No account was set up for that email. Create an account instead.")};
         if (u->claimed)
             throw HttpError{409, QStringLiteral("That account is already active. Sign in instead.")};
-        const auto h = Credentials::hashPassword(password, m_options.passwordIterations);
-        u->salt = h.salt;
-        u->hash = h.hash;
-        u->iterations = h.iterations;
+        return requestClaimConfirmation(*u, name, password);
+    }, Router::Public);
+
+    // The link of the confirmation mail: only now does the chosen password take effect.
+    m_router.add("GET", QStringLiteral("auth/confirm-claim"), [this](Call &c) {
+        const QByteArray token = queryValue(c, QStringLiteral("token")).trimmed().toLatin1();
+        const QByteArray digest = Credentials::digest(token);
+        const auto userId = token.isEmpty() ? std::nullopt : m_store->tokenUser(digest, QStringLiteral("claim"), now());
+        auto u = userId ? m_store->userById(*userId) : std::nullopt;
+        const auto pending = u ? m_store->records(QStringLiteral("pending_claim"), {0, u->id, 0}) : QList<Record>();
+        if (!u || u->claimed || pending.isEmpty())
+            throw HttpError{400, QStringLiteral("That confirmation link is invalid or has expired.")};
+        const Record &claim = pending.first();
+        u->salt = pendingBytes(claim, "salt");
+        u->hash = pendingBytes(claim, "hash");
+        u->iterations = int(integer(claim.body, "iterations"));
         u->claimed = true;
+        const QString name = text(claim.body, "display_name");
         if (!name.isEmpty())
             u->displayName = name;
         m_store->updateUser(*u);
         acceptInvitations(*u);
-        return session(*u);
+        for (const Record &r : pending)
+            m_store->remove(r.id);
+        m_store->deleteTokensOfUser(u->id, QStringLiteral("claim"));
+        return Reply::bytes(QByteArrayLiteral("Your Roamwell account is confirmed. Sign in with the password you chose.\n"),
+                            "text/plain; charset=utf-8");
     }, Router::Public);
 
     m_router.add("POST", QStringLiteral("auth/forgot-password"), [this](Call &c) {

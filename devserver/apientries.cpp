@@ -54,6 +54,7 @@ void checkTypes(const Json &body)
     auto name = body.find("name");
     if (name != body.end() && !name->is_null() && !name->is_string())
         throw HttpError{400, QStringLiteral("name must be text.")};
+    requireDate(body, "expense_date");
 }
 
 bool blank(const Json &obj, const std::string &key)
@@ -133,9 +134,8 @@ Reply ApiServer::uploadDocument(const Call &c, qint64 tripId, const QString &sco
 Record ApiServer::reachableDocument(const Call &c, qint64 tripId, const QString &scopeKind, qint64 scopeId,
                                    const QString &docId)
 {
-    bool ok = false;
-    const qint64 id = docId.toLongLong(&ok);
-    auto doc = ok ? m_store->record(id, QStringLiteral("document")) : std::nullopt;
+    const auto id = idFromText(docId);
+    auto doc = id ? m_store->record(*id, QStringLiteral("document")) : std::nullopt;
     // An entry's documents go with the entry, which the caller has checked; a trip document is
     // reachable only where the trip's list shows it.
     if (!doc || doc->tripId != tripId || text(doc->body, "scope_kind") != scopeKind
@@ -188,6 +188,7 @@ void ApiServer::syncPickupExpense(Record &item, qint64 actor)
         expense->body = e;
         m_store->update(*expense);
     }
+    checkExpenseTotal(item.tripId);
 }
 
 void ApiServer::addEntryRoutes()
@@ -204,6 +205,8 @@ void ApiServer::addEntryRoutes()
             && blank(body, "payer_participant_id"))
             body["payer_name"] = toStd(displayName(c.userId));
         const qint64 id = m_store->insert(kind, t, c.userId, 0, body);
+        if (kind == QLatin1String("expenses"))
+            checkExpenseTotal(t);
         return Reply::json(entryJson(entry(c, t, kind, id)), 201);
     });
 
@@ -229,6 +232,8 @@ void ApiServer::addEntryRoutes()
         body["updated_at"] = toStd(nowText());
         r.body = body;
         m_store->update(r);
+        if (kind == QLatin1String("expenses"))
+            checkExpenseTotal(t);
         return Reply::json(entryJson(r));
     });
 
@@ -279,9 +284,8 @@ void ApiServer::addEntryRoutes()
 
     // E-mail and guest-portal links of an entry.
     auto linkOf = [this](const Call &c, qint64 t, const Record &r) {
-        bool ok = false;
-        const qint64 id = c.param(QStringLiteral("link")).toLongLong(&ok);
-        auto link = ok ? m_store->record(id, QStringLiteral("email_link")) : std::nullopt;
+        const auto id = idFromText(c.param(QStringLiteral("link")));
+        auto link = id ? m_store->record(*id, QStringLiteral("email_link")) : std::nullopt;
         if (!link || link->tripId != t || link->parentId != r.id)
             throw HttpError{404, QStringLiteral("That link no longer exists.")};
         return *link;
@@ -498,6 +502,7 @@ void ApiServer::addEntryRoutes()
         const Json &b = object(c);
         if (b.contains("amount_cents") && !b["amount_cents"].is_number_integer())
             throw HttpError{400, QStringLiteral("amount_cents must be a whole number.")};
+        requireDate(b, "date");
         item.body["picked_up"] = true;
         item.body["picked_up_by_name"] = toStd(text(b, "picked_up_by_name"));
         item.body["picked_up_by_user_id"] = c.userId;

@@ -135,6 +135,8 @@ void ApiServer::addMediaRoutes()
                 throw HttpError{400, QStringLiteral("photos must be a list of photos.")};
             QByteArray data;
             Json photo = mediaRecord(p, data);
+            if (photo["storage_backend"] == "server" && imageFormat(data).isEmpty())
+                throw HttpError{400, QStringLiteral("That file is not a picture this server can read.")};
             if (photo["storage_backend"] == "server")
                 photo["size_bytes"] = data.size();
             photo["created_at"] = toStd(nowText());
@@ -273,6 +275,7 @@ void ApiServer::addMediaRoutes()
                          {"timeline_id", tl.id}, {"timeline_title", tl.body.value("title", Json(""))},
                          {"created_by_user_id", c.userId}, {"created_at", toStd(nowText())}};
             const qint64 expenseId = m_store->insert(QStringLiteral("expenses"), t, c.userId, 0, expense);
+            checkExpenseTotal(t);
             if (e.contains("receipt") && e["receipt"].is_object()) {
                 const Json &receipt = e["receipt"];
                 const QByteArray data = decodeUpload(receipt.contains("data_base64") ? receipt["data_base64"] : Json(), "data_base64");

@@ -100,10 +100,10 @@ void ApiServer::addPackingRoutes()
     };
 
     m_router.add("GET", QStringLiteral("packing"), [this](Call &c) {
-        bool ok = false;
-        const qint64 t = queryValue(c, QStringLiteral("trip_id")).toLongLong(&ok);
-        if (!ok || t <= 0)
+        const auto trip = idFromText(queryValue(c, QStringLiteral("trip_id")));
+        if (!trip)
             throw HttpError{400, QStringLiteral("trip_id is missing.")};
+        const qint64 t = *trip;
         requireMember(c, t);
         auto mine = m_store->records(QStringLiteral("packing_list"), {t, c.userId, 0});
         if (mine.isEmpty()) {

@@ -41,6 +41,25 @@ QString vcardText(QString s)
     return s;
 }
 
+// A content line folded the vCard way: no line longer than 75 octets, each continuation led by a
+// space, and no UTF-8 character cut in two.
+QByteArray foldedLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8();
+    QByteArray out;
+    qsizetype start = 0;
+    int room = 75;
+    while (bytes.size() - start > room) {
+        qsizetype cut = start + room;
+        while (cut > start && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        out += bytes.mid(start, cut - start) + "\r\n ";
+        start = cut;
+        room = 74; // the leading space counts
+    }
+    return out + bytes.mid(start) + "\r\n";
+}
+
 Json checkedRecord(const Json &body, const char *const *keys, size_t count)
 {
     Json out = Json::object();
@@ -157,7 +176,7 @@ void ApiServer::addPeopleRoutes()
             }
             const QString inviter = displayName(c.userId);
             const QString link = QStringLiteral("https://localhost:%1/travel/join?code=%2")
-                                     .arg(serverPorts().value(0))
+                                     .arg(m_listener.serverPort())
                                      .arg(fromStd(inv["code"].get<std::string>()));
             const QString path = m_outbox.write(
                 email, inviter + QStringLiteral(" invited you to a trip on Roamwell"),
@@ -287,7 +306,7 @@ void ApiServer::addPeopleRoutes()
         if (e.ownerId != c.userId)
             requireContributor(c, t);
         const Json &b = object(c);
-        m_store->setBlob(e.id, decodeUpload(b.contains("data_base64") ? b["data_base64"] : Json(), "data_base64"));
+        m_store->setBlob(e.id, decodeImage(b.contains("data_base64") ? b["data_base64"] : Json(), "data_base64"));
         e.body["has_photo"] = true;
         e.body["photo_name"] = toStd(text(b, "name"));
         m_store->update(e);
@@ -297,24 +316,31 @@ void ApiServer::addPeopleRoutes()
         const qint64 t = idParam(c, QStringLiteral("t"));
         requireMember(c, t);
         const Record e = bookEntry(c, t);
-        QString v = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+        QStringList lines{QStringLiteral("BEGIN:VCARD"), QStringLiteral("VERSION:3.0")};
         const QString name = text(e.body, "name");
-        v += QStringLiteral("FN:") + vcardText(name) + QStringLiteral("\r\nN:") + vcardText(name) + QStringLiteral(";;;;\r\n");
+        lines << QStringLiteral("FN:") + vcardText(name) << QStringLiteral("N:") + vcardText(name) + QStringLiteral(";;;;");
         if (!text(e.body, "phone").isEmpty())
-            v += QStringLiteral("TEL;TYPE=CELL:") + vcardText(text(e.body, "phone")) + QStringLiteral("\r\n");
+            lines << QStringLiteral("TEL;TYPE=CELL:") + vcardText(text(e.body, "phone"));
         if (!text(e.body, "email").isEmpty())
-            v += QStringLiteral("EMAIL:") + vcardText(text(e.body, "email")) + QStringLiteral("\r\n");
+            lines << QStringLiteral("EMAIL:") + vcardText(text(e.body, "email"));
         for (const char *social : {"instagram", "tiktok", "facebook", "snapchat"}) {
             if (!text(e.body, social).isEmpty())
-                v += QStringLiteral("X-SOCIALPROFILE;TYPE=") + QLatin1String(social) + QLatin1Char(':')
-                    + vcardText(text(e.body, social)) + QStringLiteral("\r\n");
+                lines << QStringLiteral("X-SOCIALPROFILE;TYPE=") + QLatin1String(social) + QLatin1Char(':')
+                        + vcardText(text(e.body, social));
         }
         if (!text(e.body, "context_note").isEmpty())
-            v += QStringLiteral("NOTE:") + vcardText(text(e.body, "context_note")) + QStringLiteral("\r\n");
-        if (auto photo = m_store->blob(e.id))
-            v += QStringLiteral("PHOTO;ENCODING=b:") + QString::fromLatin1(photo->toBase64()) + QStringLiteral("\r\n");
-        v += QStringLiteral("END:VCARD\r\n");
-        return Reply::bytes(v.toUtf8(), "text/vcard; charset=utf-8");
+            lines << QStringLiteral("NOTE:") + vcardText(text(e.body, "context_note"));
+        if (auto photo = m_store->blob(e.id)) {
+            // Readers want the image type beside the encoding.
+            const QByteArray type = imageFormat(*photo).toUpper();
+            lines << QStringLiteral("PHOTO;ENCODING=b;TYPE=") + QString::fromLatin1(type.isEmpty() ? QByteArray("JPEG") : type)
+                    + QLatin1Char(':') + QString::fromLatin1(photo->toBase64());
+        }
+        lines << QStringLiteral("END:VCARD");
+        QByteArray v;
+        for (const QString &line : lines)
+            v += foldedLine(line);
+        return Reply::bytes(v, "text/vcard; charset=utf-8");
     });
 
     // Health profile of the signed-in user.

@@ -2,12 +2,15 @@
 
 #include "devserver/credentials.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
+#include <QImage>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcDevServer, "roamwell.devserver", QtInfoMsg)
 
@@ -20,7 +23,68 @@ static void initFixtureResources()
 namespace devserver {
 
 namespace {
+
 const QString apiPrefix = QStringLiteral("/travel/api/v1");
+
+// How deeply the arrays and objects of a JSON text nest, found without building anything.
+int jsonDepth(const QByteArray &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Whole numbers are read back as signed 64-bit values; larger ones would come back as others.
+bool integersInRange(const Json &value)
+{
+    if (value.is_number_unsigned())
+        return value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max());
+    if (value.is_structured()) {
+        for (const Json &child : value) {
+            if (!integersInRange(child))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Qt's own HTTP categories print request headers, bearer tokens included, when debug output is
+// switched on; this server keeps them quiet whatever the logging rules say.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void quietHttpCategories(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+void silenceHttpDebugLogging()
+{
+    static const bool installed = [] {
+        previousFilter = QLoggingCategory::installFilter(quietHttpCategories);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 const char *const sharingSections[9] = {"itinerary_calendar", "activities", "stays_bookings",
@@ -77,13 +141,53 @@ qint64 integer(const Json &obj, const char *key, qint64 fallback)
     return fallback;
 }
 
+QDate dateOf(const Json &value)
+{
+    if (!value.is_string())
+        return {};
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d{1,9})?)?(?:Z|[+-]\d{2}:\d{2})?)?$)"));
+    const auto m = pattern.match(fromStd(value.get<std::string>()));
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!m.captured(4).isEmpty() && !QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()).isValid())
+        return {};
+    return date;
+}
+
+bool isDateValue(const Json &value)
+{
+    if (value.is_null() || (value.is_string() && value.get<std::string>().empty()))
+        return true;
+    return dateOf(value).isValid();
+}
+
+void requireDate(const Json &obj, const char *key)
+{
+    if (obj.is_object() && obj.contains(key) && !isDateValue(obj[key]))
+        throw HttpError{400, QStringLiteral("%1 must be a date (YYYY-MM-DD).").arg(QLatin1String(key))};
+}
+
+std::optional<qint64> idFromText(const QString &text)
+{
+    // Parsers that skip signs, spaces or trailing bytes would let "+40" or "40%00" name entry 40.
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (QChar ch : text) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const qint64 v = text.toLongLong();
+    return v > 0 ? std::optional<qint64>(v) : std::nullopt;
+}
+
 qint64 idParam(const Call &c, const QString &name)
 {
-    bool ok = false;
-    const qint64 v = c.param(name).toLongLong(&ok);
-    if (!ok || v <= 0)
+    const auto id = idFromText(c.param(name));
+    if (!id)
         throw HttpError{404, QStringLiteral("Not found.")};
-    return v;
+    return *id;
 }
 
 QString queryValue(const Call &c, const QString &key)
@@ -125,12 +229,20 @@ Reply Reply::ok()
 }
 
 ApiServer::ApiServer(const Options &options, QObject *parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_options(options)
     , m_store(std::make_unique<Store>(options.databasePath))
     , m_outbox(options.outboxDir)
+    , m_listener([this](const HttpRequest &request) { return handle(request); })
 {
     initFixtureResources();
+    silenceHttpDebugLogging();
+    HttpsListener::Settings settings;
+    settings.limits.maxBody = maxBodyBytes();
+    settings.limits.tooLargeMessage = tooLargeText();
+    settings.handshakeTimeoutMs = options.handshakeTimeoutMs;
+    settings.idleTimeoutMs = options.idleTimeoutMs;
+    m_listener.setSettings(settings);
     addAccountRoutes();
     addTripRoutes();
     addEntryRoutes();
@@ -151,56 +263,91 @@ QString ApiServer::errorText() const
     return m_store->errorText();
 }
 
-bool ApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void ApiServer::sslSetup(const QSslCertificate &certificate, const QSslKey &key)
 {
-    const Reply reply = dispatch(request);
-    auto responder = makeResponder(request, socket);
-    responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    return true;
+    m_listener.setCredentials(certificate, key);
 }
 
-void ApiServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+quint16 ApiServer::listen(const QHostAddress &address, quint16 port)
 {
-    auto responder = makeResponder(request, socket);
-    responder.write(QByteArray(R"({"error":"Not found."})"), {{"Content-Type", "application/json"}},
-                    QHttpServerResponder::StatusCode::NotFound);
+    return m_listener.listen(address, port) ? m_listener.serverPort() : 0;
 }
 
-Reply ApiServer::dispatch(const QHttpServerRequest &request)
+qint64 ApiServer::maxBodyBytes() const
+{
+    // Base64 grows a file by a third; the rest of a body is small.
+    return m_options.maxUploadBytes / 3 * 4 + 1024 * 1024;
+}
+
+QString ApiServer::tooLargeText() const
+{
+    return QStringLiteral("The upload is too large (limit %1).").arg(megabytes(m_options.maxUploadBytes));
+}
+
+HttpResponse ApiServer::handle(const HttpRequest &request)
+{
+    QByteArray allow;
+    const Reply reply = dispatch(request, &allow);
+    HttpResponse response;
+    response.status = reply.status;
+    response.body = reply.body;
+    response.headers = {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}};
+    if (!allow.isEmpty())
+        response.headers.append({"Allow", allow});
+    return response;
+}
+
+Reply ApiServer::dispatch(const HttpRequest &request, QByteArray *allow)
 {
     auto error = [](int status, const QString &message) {
         return Reply::json(Json{{"error", toStd(message)}}, status);
     };
-    QByteArray verb;
-    switch (request.method()) {
-    case QHttpServerRequest::Method::Get: verb = "GET"; break;
-    case QHttpServerRequest::Method::Post: verb = "POST"; break;
-    case QHttpServerRequest::Method::Put: verb = "PUT"; break;
-    case QHttpServerRequest::Method::Delete: verb = "DELETE"; break;
-    default: return error(405, QStringLiteral("Method not allowed."));
-    }
-    const QString path = request.url().path(QUrl::FullyDecoded);
-    if (!path.startsWith(apiPrefix + QLatin1Char('/')))
+    const bool head = request.method == "HEAD";
+    const QByteArray verb = head ? QByteArray("GET") : request.method;
+
+    // Segments are split before they are decoded, so an encoded "/" stays inside its segment;
+    // an empty segment ("trips//40") names nothing.
+    const QList<QByteArray> raw = request.path().split('/');
+    static const QList<QByteArray> prefix{"", "travel", "api", "v1"};
+    if (raw.size() <= prefix.size() || raw.mid(0, prefix.size()) != prefix)
         return error(404, QStringLiteral("Not found."));
-    const QStringList segments = path.mid(apiPrefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList segments;
+    for (qsizetype i = prefix.size(); i < raw.size(); ++i) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(raw.at(i));
+        const QString segment = QString::fromUtf8(decoded);
+        if (decoded.isEmpty() || decoded.contains('\0') || segment.toUtf8() != decoded)
+            return error(404, QStringLiteral("Not found."));
+        segments.append(segment);
+    }
+    const QString path = apiPrefix + QLatin1Char('/') + segments.join(QLatin1Char('/'));
     const Router::Match match = m_router.match(verb, segments);
-    if (!match.handler)
-        return match.pathKnown ? error(405, QStringLiteral("Method not allowed.")) : error(404, QStringLiteral("Not found."));
+    if (!match.handler) {
+        if (!match.pathKnown)
+            return error(404, QStringLiteral("Not found."));
+        QList<QByteArray> verbs = match.allowed;
+        if (verbs.contains("GET"))
+            verbs.append("HEAD");
+        *allow = verbs.join(", ");
+        return error(405, QStringLiteral("Method not allowed."));
+    }
 
     Call call;
     call.verb = verb;
     call.params = match.params;
-    call.query = request.query();
+    call.query = QUrlQuery(QString::fromLatin1(request.query()));
 
-    // Base64 grows a file by a third; the rest of a body is small.
-    const QByteArray raw = request.body();
-    if (raw.size() > m_options.maxUploadBytes / 3 * 4 + 1024 * 1024)
-        return error(413, QStringLiteral("The upload is too large (limit %1 bytes).").arg(m_options.maxUploadBytes));
-    if (!raw.trimmed().isEmpty()) {
-        call.body = Json::parse(raw.constData(), raw.constData() + raw.size(), nullptr, false);
+    const QByteArray &body = request.body;
+    if (body.size() > maxBodyBytes())
+        return error(413, tooLargeText());
+    if (!body.trimmed().isEmpty()) {
+        // Copying and freeing a parsed value recurse once per level: a deep body would use up the stack.
+        if (jsonDepth(body) > maxJsonDepth)
+            return error(400, QStringLiteral("The request body is nested too deeply."));
+        call.body = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
         if (call.body.is_discarded())
             return error(400, QStringLiteral("The request body is not valid JSON."));
+        if (!integersInRange(call.body))
+            return error(400, QStringLiteral("A number in the request is too large."));
         call.hasBody = true;
     }
 
@@ -211,17 +358,20 @@ Reply ApiServer::dispatch(const QHttpServerRequest &request)
     }
     try {
         if (match.access == Router::SignedIn) {
-            const QByteArray header = request.value("Authorization");
-            if (!header.startsWith("Bearer ") || header.size() <= 7)
+            // The scheme name is case-insensitive; the token itself is not.
+            const QByteArray header = request.header("Authorization").trimmed();
+            const qsizetype space = header.indexOf(' ');
+            const QByteArray token = space < 0 ? QByteArray() : header.mid(space + 1).trimmed();
+            if (space < 0 || header.left(space).compare("Bearer", Qt::CaseInsensitive) != 0 || token.isEmpty())
                 throw HttpError{401, QStringLiteral("Sign in to continue.")};
-            call.tokenDigest = Credentials::digest(header.mid(7).trimmed());
+            call.tokenDigest = Credentials::digest(token);
             const auto userId = m_store->tokenUser(call.tokenDigest, QStringLiteral("session"), now());
             if (!userId)
                 throw HttpError{401, QStringLiteral("Your session has expired. Sign in again.")};
             call.userId = *userId;
         }
         Reply reply = (*match.handler)(call);
-        if (reply.status >= 400)
+        if ((reply.status >= 400 && !reply.keepWrites) || head)
             m_store->rollback();
         else
             m_store->commit();
@@ -335,8 +485,27 @@ QByteArray ApiServer::decodeUpload(const Json &value, const char *what) const
     if (!decoded)
         throw HttpError{400, QStringLiteral("%1 is not valid base64.").arg(QLatin1String(what))};
     if (decoded.decoded.size() > m_options.maxUploadBytes)
-        throw HttpError{413, QStringLiteral("The upload is too large (limit %1 bytes).").arg(m_options.maxUploadBytes)};
+        throw HttpError{413, tooLargeText()};
     return decoded.decoded;
+}
+
+QByteArray ApiServer::decodeImage(const Json &value, const char *what) const
+{
+    QByteArray data = decodeUpload(value, what);
+    if (imageFormat(data).isEmpty())
+        throw HttpError{400, QStringLiteral("That file is not a picture this server can read.")};
+    return data;
+}
+
+QByteArray imageFormat(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Reading the header alone lets a text file that starts like an image through.
+    const QByteArray format = reader.format();
+    return !format.isEmpty() && !reader.read().isNull() ? format : QByteArray();
 }
 
 qint64 ApiServer::createUser(const QString &email, const QString &displayName, const QString &password)

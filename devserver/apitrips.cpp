@@ -5,20 +5,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace devserver {
 
 namespace {
 
-bool isDateText(const Json &v)
+// Amounts are added up per trip and per payer, and a payer's sum is set against the even share;
+// keeping the absolute total of a trip's expenses within half the 64-bit range keeps every one
+// of those sums and differences in range, whichever expenses a member can see.
+constexpr qint64 maxTripExpenseTotal = std::numeric_limits<qint64>::max() / 2;
+
+// A sum that could not be represented is refused rather than wrapped around.
+qint64 checkedSum(qint64 a, qint64 b)
 {
-    if (v.is_null())
-        return true;
-    if (!v.is_string())
-        return false;
-    const QString s = fromStd(v.get<std::string>());
-    return s.isEmpty() || QDate::fromString(s.left(10), Qt::ISODate).isValid();
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        throw HttpError{400, QStringLiteral("The expenses of this trip add up to more than can be counted.")};
+    return out;
 }
 
 QString money(qint64 cents)
@@ -29,8 +34,11 @@ QString money(qint64 cents)
         + QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
 }
 
-QString csvCell(const QString &value)
+QString csvCell(QString value)
 {
+    // Spreadsheets run a cell that starts like this as a formula; a leading apostrophe keeps it text.
+    if (!value.isEmpty() && QStringView(u"=+-@\t\r").contains(value.front()))
+        value.prepend(QLatin1Char('\''));
     if (value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\n'))
         || value.contains(QLatin1Char('\r'))) {
         QString quoted = value;
@@ -216,7 +224,7 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
     auto addPaid = [&paid](const QString &name, qint64 cents) {
         for (auto &p : paid) {
             if (p.first == name) {
-                p.second += cents;
+                p.second = checkedSum(p.second, cents);
                 return;
             }
         }
@@ -234,11 +242,11 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
             payer = QStringLiteral("Unknown payer");
         e["payer_name"] = toStd(payer);
         expenses.push_back(e);
-        total += cents;
+        total = checkedSum(total, cents);
         addPaid(payer, cents);
         if (splitOf(e)) {
-            splitTotal += cents;
-            splitPaid[payer] += cents;
+            splitTotal = checkedSum(splitTotal, cents);
+            splitPaid[payer] = checkedSum(splitPaid[payer], cents);
         }
     }
     // Everyone on the trip shares split expenses evenly; payers outside the member list count too.
@@ -253,7 +261,7 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
     const qint64 share = qint64(std::llround(double(splitTotal) / double(participants)));
     std::vector<std::pair<QString, qint64>> debtors, creditors;
     for (const QString &person : people) {
-        const qint64 balance = (splitPaid.count(person) ? splitPaid[person] : 0) - share;
+        const qint64 balance = checkedSum(splitPaid.count(person) ? splitPaid[person] : 0, -share);
         if (balance < 0)
             debtors.emplace_back(person, -balance);
         else if (balance > 0)
@@ -285,6 +293,18 @@ Json ApiServer::statement(const Call &c, qint64 tripId)
                            {"by_payer", byPayer}, {"per_person_share_cents", share}, {"settle_up", settle}}}};
 }
 
+void ApiServer::checkExpenseTotal(qint64 tripId)
+{
+    qint64 total = 0;
+    for (const Record &r : m_store->records(QStringLiteral("expenses"), {tripId, 0, 0})) {
+        const qint64 cents = integer(r.body, "amount_cents");
+        if (cents < -maxTripExpenseTotal || cents > maxTripExpenseTotal || total > maxTripExpenseTotal - std::abs(cents))
+            throw HttpError{400, QStringLiteral("That amount is too large: the trip's expenses would add up to more "
+                                                "than can be counted.")};
+        total += std::abs(cents);
+    }
+}
+
 void ApiServer::addTripRoutes()
 {
     m_router.add("GET", QStringLiteral("trips"), [this](Call &c) {
@@ -305,10 +325,12 @@ void ApiServer::addTripRoutes()
         for (const char *key : {"start_date", "end_date"}) {
             if (!b.contains(key))
                 continue;
-            if (!isDateText(b[key]))
-                throw HttpError{400, QStringLiteral("%1 must be a date (YYYY-MM-DD).").arg(QLatin1String(key))};
+            requireDate(b, key);
             t[key] = b[key];
         }
+        const QDate start = dateOf(t.value("start_date", Json())), end = dateOf(t.value("end_date", Json()));
+        if (start.isValid() && end.isValid() && start > end)
+            throw HttpError{400, QStringLiteral("The trip cannot end before it starts.")};
         for (const char *key : {"budget_cents", "participants"}) {
             if (b.contains(key) && !b[key].is_null()) {
                 if (!b[key].is_number_integer())

@@ -26,6 +26,8 @@ Router::Match Router::match(const QByteArray &verb, const QStringList &segments)
             continue;
         if (route.verb != verb) {
             result.pathKnown = true;
+            if (!result.allowed.contains(route.verb))
+                result.allowed.append(route.verb);
             continue;
         }
         result.handler = &route.handler;

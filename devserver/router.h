@@ -28,7 +28,8 @@ public:
         const Handler *handler = nullptr;
         Access access = SignedIn;
         QHash<QString, QString> params;
-        bool pathKnown = false; // the path exists under another verb
+        bool pathKnown = false;      // the path exists under another verb
+        QList<QByteArray> allowed;   // then: the verbs it has
     };
     Match match(const QByteArray &verb, const QStringList &segments) const;
 

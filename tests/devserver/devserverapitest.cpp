@@ -20,6 +20,9 @@ using Json = devserver::Json;
 
 namespace {
 
+// A 1x1 PNG: photos must be pictures.
+const char pixelPng[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
 QString str(const Json &j, const char *key)
 {
     return j.is_object() && j.contains(key) && j[key].is_string() ? QString::fromStdString(j[key].get<std::string>()) : QString();
@@ -92,6 +95,29 @@ class DevServerApiTest : public QObject
         for (const QString &f : dir.entryList(QDir::Files, QDir::Name))
             out.append(dir.filePath(f));
         return out;
+    }
+
+    // The newest mail to that address that carries a confirmation link; the link itself.
+    QString confirmationLink(const Running &s, const QString &to)
+    {
+        const QStringList files = outboxFiles(s);
+        for (auto it = files.crbegin(); it != files.crend(); ++it) {
+            QFile f(*it);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString mail = QString::fromUtf8(f.readAll());
+            const auto m = QRegularExpression(QStringLiteral("(https://\\S+/auth/confirm-claim\\?token=\\S+)")).match(mail);
+            if (mail.startsWith(QStringLiteral("To: ") + to + QLatin1Char('\n')) && m.hasMatch())
+                return m.captured(1);
+        }
+        return {};
+    }
+
+    bool openConfirmationLink(Running &s, const QString &to)
+    {
+        const QString link = confirmationLink(s, to);
+        const QString path = link.mid(link.indexOf(QStringLiteral("/auth/")));
+        return !link.isEmpty() && s->get(path, QString()).status == 200;
     }
 
     void makeMember(Running &s, qint64 trip, const Account &owner, const QString &email, const char *role)
@@ -249,8 +275,11 @@ private Q_SLOTS:
 
         QCOMPARE(s->post(QStringLiteral("/auth/claim"), Json{{"email", "nobody@example.test"}, {"display_name", "N"}, {"password", "claim password"}}).status, 404);
         auto claim = s->post(QStringLiteral("/auth/claim"), Json{{"email", "new@example.test"}, {"display_name", "Nia"}, {"password", "claim password"}});
-        QCOMPARE(claim.status, 200);
-        const QString token = str(claim.json, "token");
+        QCOMPARE(claim.status, 403);
+        QVERIFY(claim.error().contains(QStringLiteral("confirmation mail")));
+        QVERIFY(openConfirmationLink(s, QStringLiteral("new@example.test")));
+        const QString token = str(s->post(QStringLiteral("/auth/signin"), Json{{"email", "new@example.test"}, {"password", "claim password"}}).json, "token");
+        QVERIFY(!token.isEmpty());
         QCOMPARE(s->post(QStringLiteral("/auth/claim"), Json{{"email", "new@example.test"}, {"display_name", "Nia"}, {"password", "claim password"}}).status, 409);
 
         auto graph = s->get(QStringLiteral("/trips/%1").arg(trip), token);
@@ -345,7 +374,7 @@ private Q_SLOTS:
         const qint64 td = num(s->post(QStringLiteral("/trips/%1/documents").arg(trip), Json{{"name", "t.txt"}, {"data_base64", "aGk="}}, owner.token).json, "id");
         const qint64 a = num(s->post(QStringLiteral("/trips/%1/albums").arg(trip), Json{{"name", "A"}}, owner.token).json, "id");
         const auto photos = s->post(QStringLiteral("/trips/%1/albums/%2/photos").arg(trip).arg(a),
-                                    Json{{"photos", {{{"name", "p.png"}, {"media_kind", "photo"}, {"storage_backend", "server"}, {"data_base64", "aGk="}}}}}, owner.token);
+                                    Json{{"photos", {{{"name", "p.png"}, {"media_kind", "photo"}, {"storage_backend", "server"}, {"data_base64", pixelPng}}}}}, owner.token);
         const qint64 tl = num(s->get(QStringLiteral("/trips/%1/timelines").arg(trip), owner.token).json["timelines"][0], "id");
         path.replace(QStringLiteral("{t}"), QString::number(trip)).replace(QStringLiteral("{e}"), QString::number(e))
             .replace(QStringLiteral("{a}"), QString::number(a)).replace(QStringLiteral("{p}"), QString::number(num(photos.json["photos"][0], "id")))
@@ -388,11 +417,11 @@ private Q_SLOTS:
         // Only the uploader deletes a photo; only the author deletes a post.
         const qint64 album = num(s->post(base + QStringLiteral("/albums"), Json{{"name", "Pics"}}, contributor.token).json, "id");
         const auto added = s->post(base + QStringLiteral("/albums/%1/photos").arg(album),
-                                   Json{{"photos", {{{"name", "a.png"}, {"media_kind", "photo"}, {"storage_backend", "server"}, {"data_base64", "aGk="}}}}},
+                                   Json{{"photos", {{{"name", "a.png"}, {"media_kind", "photo"}, {"storage_backend", "server"}, {"data_base64", pixelPng}}}}},
                                    contributor.token);
         QCOMPARE(added.status, 201);
         const QString photo = base + QStringLiteral("/albums/%1/photos/%2").arg(album).arg(num(added.json["photos"][0], "id"));
-        QCOMPARE(s->get(photo, owner.token).body, QByteArray("hi"));
+        QCOMPARE(s->get(photo, owner.token).body, QByteArray::fromBase64(pixelPng));
         QCOMPARE(s->del(photo, owner.token).status, 403);
         QCOMPARE(s->del(photo, contributor.token).status, 200);
 
@@ -440,7 +469,7 @@ private Q_SLOTS:
         const qint64 met = num(s->post(base + QStringLiteral("/entries"), Json{{"name", "Guide"}}, owner.token).json["entry"], "id");
         const qint64 ownerCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Owner"}}, owner.token).json["entry"], "id");
         const qint64 myCard = num(s->post(base + QStringLiteral("/share"), Json{{"name", "Viewer"}}, viewer.token).json["entry"], "id");
-        const Json photo{{"name", "me.jpg"}, {"data_base64", "aGk="}};
+        const Json photo{{"name", "me.png"}, {"data_base64", pixelPng}};
 
         for (qint64 other : {met, ownerCard}) {
             const auto r = s->post(base + QStringLiteral("/entries/%1/photo").arg(other), photo, viewer.token);
@@ -614,11 +643,17 @@ private Q_SLOTS:
         const Account a = signUp(s, QStringLiteral("big@example.test"), QStringLiteral("Big"));
         const qint64 trip = newTrip(s, a);
         const QString base = QStringLiteral("/trips/%1").arg(trip);
+        // The most negative amount could not be added to anything: refused. The largest amount a
+        // trip can hold still prints exactly.
+        const auto refused = s->post(base + QStringLiteral("/items/expenses"),
+                                     Json{{"name", "Debt"}, {"amount_cents", std::numeric_limits<qint64>::min()}, {"split", false}}, a.token);
+        QCOMPARE(refused.status, 400);
+        QVERIFY(!refused.error().isEmpty());
         QCOMPARE(s->post(base + QStringLiteral("/items/expenses"),
-                         Json{{"name", "Debt"}, {"amount_cents", std::numeric_limits<qint64>::min()}, {"split", false}}, a.token).status, 201);
+                         Json{{"name", "Debt"}, {"amount_cents", -(std::numeric_limits<qint64>::max() / 2)}, {"split", false}}, a.token).status, 201);
         const auto csv = s->get(base + QStringLiteral("/budget/export.csv"), a.token);
         QCOMPARE(csv.status, 200);
-        QVERIFY2(csv.body.contains(",-92233720368547758.08,"), csv.body.constData());
+        QVERIFY2(csv.body.contains(",-46116860184273879.03,"), csv.body.constData());
 
         const qint64 doc = num(s->post(base + QStringLiteral("/documents"), Json{{"name", "m.txt"}, {"data_base64", "aGk="}}, a.token).json, "id");
         const auto moved = s->post(base + QStringLiteral("/documents/%1/move").arg(doc), Json{{"scope_kind", "stay"}, {"scope_id", 1e300}}, a.token);

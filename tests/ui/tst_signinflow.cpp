@@ -1,6 +1,7 @@
 // End to end against the development server: sign up, open the account screen and sign out,
-// a refused and an accepted sign-in, claiming a prepared account, a password reset with the
-// token from the mailed link, and a restart that restores the stored sign-in.
+// a refused and an accepted sign-in, claiming a prepared account through its confirmation mail,
+// a password reset with the token from the mailed link, and a restart that restores the stored
+// sign-in.
 
 #include "app/core/apiclient.h"
 #include "app/core/networktransport.h"
@@ -18,9 +19,12 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QtTest>
 
 namespace {
@@ -58,7 +62,8 @@ private:
         field(screen, "passwordField")->setText(password);
         button(screen, "submitButton")->click();
     }
-    QString latestResetToken()
+    // The first capture of the pattern in the newest mail of the outbox.
+    QString fromLatestMail(const QString &pattern)
     {
         QDir outbox(QDir(m_server.dataDir()).filePath(QStringLiteral("outbox")));
         const auto files = outbox.entryList(QDir::Files, QDir::Name);
@@ -67,9 +72,31 @@ private:
         QFile mail(outbox.filePath(files.last()));
         if (!mail.open(QIODevice::ReadOnly))
             return {};
-        const auto match = QRegularExpression(QStringLiteral("Reset token \\(valid for one hour\\): (\\S+)"))
-                               .match(QString::fromUtf8(mail.readAll()));
+        const auto match = QRegularExpression(pattern).match(QString::fromUtf8(mail.readAll()));
         return match.hasMatch() ? match.captured(1) : QString();
+    }
+    QString latestResetToken()
+    {
+        return fromLatestMail(QStringLiteral("Reset token \\(valid for one hour\\): (\\S+)"));
+    }
+    // Opens a mailed link the way a browser would; the answer's status.
+    int openLink(const QString &link)
+    {
+        QFile certFile(m_certPath);
+        if (!certFile.open(QIODevice::ReadOnly))
+            return 0;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({QSslCertificate(&certFile, QSsl::Pem)});
+        QNetworkRequest request{QUrl(link)};
+        request.setSslConfiguration(tls);
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            finished.wait(10000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        return status;
     }
 
 private Q_SLOTS:
@@ -120,10 +147,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(app->home(), WayvaultApp::Home::Trips, 10000);
         QCoro::waitFor(app->session().signOut());
 
-        // Claim the prepared account.
+        // Claim the prepared account: the server asks for the mailed confirmation first, and the
+        // chosen password works once its link has been opened.
         fill(*app, 1, QStringLiteral("sam@roamwell.test"), QStringLiteral("Sam"), QStringLiteral("sam-pass-123"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->navigator()->snackBars()->currentText().contains(QStringLiteral("confirmation mail")), 10000);
+        QCOMPARE(app->home(), WayvaultApp::Home::SignIn);
+        fill(*app, 0, QStringLiteral("sam@roamwell.test"), QString(), QStringLiteral("sam-pass-123"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->navigator()->snackBars()->currentText().contains(QStringLiteral("not confirmed yet")), 10000);
+        QCOMPARE(app->home(), WayvaultApp::Home::SignIn);
+        const QString link = fromLatestMail(QStringLiteral("(https://\\S+/auth/confirm-claim\\?token=\\S+)"));
+        QVERIFY(!link.isEmpty());
+        QCOMPARE(openLink(link), 200);
+        fill(*app, 0, QStringLiteral("sam@roamwell.test"), QString(), QStringLiteral("sam-pass-123"));
         QTRY_COMPARE_WITH_TIMEOUT(app->home(), WayvaultApp::Home::Trips, 10000);
         QCOMPARE(app->session().user()->email, QStringLiteral("sam@roamwell.test"));
+        QCOMPARE(app->session().user()->displayName, QStringLiteral("Sam"));
         QCoro::waitFor(app->session().signOut());
 
         // Reset the password with the token from the mailed link.
