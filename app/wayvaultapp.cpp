@@ -4,12 +4,14 @@
 #include "app/screens/auth/authscreen.h"
 #include "app/screens/common/messages.h"
 #include "app/session.h"
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/page.h"
 #include "platform/ui/spinner.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
@@ -74,7 +76,16 @@ WayvaultApp::WayvaultApp(std::unique_ptr<Session> session, QWidget *parent)
                  QStringLiteral("No keyring is available, so your sign-in is kept only until Roamwell closes."));
     });
     applyHomeRule();
-    runRestore(*m_session);
+    // Restoring reads the keyring over D-Bus, which can take longer than everything else
+    // start-up does: it waits until the spinner is on the screen.
+    ui::afterFirstPaint(m_navigator->home(), [this] {
+        if (qEnvironmentVariableIntValue("ROAMWELL_EXIT_AFTER_FIRST_FRAME") == 1) {
+            // For measuring start-up as a whole process (bench/startup).
+            QCoreApplication::exit(0);
+            return;
+        }
+        runRestore(*m_session);
+    });
 }
 
 WayvaultApp::~WayvaultApp()

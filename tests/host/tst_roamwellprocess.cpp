@@ -14,6 +14,7 @@ class RoamwellProcessTest : public QObject
 private Q_SLOTS:
     void init();
     void startsAndShowsTheRoot();
+    void exitsAfterTheFirstFrameWhenAsked();
     void unusableAppLibrary_data();
     void unusableAppLibrary();
 
@@ -60,6 +61,22 @@ void RoamwellProcessTest::startsAndShowsTheRoot()
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
     process.waitForFinished();
+}
+
+void RoamwellProcessTest::exitsAfterTheFirstFrameWhenAsked()
+{
+    QProcess process;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("ROAMWELL_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(BINARY_DIR "/bin/Roamwell"), {});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray output = process.readAll();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("UI root widget shown"), output.constData());
 }
 
 void RoamwellProcessTest::unusableAppLibrary_data()

@@ -48,10 +48,12 @@ private Q_SLOTS:
         auto app = makeApp(transport);
         QCOMPARE(app->windowTitle(), QStringLiteral("Roamwell"));
 
-        // The start-up check is still out: only the spinner shows.
+        // The start-up check waits for the spinner's first frame, and is then still out.
         QCOMPARE(app->home(), WayvaultApp::Home::Spinner);
         QCOMPARE(homeName(*app), QStringLiteral("startupSpinner"));
-        QCOMPARE(transport->openCount(), 1);
+        QCOMPARE(transport->openCount(), 0);
+        QTRY_COMPARE(transport->openCount(), 1);
+        QCOMPARE(app->home(), WayvaultApp::Home::Spinner);
 
         transport->answer(200, R"({"user":{"id":1,"email":"a@x.org","display_name":"Ann"}})");
         QTRY_COMPARE(app->home(), WayvaultApp::Home::Trips);
@@ -79,6 +81,7 @@ private Q_SLOTS:
         m_secure->entries.insert(QStringLiteral("session_token"), QStringLiteral("tok"));
         auto transport = std::make_shared<GatedTransport>();
         auto app = makeApp(transport);
+        QTRY_COMPARE(transport->openCount(), 1);
         transport->answer(401, R"({"error":"expired"})");
         QTRY_COMPARE(app->home(), WayvaultApp::Home::SignIn);
         QVERIFY(m_secure->entries.isEmpty());
