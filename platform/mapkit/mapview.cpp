@@ -485,8 +485,8 @@ void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation> &annotation,
     AnnotationView *view = viewForAnnotation(annotation.get());
     if (!view)
         return;
-    if (m_selected)
-        deselectAnnotation(m_selected);
+    if (const auto previous = m_selected)
+        deselectAnnotation(previous);
     m_selected = annotation;
     view->selected = true;
     m_indexDirty = true;
@@ -880,8 +880,8 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
     AnnotationView *view = annotationViewAt(point);
     if (view && view != m_userLocationView.get())
         selectAnnotation(view->annotation(), true);
-    else if (!view && m_selected)
-        deselectAnnotation(m_selected, true);
+    else if (const auto previous = m_selected; !view && previous)
+        deselectAnnotation(previous, true);
     m_pendingClick = point;
     m_clickTimer.start();
 }
