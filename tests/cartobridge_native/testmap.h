@@ -9,7 +9,7 @@
 
 // A map view with the annotation and overlay halves of a host wired to it, as the view's host
 // wires them, and a sink that records the callbacks.
-struct TestMap final : public mapkit::MapViewDelegate
+struct TestMap : public mapkit::MapViewDelegate
 {
     cartobridge::WeftMapView view;
     cartobridge::AnnotationController annotations{view};
