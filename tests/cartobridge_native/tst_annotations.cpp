@@ -1,0 +1,355 @@
+#include "cartobridge/native/mapkithosterror.h"
+#include "cartobridge/native/platformgeo.h"
+#include "cartobridge/native/weftannotation.h"
+#include "testmap.h"
+
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(cartobridge::PlatformAnnotation)
+
+using namespace cartobridge;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const mapkit::Coordinate kLisbon{38.7223, -9.1393};
+
+Bytes pngBytes(QSize size, QColor colour = Qt::magenta)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+PlatformAnnotation marker(const std::string &id, double lat = kLisbon.latitude,
+                          double lng = kLisbon.longitude)
+{
+    PlatformAnnotation a;
+    a.id = id;
+    a.coordinate = {lat, lng};
+    a.title = "Pin " + id;
+    return a;
+}
+
+PlatformAnnotation image(const std::string &id)
+{
+    PlatformAnnotation a = marker(id);
+    a.icon.type = PlatformAnnotationIconType::image;
+    a.icon.imageBytes = pngBytes({40, 60});
+    a.icon.imagePixelRatio = 2.0;
+    return a;
+}
+
+} // namespace
+
+class TestAnnotations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void selection_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("selectedAfter");
+        QTest::newRow("title-change-is-silent") << "add:a select:a title:a" << "select a" << "a";
+        QTest::newRow("type-change-reselects-silently") << "add:a select:a toimage:a" << "select a" << "a";
+        QTest::newRow("same-type-hide-deselects-once") << "add:a select:a hide:a" << "select a|deselect a" << "";
+        QTest::newRow("type-change-hide-deselects-once") << "add:a select:a toimagehidden:a" << "select a|deselect a" << "";
+        QTest::newRow("type-change-unselected-is-silent") << "add:a toimage:a" << "" << "";
+        QTest::newRow("hidden-cannot-be-selected") << "addhidden:h select:h" << "" << "";
+        QTest::newRow("unknown-cannot-be-selected") << "select:zz" << "" << "";
+        QTest::newRow("select-another") << "add:a add:b select:a select:b" << "select a|deselect a|select b" << "b";
+        QTest::newRow("remove-selected") << "add:a select:a remove:a" << "select a|deselect a" << "";
+        QTest::newRow("deselect") << "add:a select:a deselect:a" << "select a|deselect a" << "";
+        QTest::newRow("replace-selected-by-add") << "add:a select:a add:a" << "select a|deselect a" << "";
+    }
+
+    void selection()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, calls);
+        QFETCH(QString, selectedAfter);
+        TestMap map;
+        map.view.resize(400, 400);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        for (const QString &step : steps.split(u' ')) {
+            const QString verb = step.section(u':', 0, 0);
+            const std::string id = step.section(u':', 1).toStdString();
+            if (verb == "add"_L1) {
+                map.annotations.updateAnnotations({marker(id)}, {}, {});
+            } else if (verb == "addhidden"_L1) {
+                auto a = marker(id);
+                a.isHidden = true;
+                map.annotations.updateAnnotations({a}, {}, {});
+            } else if (verb == "select"_L1) {
+                const bool selected = map.annotations.selectAnnotation(id);
+                QCOMPARE(selected, map.annotations.annotationsById().contains(id)
+                                       && !map.annotations.annotationsById().at(id)->isHidden);
+            } else if (verb == "deselect"_L1) {
+                QVERIFY(map.annotations.deselectAnnotation(id));
+            } else if (verb == "title"_L1) {
+                auto a = marker(id);
+                a.title = "Renamed";
+                map.annotations.updateAnnotations({}, {a}, {});
+            } else if (verb == "hide"_L1) {
+                auto a = marker(id);
+                a.isHidden = true;
+                map.annotations.updateAnnotations({}, {a}, {});
+            } else if (verb == "toimage"_L1 || verb == "toimagehidden"_L1) {
+                auto a = image(id);
+                a.isHidden = verb == "toimagehidden"_L1;
+                map.annotations.updateAnnotations({}, {a}, {});
+            } else if (verb == "remove"_L1) {
+                map.annotations.updateAnnotations({}, {}, {id});
+            }
+        }
+        QCOMPARE(map.sink.calls.join(u'|'), calls);
+        QCOMPARE(QString::fromStdString(map.annotations.currentlySelectedAnnotation().value_or("")),
+                 selectedAfter);
+        if (!selectedAfter.isEmpty())
+            QVERIFY(map.annotations.isAnnotationSelected(selectedAfter.toStdString()));
+    }
+
+    void sameTypeChangeKeepsObjectAndView()
+    {
+        TestMap map;
+        map.annotations.updateAnnotations({marker("a")}, {}, {});
+        const auto before = map.annotations.annotationsById().at("a");
+        const auto *view = map.view.viewForAnnotation(before.get());
+        auto moved = marker("a", 40.0, -8.0);
+        moved.zPriority = 900;
+        map.annotations.updateAnnotations({}, {moved}, {});
+        QCOMPARE(map.annotations.annotationsById().at("a"), before);
+        QCOMPARE(map.view.viewForAnnotation(before.get()), view);
+        QCOMPARE(before->coordinate().latitude, 40.0);
+        QCOMPARE(view->zPriority, 900.0f);
+        QVERIFY(map.sink.calls.isEmpty());
+    }
+
+    void addReplacesAndKeepsNoOrphan_data()
+    {
+        QTest::addColumn<bool>("sameCall");
+        QTest::newRow("later-call") << false;
+        QTest::newRow("twice-in-one-list") << true;
+    }
+
+    void addReplacesAndKeepsNoOrphan()
+    {
+        QFETCH(bool, sameCall);
+        TestMap map;
+        if (sameCall) {
+            map.annotations.updateAnnotations({marker("a", 1, 1), marker("b"), marker("a", 2, 2)},
+                                              {}, {});
+        } else {
+            map.annotations.updateAnnotations({marker("a", 1, 1), marker("b")}, {}, {});
+            map.annotations.updateAnnotations({marker("a", 2, 2)}, {}, {});
+        }
+        QCOMPARE(map.view.annotations().size(), std::size_t(2));
+        QCOMPARE(map.annotations.annotationsById().at("a")->coordinate().latitude, 2.0);
+        for (const auto &a : map.view.annotations())
+            QVERIFY(map.annotations.annotationsById().at(static_cast<WeftAnnotation &>(*a).id) == a);
+    }
+
+    void invalidIconChangesNothing_data()
+    {
+        QTest::addColumn<PlatformAnnotation>("bad");
+        QTest::addColumn<QString>("message");
+        PlatformAnnotation noImage = image("x");
+        noImage.icon.imageBytes = Bytes{1, 2, 3, 4};
+        QTest::newRow("bytes-are-no-image") << noImage << "Annotation image bytes could not be decoded.";
+        PlatformAnnotation missing = image("x");
+        missing.icon.imageBytes.reset();
+        QTest::newRow("no-bytes") << missing << "Annotation image bytes could not be decoded.";
+        PlatformAnnotation symbol = marker("x");
+        symbol.icon.glyphSystemImage = "no.such.symbol";
+        QTest::newRow("unknown-symbol") << symbol << "Unknown SF Symbol \"no.such.symbol\".";
+    }
+
+    void invalidIconChangesNothing()
+    {
+        QFETCH(PlatformAnnotation, bad);
+        QFETCH(QString, message);
+        TestMap map;
+        map.annotations.updateAnnotations({marker("keep")}, {}, {});
+        for (int asChange = 0; asChange < 2; ++asChange) {
+            try {
+                if (asChange)
+                    map.annotations.updateAnnotations({marker("new")}, {bad}, {"keep"});
+                else
+                    map.annotations.updateAnnotations({bad, marker("new")}, {}, {"keep"});
+                QFAIL("the icon was accepted");
+            } catch (const MapKitHostError &error) {
+                QCOMPARE(error.code(), u"invalid-icon"_s);
+                QCOMPARE(error.message().value_or(QString()), message);
+            }
+            QCOMPARE(map.view.annotations().size(), std::size_t(1));
+            QVERIFY(map.annotations.annotationsById().contains("keep"));
+        }
+    }
+
+    void knownSymbols_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("house") << "house.fill";
+        QTest::newRow("star") << "star.fill";
+        QTest::newRow("pin") << "mappin";
+    }
+
+    void knownSymbols()
+    {
+        QFETCH(QString, name);
+        PlatformAnnotationIcon icon;
+        icon.glyphSystemImage = name.toStdString();
+        const AnnotationIcon made = AnnotationIcon::fromRecord(icon);
+        QVERIFY(made.glyphImage);
+        QVERIFY(!made.glyphImage->path.isEmpty());
+        QVERIFY(QRectF(0, 0, 24, 24).contains(made.glyphImage->path.boundingRect()));
+    }
+
+    void imagePointsAndAnchors_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<QSizeF>("points");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("ratio-2-bottom-centre") << QSize(40, 60) << 2.0 << QPointF(0.5, 1.0) << QSizeF(20, 30) << QPointF(0, -15);
+        QTest::newRow("ratio-2-centre") << QSize(40, 60) << 2.0 << QPointF(0.5, 0.5) << QSizeF(20, 30) << QPointF(0, 0);
+        QTest::newRow("top-left") << QSize(40, 60) << 1.0 << QPointF(0, 0) << QSizeF(40, 60) << QPointF(20, 30);
+        QTest::newRow("ratio-0-counts-as-1") << QSize(40, 60) << 0.0 << QPointF(0.5, 1.0) << QSizeF(40, 60) << QPointF(0, -30);
+        QTest::newRow("ratio-negative-counts-as-1") << QSize(40, 60) << -2.0 << QPointF(0.5, 1.0) << QSizeF(40, 60) << QPointF(0, -30);
+        QTest::newRow("ratio-nan-counts-as-1") << QSize(40, 60) << std::numeric_limits<double>::quiet_NaN() << QPointF(0.5, 1.0) << QSizeF(40, 60) << QPointF(0, -30);
+    }
+
+    void imagePointsAndAnchors()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(double, ratio);
+        QFETCH(QPointF, anchor);
+        QFETCH(QSizeF, points);
+        QFETCH(QPointF, offset);
+        TestMap map;
+        auto a = image("img");
+        a.icon.imageBytes = pngBytes(pixels);
+        a.icon.imagePixelRatio = ratio;
+        a.anchorPointX = anchor.x();
+        a.anchorPointY = anchor.y();
+        map.annotations.updateAnnotations({a}, {}, {});
+        const auto *view = map.view.viewForAnnotation(map.annotations.annotationsById().at("img").get());
+        QVERIFY(view);
+        QCOMPARE(view->reuseIdentifier(), WeftMapView::kCustomReuseIdentifier);
+        QCOMPARE(view->size(), points);
+        QCOMPARE(view->centerOffset, offset);
+    }
+
+    void markerIgnoresAnchor()
+    {
+        TestMap map;
+        auto a = marker("m");
+        a.anchorPointX = 0;
+        a.anchorPointY = 0;
+        map.annotations.updateAnnotations({a}, {}, {});
+        const auto *view = map.view.viewForAnnotation(map.annotations.annotationsById().at("m").get());
+        QCOMPARE(view->reuseIdentifier(), WeftMapView::kMarkerReuseIdentifier);
+        QCOMPARE(view->centerOffset, QPointF(0, 0));
+        QVERIFY(view->canShowCallout);
+    }
+
+    void clusterView()
+    {
+        TestMap map;
+        std::vector<std::shared_ptr<mapkit::MapAnnotation>> members;
+        for (int i = 0; i < 12; ++i)
+            members.push_back(WeftAnnotation::fromRecord(marker(std::to_string(i))));
+        auto cluster = std::make_shared<mapkit::ClusterAnnotation>(kLisbon, members);
+        const auto view = map.annotations.viewForAnnotation(cluster);
+        const auto *balloon = dynamic_cast<const mapkit::MarkerAnnotationView *>(view.get());
+        QVERIFY(balloon);
+        QCOMPARE(balloon->glyphText.value_or(QString()), u"12"_s);
+        QCOMPARE(balloon->markerTintColor.value_or(QColor()), QColor(0, 122, 255));
+        QVERIFY(!balloon->canShowCallout);
+        // Its selection is no annotation's.
+        map.annotations.didSelectAnnotationView(*const_cast<mapkit::AnnotationView *>(view.get()));
+        QVERIFY(map.sink.calls.isEmpty());
+        QVERIFY(!map.annotations.currentlySelectedAnnotation());
+    }
+
+    void dragSendsStartAndEnd()
+    {
+        TestMap map;
+        map.view.resize(400, 400);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        map.view.setPressAndHoldInterval(100000);
+        auto a = marker("d");
+        a.isDraggable = true;
+        map.annotations.updateAnnotations({a}, {}, {});
+        const QPointF pin = map.view.convertCoordinateToPoint(kLisbon) - QPointF(0, 20);
+        const auto send = [&](QEvent::Type type, QPointF p) {
+            QMouseEvent e(type, p, map.view.mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(&map.view, &e);
+        };
+        send(QEvent::MouseButtonPress, pin);
+        send(QEvent::MouseMove, pin + QPointF(30, 0));
+        send(QEvent::MouseMove, pin + QPointF(60, 10));
+        send(QEvent::MouseButtonRelease, pin + QPointF(60, 10));
+        QCOMPARE(map.sink.calls, QStringList({u"dragStart d"_s, u"dragEnd d"_s}));
+        const QPointF now = map.view.convertCoordinateToPoint(
+            map.annotations.annotationsById().at("d")->coordinate());
+        QVERIFY(QLineF(now, map.view.convertCoordinateToPoint(kLisbon) + QPointF(60, 10)).length() < 0.5);
+
+        // A cancelled drag ends too; the other states send nothing.
+        map.sink.calls.clear();
+        auto *view = map.view.viewForAnnotation(map.annotations.annotationsById().at("d").get());
+        map.annotations.didChangeDragState(*view, mapkit::DragState::Dragging, mapkit::DragState::Starting);
+        map.annotations.didChangeDragState(*view, mapkit::DragState::Canceling, mapkit::DragState::Dragging);
+        map.annotations.didChangeDragState(*view, mapkit::DragState::None, mapkit::DragState::Canceling);
+        QCOMPARE(map.sink.calls, QStringList{u"dragEnd d"_s});
+    }
+
+    void hiddenAnnotationsAreNotPainted()
+    {
+        TestMap map;
+        map.view.resize(200, 200);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        auto a = image("img");
+        a.icon.imageBytes = pngBytes({30, 30}, Qt::magenta);
+        a.icon.imagePixelRatio = 1.0;
+        a.anchorPointY = 0.5;
+        map.annotations.updateAnnotations({a}, {}, {});
+        QImage shown = map.view.grab().toImage();
+        QCOMPARE(shown.pixelColor(100, 100), QColor(Qt::magenta));
+        a.isHidden = true;
+        map.annotations.updateAnnotations({}, {a}, {});
+        QImage hidden = map.view.grab().toImage();
+        QVERIFY(hidden.pixelColor(100, 100) != QColor(Qt::magenta));
+    }
+
+    void equality()
+    {
+        const auto a = WeftAnnotation::fromRecord(marker("a"));
+        auto record = marker("a");
+        QVERIFY(a->isEqual(*WeftAnnotation::fromRecord(record)));
+        record.alpha = std::numeric_limits<double>::quiet_NaN();
+        const auto nan = WeftAnnotation::fromRecord(record);
+        QVERIFY(!nan->isEqual(*nan));
+        record = marker("a");
+        record.clusteringIdentifier = "c";
+        QVERIFY(!a->isEqual(*WeftAnnotation::fromRecord(record)));
+    }
+};
+
+QTEST_MAIN(TestAnnotations)
+#include "tst_annotations.moc"
