@@ -436,21 +436,28 @@ std::vector<mapkit::MapLabel> Gazetteer::largestIn(double south, double west, do
                 found.push_back(i);
         }
     } else {
-        const auto visitCells = [&](double w, double e) {
-            grid.forEachCandidate(south, w, north, e, [&](std::uint32_t i) {
-                if (inBox(m_index->place(i)))
-                    found.push_back(i);
-            });
-        };
+        // Each cell lists its places by size: merging the lists smallest number first yields
+        // the largest places of the box without looking at the rest.
+        std::vector<SpatialGrid::Range> cellLists;
         if (wraps) {
-            visitCells(west, 180);
-            visitCells(-180, east);
+            grid.appendCells(south, west, north, 180, cellLists);
+            grid.appendCells(south, -180, north, east, cellLists);
         } else {
-            visitCells(west, east);
+            grid.appendCells(south, west, north, east, cellLists);
         }
-        const std::size_t keep = std::min(limit, found.size());
-        std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end());
-        found.resize(keep);
+        const auto later = [](const SpatialGrid::Range &a, const SpatialGrid::Range &b) { return *a.first > *b.first; };
+        std::make_heap(cellLists.begin(), cellLists.end(), later);
+        while (!cellLists.empty() && found.size() < limit) {
+            std::pop_heap(cellLists.begin(), cellLists.end(), later);
+            SpatialGrid::Range &next = cellLists.back();
+            const std::uint32_t i = *next.first++;
+            if (inBox(m_index->place(i)))
+                found.push_back(i);
+            if (next.first == next.second)
+                cellLists.pop_back();
+            else
+                std::push_heap(cellLists.begin(), cellLists.end(), later);
+        }
     }
     labels.reserve(found.size());
     for (const std::uint32_t i : found) {

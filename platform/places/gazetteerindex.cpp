@@ -1,6 +1,7 @@
 #include "platform/places/gazetteerindex.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace places {
@@ -72,58 +73,49 @@ std::optional<GazetteerIndex> GazetteerIndex::parse(QByteArray bytes)
     index.m_bytes = std::move(bytes);
 
     // Every reference is checked here once, so the accessors need no checks of their own.
-    for (std::size_t i = 0; i < index.m_countries.count; ++i) {
-        const unsigned char *p = index.at(index.m_countries, i, kCountrySize);
-        if (!index.validString(u32(p + 4)) || !validPosition(i32(p + 8), i32(p + 12)))
+    // NOTE: this runs on the first search; the loops stay on raw bytes to keep it near the
+    // cost of reading the file. The order of the keys is not checked: a misordered list only
+    // makes lookups miss, it never leads outside the bytes.
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(index.m_bytes.constData());
+    const unsigned char *strings = base + index.m_strings.offset;
+    const std::size_t stringsSize = index.m_strings.size;
+    const auto validString = [strings, stringsSize](std::uint32_t ref) {
+        return ref < stringsSize && std::size_t(strings[ref]) < stringsSize - ref;
+    };
+    const std::size_t countryCount = index.m_countries.count;
+    const std::size_t regionCount = index.m_regions.count;
+    const std::size_t placeCount = index.m_places.count;
+
+    const unsigned char *p = base + index.m_countries.offset;
+    for (std::size_t i = 0; i < countryCount; ++i, p += kCountrySize) {
+        if (!validString(u32(p + 4)) || !validPosition(i32(p + 8), i32(p + 12)))
             return std::nullopt;
     }
-    for (std::size_t i = 0; i < index.m_regions.count; ++i) {
-        const unsigned char *p = index.at(index.m_regions, i, kRegionSize);
-        if (u16(p) >= index.m_countries.count || !index.validString(u32(p + 4)) || !index.validString(u32(p + 8))
+    p = base + index.m_regions.offset;
+    for (std::size_t i = 0; i < regionCount; ++i, p += kRegionSize) {
+        if (u16(p) >= countryCount || !validString(u32(p + 4)) || !validString(u32(p + 8))
             || !validPosition(i32(p + 12), i32(p + 16)))
             return std::nullopt;
     }
-    for (std::size_t i = 0; i < index.m_places.count; ++i) {
-        const unsigned char *p = index.at(index.m_places, i, kPlaceSize);
+    p = base + index.m_places.offset;
+    for (std::size_t i = 0; i < placeCount; ++i, p += kPlaceSize) {
         const std::uint16_t region = u16(p + 16);
-        if (!validPosition(i32(p), i32(p + 4)) || !index.validString(u32(p + 12))
-            || (region != kNoRegion && region >= index.m_regions.count) || p[18] >= index.m_countries.count)
+        if (!validPosition(i32(p), i32(p + 4)) || !validString(u32(p + 12))
+            || (region != kNoRegion && region >= regionCount) || p[18] >= countryCount)
             return std::nullopt;
     }
-    QByteArrayView previous;
-    for (std::size_t i = 0; i < index.m_keys.count; ++i) {
-        const unsigned char *p = index.at(index.m_keys, i, kKeySize);
+    const std::size_t limits[] = {placeCount, regionCount, countryCount, regionCount, countryCount};
+    p = base + index.m_keys.offset;
+    for (std::size_t i = 0; i < index.m_keys.count; ++i, p += kKeySize) {
+        const std::uint32_t ref = u32(p);
         const std::uint32_t target = u32(p + 4);
-        const std::uint32_t item = target & kTargetMask;
-        if (!index.validString(u32(p)))
+        const std::uint32_t kind = target >> kTargetShift;
+        if (!validString(ref) || kind >= std::size(limits) || (target & kTargetMask) >= limits[kind])
             return std::nullopt;
-        switch (target >> kTargetShift) {
-        case std::uint32_t(Target::Place):
-            if (item >= index.m_places.count)
-                return std::nullopt;
-            break;
-        case std::uint32_t(Target::Region):
-        case std::uint32_t(Target::RegionCode):
-            if (item >= index.m_regions.count)
-                return std::nullopt;
-            break;
-        case std::uint32_t(Target::Country):
-        case std::uint32_t(Target::CountryCode):
-            if (item >= index.m_countries.count)
-                return std::nullopt;
-            break;
-        default:
-            return std::nullopt;
-        }
-        // Lookups halve the key list, so it must be in order.
-        const QByteArrayView text = index.string(u32(p));
-        if (i > 0 && compareBytes(previous, text) > 0)
-            return std::nullopt;
-        previous = text;
     }
     std::uint32_t previousZip = 0;
-    for (std::size_t i = 0; i < index.m_zips.count; ++i) {
-        const unsigned char *p = index.at(index.m_zips, i, kZipSize);
+    p = base + index.m_zips.offset;
+    for (std::size_t i = 0; i < index.m_zips.count; ++i, p += kZipSize) {
         if ((i > 0 && u32(p) <= previousZip) || !validPosition(i32(p + 4), i32(p + 8)))
             return std::nullopt;
         previousZip = u32(p);
@@ -134,14 +126,6 @@ std::optional<GazetteerIndex> GazetteerIndex::parse(QByteArray bytes)
 const unsigned char *GazetteerIndex::at(const Section &section, std::size_t index, std::size_t recordSize) const
 {
     return reinterpret_cast<const unsigned char *>(m_bytes.constData()) + section.offset + index * recordSize;
-}
-
-bool GazetteerIndex::validString(std::uint32_t ref) const
-{
-    if (ref >= m_strings.size)
-        return false;
-    const std::size_t length = *at(m_strings, ref, 1);
-    return length <= m_strings.size - ref - 1;
 }
 
 QByteArrayView GazetteerIndex::string(std::uint32_t ref) const

@@ -107,7 +107,6 @@ private:
 
     const unsigned char *at(const Section &section, std::size_t index, std::size_t recordSize) const;
     QByteArrayView string(std::uint32_t ref) const;
-    bool validString(std::uint32_t ref) const;
 
     QByteArray m_bytes;
     Section m_strings;

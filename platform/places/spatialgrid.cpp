@@ -43,4 +43,15 @@ std::size_t SpatialGrid::cellCount(double south, double west, double north, doub
     return std::size_t(row(north) - row(south) + 1) * std::size_t(column(east) - column(west) + 1);
 }
 
+void SpatialGrid::appendCells(double south, double west, double north, double east, std::vector<Range> &out) const
+{
+    for (int r = row(south); r <= row(north); ++r) {
+        for (int c = column(west); c <= column(east); ++c) {
+            const std::size_t cell = std::size_t(r) * kColumns + std::size_t(c);
+            if (m_cellStart[cell] != m_cellStart[cell + 1])
+                out.emplace_back(m_items.data() + m_cellStart[cell], m_items.data() + m_cellStart[cell + 1]);
+        }
+    }
+}
+
 } // namespace places

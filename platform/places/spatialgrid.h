@@ -38,6 +38,10 @@ public:
         }
     }
 
+    // The item lists of the cells the box touches (no wrap), each in ascending order.
+    using Range = std::pair<const std::uint32_t *, const std::uint32_t *>;
+    void appendCells(double south, double west, double north, double east, std::vector<Range> &out) const;
+
     bool isEmpty() const { return m_cellStart.empty(); }
 
 private:

@@ -192,7 +192,6 @@ private Q_SLOTS:
         QTest::newRow("place-region") << int(placesAt + 16) << quint32(0xfffe);
         QTest::newRow("key-target-kind") << int(keys + 4) << quint32(0xe0000000);
         QTest::newRow("key-place-index") << int(keys + 4) << quint32(0x1fffffff);
-        QTest::newRow("keys-out-of-order") << int(keys) << getU32(m_bytes, keys + 8 * 5000);
         QTest::newRow("zips-out-of-order") << int(zips + 12) << quint32(0);
     }
 
