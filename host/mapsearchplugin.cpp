@@ -1,6 +1,7 @@
 #include "host/mapsearchplugin.h"
 
 #include "engine/pluginregistrar.h"
+#include "host/pluginchannel.h"
 #include "platform/places/placesource.h"
 
 #include <QCoreApplication>
@@ -389,15 +390,8 @@ void MapSearchPlugin::locationTimedOut()
 void MapSearchPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar, std::shared_ptr<places::PlaceSource> places,
                                             MakeLocationManager makeLocationManager)
 {
-    auto *plugin = new MapSearchPlugin(std::move(places), std::move(makeLocationManager), {}, &registrar);
-    const engine::MethodChannel channel(kChannel, registrar.messenger());
-    QPointer<MapSearchPlugin> guard(plugin);
-    channel.setMethodCallHandler([guard](const engine::MethodCall &call, const engine::MethodResult &result) {
-        if (guard)
-            guard->handleMethodCall(call, result);
-        else
-            result.notImplemented();
-    });
+    serveMethodChannel(kChannel, registrar,
+                       new MapSearchPlugin(std::move(places), std::move(makeLocationManager), {}, &registrar));
 }
 
 } // namespace host
