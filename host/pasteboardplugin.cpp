@@ -2,6 +2,7 @@
 
 #include "engine/methodchannel.h"
 #include "engine/pluginregistrar.h"
+#include "host/pluginchannel.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QPointer>
 #include <QUrl>
 
 #include <cerrno>
@@ -126,15 +126,7 @@ void PasteboardPlugin::handleMethodCall(const engine::MethodCall &call, const en
 
 void PasteboardPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar)
 {
-    auto *plugin = new PasteboardPlugin(&registrar);
-    const engine::MethodChannel channel(kChannel, registrar.messenger());
-    QPointer<PasteboardPlugin> guard(plugin);
-    channel.setMethodCallHandler([guard](const engine::MethodCall &call, const engine::MethodResult &result) {
-        if (guard)
-            guard->handleMethodCall(call, result);
-        else
-            result.notImplemented();
-    });
+    serveMethodChannel(kChannel, registrar, new PasteboardPlugin(&registrar));
 }
 
 } // namespace host
