@@ -4,16 +4,14 @@
 #include "cartobridge/src/exceptions.h"
 #include "cartobridge/src/internal/mapobjectupdates.h"
 #include "cartobridge/src/internal/orderedset.h"
+#include "cartobridge/src/maplogging.h"
 #include "cartobridge/src/mkmapviewcontrollerimpl.h"
 #include "cartobridge/src/mkmapviewweftapi.h"
 #include "engine/platformviewregistry.h"
 #include "engine/standardmessagecodec.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcMapView, "roamwell.map")
 
 namespace cartobridge {
 
@@ -121,7 +119,7 @@ void MKMapView::createPlatformView()
     }
     m_viewId = id;
     wireController(MKMapViewControllerImpl::create(*m_messenger, id,
-                                                   std::make_shared<MKMapViewWeftApi>(this)));
+                                                   std::make_shared<MKMapViewWeftApi>(this, id)));
 }
 
 void MKMapView::wireController(std::shared_ptr<MKMapViewControllerImpl> controller)

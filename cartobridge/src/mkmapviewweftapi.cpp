@@ -2,17 +2,20 @@
 
 #include "cartobridge/src/mkmapcamera.h"
 #include "cartobridge/src/mkmapfeature.h"
+#include "cartobridge/src/maplogging.h"
 #include "cartobridge/src/mkmapview.h"
 
 namespace cartobridge {
 
-MKMapViewWeftApi::MKMapViewWeftApi(MKMapView *view)
+MKMapViewWeftApi::MKMapViewWeftApi(MKMapView *view, int64_t viewId)
     : m_view(view)
+    , m_viewId(viewId)
 {
 }
 
 void MKMapViewWeftApi::onCameraMoveStarted()
 {
+    qCDebug(lcMapView).noquote() << QStringLiteral("map view %1: camera move started").arg(m_viewId);
 }
 
 void MKMapViewWeftApi::onCameraMove(const PlatformMapCamera &camera)
@@ -25,6 +28,7 @@ void MKMapViewWeftApi::onCameraMove(const PlatformMapCamera &camera)
 
 void MKMapViewWeftApi::onCameraIdle()
 {
+    qCDebug(lcMapView).noquote() << QStringLiteral("map view %1: camera idle").arg(m_viewId);
 }
 
 void MKMapViewWeftApi::onUserTrackingModeChanged(PlatformUserTrackingMode)
@@ -43,17 +47,17 @@ void MKMapViewWeftApi::onAnnotationDeselect(const QString &)
 
 void MKMapViewWeftApi::onMapFeatureSelected(const PlatformMapFeature &feature)
 {
-    MKMapFeature::fromPlatform(feature);
+    (void)MKMapFeature::fromPlatform(feature);
 }
 
 void MKMapViewWeftApi::onAnnotationDragStart(const QString &, const PlatformCoordinate &coordinate)
 {
-    CLLocationCoordinate2D::fromPlatform(coordinate);
+    (void)CLLocationCoordinate2D::fromPlatform(coordinate);
 }
 
 void MKMapViewWeftApi::onAnnotationDragEnd(const QString &, const PlatformCoordinate &coordinate)
 {
-    CLLocationCoordinate2D::fromPlatform(coordinate);
+    (void)CLLocationCoordinate2D::fromPlatform(coordinate);
 }
 
 void MKMapViewWeftApi::onCalloutTap(const QString &)
@@ -74,12 +78,12 @@ void MKMapViewWeftApi::onCircleTap(const QString &)
 
 void MKMapViewWeftApi::onMapTap(const PlatformCoordinate &coordinate)
 {
-    CLLocationCoordinate2D::fromPlatform(coordinate);
+    (void)CLLocationCoordinate2D::fromPlatform(coordinate);
 }
 
 void MKMapViewWeftApi::onMapLongPress(const PlatformCoordinate &coordinate)
 {
-    CLLocationCoordinate2D::fromPlatform(coordinate);
+    (void)CLLocationCoordinate2D::fromPlatform(coordinate);
 }
 
 void MKMapViewWeftApi::onDidFailLoadingMap(const QString &)

@@ -15,7 +15,7 @@ class MKMapView;
 class MKMapViewWeftApi final : public MapKitWeftApi
 {
 public:
-    explicit MKMapViewWeftApi(MKMapView *view);
+    MKMapViewWeftApi(MKMapView *view, int64_t viewId);
 
     void onCameraMoveStarted() override;
     void onCameraMove(const PlatformMapCamera &camera) override;
@@ -39,6 +39,7 @@ public:
 
 private:
     QPointer<MKMapView> m_view;
+    int64_t m_viewId;
 };
 
 } // namespace cartobridge

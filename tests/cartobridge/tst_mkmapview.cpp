@@ -434,7 +434,7 @@ void TestMKMapView::callbackAfterTheWidgetIsGoneDoesNothing()
     MKMapViewOptions options;
     options.annotations = {pin(QStringLiteral("a"), 10.0, [&] { ++selections; })};
     view->setOptions(options);
-    MKMapViewWeftApi api(view);
+    MKMapViewWeftApi api(view, 0);
     delete view;
     api.onAnnotationSelect(QStringLiteral("a"));
     api.onCameraMove(camera().toPlatform());
