@@ -1,0 +1,7 @@
+#include "cartobridge/native/weftcallbacksink.h"
+
+namespace cartobridge {
+
+WeftCallbackSink::~WeftCallbackSink() = default;
+
+} // namespace cartobridge
