@@ -1,0 +1,19 @@
+#include "cartobridge/native/mapkitplugin.h"
+
+#include "cartobridge/native/mapkitviewfactory.h"
+#include "engine/pluginregistrar.h"
+
+namespace cartobridge::native {
+
+const QString &MapKitPlugin::viewType()
+{
+    static const QString type = QStringLiteral("dev.mapkit.weft/map_view");
+    return type;
+}
+
+void MapKitPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar)
+{
+    registrar.registerViewFactory(viewType(), std::make_shared<MapKitViewFactory>(registrar));
+}
+
+} // namespace cartobridge::native
