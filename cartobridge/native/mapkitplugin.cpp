@@ -1,5 +1,6 @@
 #include "cartobridge/native/mapkitplugin.h"
 
+#include "cartobridge/messages/channelnames.h"
 #include "cartobridge/native/mapkitviewfactory.h"
 #include "engine/pluginregistrar.h"
 
@@ -7,7 +8,7 @@ namespace cartobridge::native {
 
 const QString &MapKitPlugin::viewType()
 {
-    static const QString type = QStringLiteral("dev.mapkit.weft/map_view");
+    static const QString type = QString::fromLatin1(mapViewType.data(), qsizetype(mapViewType.size()));
     return type;
 }
 

@@ -1,5 +1,6 @@
 #include "cartobridge/src/mkmapview.h"
 
+#include "cartobridge/messages/channelnames.h"
 #include "cartobridge/src/argumenterror.h"
 #include "cartobridge/src/exceptions.h"
 #include "cartobridge/src/internal/mapobjectupdates.h"
@@ -79,7 +80,7 @@ const engine::StandardMessageCodec &creationArgsCodec()
 
 const QString &MKMapView::viewType()
 {
-    static const QString type = QStringLiteral("dev.mapkit.weft/map_view");
+    static const QString type = QString::fromLatin1(mapViewType.data(), qsizetype(mapViewType.size()));
     return type;
 }
 

@@ -134,10 +134,15 @@ void TestMapKitViewHost::listen(int64_t viewId, const char *callback)
 void TestMapKitViewHost::zeroSizeGettersAnswerNullUntilLaidOut()
 {
     View view(*m_messenger, 3);
+    for (const char *callback : {"onCameraMoveStarted", "onCameraMove", "onCameraIdle"})
+        listen(3, callback);
     QVERIFY(view.host->mapView().hasZeroSize());
     QCOMPARE(call(3, "initialize", Value::list({toValue(creation())})), Value::list({Value()}));
-    // While zero-sized the camera is queued as well as set.
+    // While zero-sized the camera is queued as well as set, and its move reports no camera.
     QCOMPARE(view.host->mapView().pendingMoves().size(), std::size_t(1));
+    QTRY_VERIFY(m_callbacks.contains(QStringLiteral("3 onCameraIdle null")));
+    QCOMPARE(m_callbacks.filter(QStringLiteral("onCameraMove ")).size(), 0);
+    QVERIFY(m_callbacks.contains(QStringLiteral("3 onCameraMoveStarted null")));
 
     const Value nullAnswer = Value::list({Value()});
     QCOMPARE(call(3, "getCamera", Value()), nullAnswer);
