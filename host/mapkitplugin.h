@@ -1,17 +1,10 @@
 #pragma once
 
-namespace engine {
-class PluginRegistrar;
-}
+#include "cartobridge/native/mapkitplugin.h"
 
 namespace host {
 
-// The native side of the map-view bridge. Serves nothing yet: the map-view factory comes with
-// the native map view.
-class MapKitPlugin final
-{
-public:
-    static void registerWithRegistrar(engine::PluginRegistrar &registrar);
-};
+// Registered with the package plug-ins, in its fixed place.
+using MapKitPlugin = cartobridge::native::MapKitPlugin;
 
 } // namespace host

@@ -7,6 +7,9 @@
 // Names of the bridge's per-view channels and the methods behind them.
 namespace cartobridge {
 
+// The platform view type of a map view.
+inline constexpr std::string_view mapViewType = "dev.mapkit.weft/map_view";
+
 inline constexpr std::string_view hostApiChannelPrefix = "dev.weft.relay.cartobridge.MapKitHostApi.";
 inline constexpr std::string_view weftApiChannelPrefix = "dev.weft.relay.cartobridge.MapKitWeftApi.";
 

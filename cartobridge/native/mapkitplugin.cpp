@@ -1,0 +1,20 @@
+#include "cartobridge/native/mapkitplugin.h"
+
+#include "cartobridge/messages/channelnames.h"
+#include "cartobridge/native/mapkitviewfactory.h"
+#include "engine/pluginregistrar.h"
+
+namespace cartobridge::native {
+
+const QString &MapKitPlugin::viewType()
+{
+    static const QString type = QString::fromLatin1(mapViewType.data(), qsizetype(mapViewType.size()));
+    return type;
+}
+
+void MapKitPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar)
+{
+    registrar.registerViewFactory(viewType(), std::make_shared<MapKitViewFactory>(registrar));
+}
+
+} // namespace cartobridge::native

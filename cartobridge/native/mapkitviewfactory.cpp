@@ -1,0 +1,21 @@
+#include "cartobridge/native/mapkitviewfactory.h"
+
+#include "cartobridge/native/mapkitcontainerview.h"
+#include "cartobridge/native/mapkitviewhost.h"
+#include "engine/pluginregistrar.h"
+#include "engine/standardmessagecodec.h"
+
+namespace cartobridge::native {
+
+const engine::MessageCodec *MapKitViewFactory::createArgsCodec() const
+{
+    static const engine::StandardMessageCodec codec;
+    return &codec;
+}
+
+QWidget *MapKitViewFactory::create(int64_t viewId, const engine::Value &)
+{
+    return new MapKitContainerView(MapKitViewHost::create(m_registrar.messenger(), viewId));
+}
+
+} // namespace cartobridge::native

@@ -1,0 +1,3 @@
+#include "cartobridge/src/maplogging.h"
+
+Q_LOGGING_CATEGORY(lcMapView, "roamwell.map")

@@ -1,9 +1,0 @@
-#include "host/mapkitplugin.h"
-
-namespace host {
-
-void MapKitPlugin::registerWithRegistrar(engine::PluginRegistrar &)
-{
-}
-
-} // namespace host
