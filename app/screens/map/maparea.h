@@ -34,5 +34,10 @@ Q_SIGNALS:
 // Makes the map for the screen, looking at the camera's centre.
 using MapAreaFactory = std::function<MapArea *(const cartobridge::MKMapCamera &initialCamera)>;
 
-// The map of the running program.
-MapArea *createTripMapArea(const cartobridge::MKMapCamera &initialCamera);
+namespace engine {
+struct AppContext;
+}
+
+// The map of the running program on the engine's native map view; an empty area when the
+// program runs without the engine's platform views.
+MapArea *createTripMapArea(const cartobridge::MKMapCamera &initialCamera, const engine::AppContext *platform);

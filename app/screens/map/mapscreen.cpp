@@ -142,6 +142,9 @@ QList<MapPlace> withoutRepeats(QList<MapPlace> places)
 MapScreen::MapScreen(const TripContext &context, QWidget *parent)
     : ui::Page(parent), m_context(context), m_stops(context.derivedLocations())
 {
+    m_mapFactory = [this](const cartobridge::MKMapCamera &camera) {
+        return createTripMapArea(camera, m_context.session().platform());
+    };
     setObjectName(QStringLiteral("mapScreen"));
     setTitle(QStringLiteral("Map"));
     setTitleBottom(tripHomeBarBottom());

@@ -94,7 +94,7 @@ private:
     TripContext m_context;
     // The dated stops when the screen opened, for the stop chips.
     std::vector<TripLocation> m_stops;
-    MapAreaFactory m_mapFactory = createTripMapArea;
+    MapAreaFactory m_mapFactory;
 
     bool m_loading = true;
     std::optional<cartobridge::CLLocationCoordinate2D> m_center;
