@@ -3,7 +3,11 @@
 #include "engine/pluginregistrar.h"
 #include "engine/pluginregistry.h"
 #include "host/mapkitplugin.h"
+#include "host/mapsearchplugin.h"
 #include "host/pasteboardplugin.h"
+#include "host/placeservices.h"
+#include "platform/corelocation/qtlocationmanager.h"
+#include "platform/places/gazetteer.h"
 #include "platform/services/droptargetplugin.h"
 #include "platform/services/fileopenerplugin.h"
 #include "platform/services/filepickerplugin.h"
@@ -85,8 +89,18 @@ void registerPackagePlugins(engine::PluginRegistry &registry)
 
 void registerHostPlugins(engine::PluginRegistry &registry)
 {
-    // The map-search channel is not served yet; its registrar holds the key in place.
-    registry.registrarForPlugin(QStringLiteral("MapSearch"));
+    engine::PluginRegistrar &mapSearch = registry.registrarForPlugin(QStringLiteral("MapSearch"));
+    // The plug-in's own view of the user's preferences: the search service and the location
+    // answer live there.
+    auto *preferences = new platform::StoredPreferencesPlugin(&mapSearch);
+    const QString locationSetting = qEnvironmentVariable("ROAMWELL_LOCATION");
+    MapSearchPlugin::registerWithRegistrar(
+        mapSearch, makePlaceSource(makeGazetteer(), *preferences, &mapSearch),
+        [preferences, locationSetting](QObject *parent) -> corelocation::LocationManager * {
+            return new corelocation::QtLocationManager(*preferences, locationSetting,
+                                                       corelocation::QtLocationManager::dialogPrompt(),
+                                                       corelocation::QtLocationManager::defaultSource(), parent);
+        });
     PasteboardPlugin::registerWithRegistrar(registry.registrarForPlugin(QStringLiteral("Pasteboard")));
 }
 
