@@ -18,6 +18,7 @@
 #include "platform/ui/spinner.h"
 #include "platform/ui/textfield.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -94,6 +95,8 @@ QPushButton *choiceChip(const QString &text, const QString &objectName)
     chip->setObjectName(objectName);
     chip->setCheckable(true);
     chip->setProperty("segment", QStringLiteral("only"));
+    // Never squeezed: the row scrolls instead.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
 
@@ -120,8 +123,10 @@ QWidget *horizontalStrip(QHBoxLayout **row, const char *objectName)
 void fitStripHeight(QWidget *strip)
 {
     auto *scroll = static_cast<QScrollArea *>(strip);
-    scroll->widget()->adjustSize();
-    strip->setFixedHeight(scroll->widget()->sizeHint().height() + 12);
+    QWidget *inner = scroll->widget();
+    inner->setMinimumWidth(inner->layout()->minimumSize().width());
+    inner->adjustSize();
+    strip->setFixedHeight(inner->sizeHint().height() + 12);
 }
 
 QList<MapPlace> withoutRepeats(QList<MapPlace> places)
@@ -249,19 +254,22 @@ void MapScreen::buildPanel()
     search->addWidget(m_searchButton);
     m_panel->addWidget(searchRow);
 
-    QHBoxLayout *categories = nullptr;
-    QWidget *categoryStrip = horizontalStrip(&categories, "categoryChips");
+    // Three to a row, so that no label is cut at the panel's width.
+    auto *categoryBox = new QWidget;
+    categoryBox->setObjectName(QStringLiteral("categoryChips"));
+    auto *categories = new QGridLayout(categoryBox);
+    categories->setContentsMargins(0, 0, 0, 0);
+    categories->setSpacing(8);
     for (const Category &category : kCategories) {
         const QString label = QString::fromLatin1(category.label);
         const QString query = QString::fromLatin1(category.query);
         QPushButton *chip = choiceChip(label, QStringLiteral("categoryChip_") + label);
+        chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         connect(chip, &QPushButton::clicked, this, [this, label, query] { runSearch(query, label); });
-        categories->addWidget(chip);
+        categories->addWidget(chip, int(m_categoryChips.size()) / 3, int(m_categoryChips.size()) % 3);
         m_categoryChips.append(chip);
     }
-    categories->addStretch();
-    fitStripHeight(categoryStrip);
-    m_panel->addWidget(categoryStrip);
+    m_panel->addWidget(categoryBox);
 
     m_pinCard = new ui::Card;
     m_pinCard->setObjectName(QStringLiteral("pinCard"));

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QCoreApplication>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -147,7 +149,8 @@ PlaceSheet::PlaceSheet(TripContext ctx, MapPlace place, std::optional<qint64> lo
     m_fields->setSpacing(8);
     column->addLayout(m_fields);
 
-    auto *links = new QHBoxLayout;
+    auto *links = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttonRows.append(links);
     links->setSpacing(8);
     auto *openMaps = ui::filledButton(QStringLiteral("Open in Apple Maps"));
     openMaps->setObjectName(QStringLiteral("openMapsButton"));
@@ -160,7 +163,8 @@ PlaceSheet::PlaceSheet(TripContext ctx, MapPlace place, std::optional<qint64> lo
     links->addWidget(directions);
     column->addLayout(links);
 
-    auto *adds = new QHBoxLayout;
+    auto *adds = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttonRows.append(adds);
     adds->setSpacing(8);
     m_addItinerary = ui::filledButton(QStringLiteral("Add to itinerary"));
     m_addItinerary->setObjectName(QStringLiteral("addToItineraryButton"));
@@ -213,6 +217,33 @@ QCoro::Task<> PlaceSheet::fetchDetails()
     m_loadingDetails = false;
     renderFields();
     renderReviews();
+    remeasure();
+}
+
+void PlaceSheet::remeasure()
+{
+    // The sheet's scroll area keeps it at least this tall, so rows added or stacked after it
+    // opened are scrolled to rather than squeezed.
+    QLayout *column = layout();
+    const int width = qMax(this->width(), 1);
+    setMinimumHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalMinimumSize().height());
+}
+
+void PlaceSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Each pair of buttons sits side by side when both fit, one above the other otherwise.
+    for (QBoxLayout *row : std::as_const(m_buttonRows)) {
+        int needed = -row->spacing();
+        for (int i = 0; i < row->count(); ++i) {
+            if (QWidget *button = row->itemAt(i)->widget())
+                needed += button->sizeHint().width() + row->spacing();
+        }
+        const auto direction = needed <= event->size().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row->direction() != direction)
+            row->setDirection(direction);
+    }
+    remeasure();
 }
 
 void PlaceSheet::renderFields()

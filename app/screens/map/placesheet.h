@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -32,6 +33,9 @@ public:
     // Opens the sheet over `context` and completes when it has closed.
     static QCoro::Task<> show(QWidget *context, TripContext ctx, MapPlace place, std::optional<qint64> locationId);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<> fetchDetails();
     QCoro::Task<> addTo(QString kind, Json entry, QString doneText);
@@ -39,6 +43,7 @@ private:
     void addToIdeas();
     void launch(const QUrl &url);
     void setBusy(bool busy);
+    void remeasure();
     void renderFields();
     void renderReviews();
     QWidget *reviewBlock(const QString &label, const std::optional<SourceReviews> &reviews);
@@ -53,6 +58,7 @@ private:
     bool m_detailsFailed = false;
     bool m_busy = false;
 
+    QList<QBoxLayout *> m_buttonRows;
     QVBoxLayout *m_fields = nullptr;
     QVBoxLayout *m_reviews = nullptr;
     QPushButton *m_addItinerary = nullptr;
