@@ -2,7 +2,7 @@
 // when a screen opened from a tile closes, overlapping loads and contexts that follow the hub.
 
 #include "app/screens/common/triphomebutton.h"
-#include "app/screens/trip/placeholders/mapscreen.h"
+#include "app/screens/map/mapscreen.h"
 #include "app/screens/trip/tripcontext.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/screens/trip/tripshell.h"
