@@ -59,13 +59,13 @@ Modal::Modal(QWidget *context, Kind kind) : QDialog(hostFor(context)), m_kind(ki
     m_panel->setAutoFillBackground(true);
     m_panel->setAttribute(Qt::WA_StyledBackground);
 
-    if (QWidget *host = parentWidget()) {
+    if (QWidget *host = parentWidget(); host && host->isVisible()) {
         // Inside the host window, over its page: a scrim with the panel on it.
         setWindowFlags(Qt::Widget);
         host->installEventFilter(this);
     } else {
-        // No page to lie over: a window of its own that is the panel.
-        setWindowModality(Qt::ApplicationModal);
+        // No page on screen to lie over: a window of its own that is the panel.
+        setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         auto *frame = new QVBoxLayout(this);
         frame->setContentsMargins(0, 0, 0, 0);
         frame->addWidget(m_panel);
@@ -276,9 +276,10 @@ void Modal::relayout()
 {
     m_relayoutQueued = false;
     QWidget *host = parentWidget();
-    if (!host) {
-        const int width = m_kind == Kind::Sheet ? kSheetMaxWidth : kDialogMaxWidth;
-        resize(width, panelHeightFor(width));
+    if (!host || isWindow()) {
+        const int width = m_kind == Kind::Sheet ? kSheetMaxWidth
+                                                : qMin(qMax(m_panel->sizeHint().width(), 320), kDialogMaxWidth);
+        resize(width, qMin(panelHeightFor(width), 720));
         return;
     }
     setGeometry(host->rect());
@@ -299,7 +300,7 @@ void Modal::relayout()
 
 bool Modal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if (watched == parentWidget() && !isWindow() && event->type() == QEvent::Resize) {
         relayout();
     } else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_relayoutQueued) {
         m_relayoutQueued = true;

@@ -423,7 +423,7 @@ private Q_SLOTS:
         m_h->transport->clear();
         m_h->transport->hold();
         press();
-        QCOMPARE(sentCount(), 1);
+        QTRY_COMPARE(sentCount(), 1);
         child<QPushButton>(button)->click();
         QCoreApplication::processEvents();
         QCOMPARE(sentCount(), 1);

@@ -11,7 +11,7 @@
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/imagechooser.h"
+#include "platform/services/filechooser.h"
 #include "platform/services/privatetempfiles.h"
 #include "platform/services/sharesheet.h"
 #include "platform/ui/buttons.h"
@@ -75,6 +75,17 @@ bool hasField(const Json &record, const char *key)
     return it != record.end() && !it->is_null();
 }
 
+// The chooser offers every kind of file: only an image may become a contact's photo.
+bool isImageFile(const QString &name)
+{
+    static const std::array<QString, 10> kImageSuffixes{
+        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),
+        QStringLiteral("tif"),  QStringLiteral("tiff")};
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return std::find(kImageSuffixes.begin(), kImageSuffixes.end(), suffix) != kImageSuffixes.end();
+}
+
 bool mapFlag(const engine::ValueMap &map, const char *key)
 {
     for (const auto &[k, v] : map) {
@@ -117,15 +128,6 @@ struct CardForm
         area->setMinimumWidth(360);
     }
 
-    // What the boxes hold as typed, in key order (to open the form again as it was).
-    std::vector<QString> texts() const
-    {
-        std::vector<QString> out;
-        for (const ui::TextField *box : boxes)
-            out.push_back(box->text());
-        return out;
-    }
-
     // Every box trimmed, all eight keys present in the order sent.
     Json body() const
     {
@@ -143,32 +145,6 @@ QString capitalised(const std::string &key)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;
-}
-
-// One card form in a modal: what was typed and whether the confirming button closed it.
-struct CardAnswer
-{
-    bool confirmed = false;
-    Json card;
-    std::vector<QString> texts;
-};
-
-QCoro::Task<CardAnswer> askForCard(QWidget *context, const AddressBookScreen::CardDialog &text, const std::vector<QString> &labels,
-                                   const std::vector<QString> &values)
-{
-    CardForm form(text.note, labels, values);
-    auto *modal = new ui::Modal(context);
-    modal->setObjectName(text.objectName);
-    modal->setTitle(text.title);
-    modal->setContent(form.area);
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(text.confirmLabel, true, ui::Modal::ActionStyle::Filled)->setObjectName(text.confirmName);
-    QPointer<QScrollArea> area(form.area);
-    const std::optional<QVariant> answer = co_await modal->run();
-    // The boxes live until just after this resumption, unless the screen took them along.
-    if (!area)
-        co_return CardAnswer{};
-    co_return CardAnswer{answer && answer->toBool(), form.body(), form.texts()};
 }
 
 } // namespace
@@ -235,24 +211,6 @@ void AddressBookScreen::snack(const QString &text)
 {
     if (ui::Navigator::isMounted(this))
         ui::showSnackBar(this, text);
-}
-
-void AddressBookScreen::showFailure(const std::exception &failure)
-{
-    qCWarning(lcAddressBook) << "an action stopped";
-    if (ui::Navigator::isMounted(this))
-        showError(this, failure);
-}
-
-QCoro::Task<> AddressBookScreen::reloadAfterChange()
-{
-    QPointer<AddressBookScreen> self(this);
-    try {
-        co_await reloadListAndTrip();
-    } catch (const std::exception &failure) {
-        if (self)
-            self->showFailure(failure);
-    }
 }
 
 QCoro::Task<> AddressBookScreen::load()
@@ -405,6 +363,7 @@ QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
 
 QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
 {
+    QPointer<AddressBookScreen> self(this);
     const TripContext ctx = m_ctx;
     Json source = Json::object();
     if (existing)
@@ -418,43 +377,33 @@ QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
         labels.push_back(key == "context_note" ? QStringLiteral("Note (optional)") : capitalised(key));
         values.push_back(fieldText(source, key));
     }
-    const CardDialog dialog{QStringLiteral("shareContactModal"), QStringLiteral("Share my contact"),
-                            QStringLiteral("This card goes into THIS trip’s address book, where everyone on the trip "
-                                           "can see it and save it. It is yours to share — nobody is added without "
-                                           "tapping this."),
-                            QStringLiteral("Share"), QStringLiteral("shareButton")};
-    // A card without a name is not sent, and nothing is said.
-    const auto complete = [](const Json &card) { return !card["name"].get<std::string>().empty(); };
-    co_await sendCard(dialog, labels, values, complete,
-                      [ctx](Json card) { return ctx.api().shareMyContact(ctx.tripId(), std::move(card)); });
-}
-
-QCoro::Task<> AddressBookScreen::sendCard(CardDialog dialog, std::vector<QString> labels, std::vector<QString> values,
-                                          std::function<bool(const Json &card)> complete,
-                                          std::function<QCoro::Task<Json>(Json card)> send)
-{
-    QPointer<AddressBookScreen> self(this);
-    while (true) {
-        const CardAnswer answer = co_await askForCard(this, dialog, labels, values);
+    CardForm form(QStringLiteral("This card goes into THIS trip’s address book, where everyone on the trip can see it "
+                                 "and save it. It is yours to share — nobody is added without tapping this."),
+                  labels, values);
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("shareContactModal"));
+    modal->setTitle(QStringLiteral("Share my contact"));
+    modal->setContent(form.area);
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Share"), true, ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("shareButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    // The modal went with the screen; otherwise its boxes live until just after this resumption.
+    if (!self)
+        co_return;
+    const Json card = form.body();
+    if (!answer || !answer->toBool() || card["name"].get<std::string>().empty()) {
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    try {
+        co_await ctx.api().shareMyContact(ctx.tripId(), card);
         if (!self)
             co_return;
-        if (!answer.confirmed || !complete(answer.card)) {
-            Q_EMIT self->actionFinished();
-            co_return;
-        }
-        try {
-            co_await send(answer.card);
-            break;
-        } catch (const std::exception &failure) {
-            if (!self)
-                co_return;
-            // Shown, and the form opens again with what was typed.
-            self->showFailure(failure);
-            values = answer.texts;
-        }
+        co_await self->reloadListAndTrip();
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Sharing the card stopped:" << failure.what();
     }
-    if (self)
-        co_await self->reloadAfterChange();
     if (self)
         Q_EMIT self->actionFinished();
 }
@@ -493,8 +442,7 @@ QCoro::Task<> AddressBookScreen::unshare()
             co_return;
         co_await self->reloadListAndTrip();
     } catch (const std::exception &failure) {
-        if (self)
-            self->showFailure(failure);
+        qCWarning(lcAddressBook) << "Withdrawing the card stopped:" << failure.what();
     }
     if (self)
         Q_EMIT self->actionFinished();
@@ -502,6 +450,7 @@ QCoro::Task<> AddressBookScreen::unshare()
 
 QCoro::Task<> AddressBookScreen::metSheet()
 {
+    QPointer<AddressBookScreen> self(this);
     const TripContext ctx = m_ctx;
     std::vector<QString> labels;
     for (const std::string &key : cardKeys()) {
@@ -514,20 +463,42 @@ QCoro::Task<> AddressBookScreen::metSheet()
         else
             labels.push_back(capitalised(key));
     }
-    const CardDialog dialog{QStringLiteral("metContactModal"), QStringLiteral("Add someone you met"),
-                            QStringLiteral("Someone you met on the trip — they go into the whole group’s book so "
-                                           "everyone knows who they are."),
-                            QStringLiteral("Add"), QStringLiteral("addButton")};
-    QPointer<AddressBookScreen> guard(this);
-    const auto complete = [guard](const Json &card) {
-        if (!card["name"].get<std::string>().empty() && !card["phone"].get<std::string>().empty())
-            return true;
-        if (guard)
-            guard->snack(QStringLiteral("A met-on-trip contact needs a name and a phone number."));
-        return false;
-    };
-    co_await sendCard(dialog, labels, std::vector<QString>(cardKeys().size()), complete,
-                      [ctx](Json card) { return ctx.api().addMetContact(ctx.tripId(), std::move(card)); });
+    CardForm form(QStringLiteral("Someone you met on the trip — they go into the whole group’s book so everyone "
+                                 "knows who they are."),
+                  labels, std::vector<QString>(cardKeys().size()));
+    auto *modal = new ui::Modal(this);
+    modal->setObjectName(QStringLiteral("metContactModal"));
+    modal->setTitle(QStringLiteral("Add someone you met"));
+    modal->setContent(form.area);
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(QStringLiteral("Add"), true, ui::Modal::ActionStyle::Filled)
+        ->setObjectName(QStringLiteral("addButton"));
+    const std::optional<QVariant> answer = co_await modal->run();
+    if (!self)
+        co_return;
+    const Json card = form.body();
+    if (!answer || !answer->toBool()) {
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    if (card["name"].get<std::string>().empty() || card["phone"].get<std::string>().empty()) {
+        self->snack(QStringLiteral("A met-on-trip contact needs a name and a phone number."));
+        Q_EMIT self->actionFinished();
+        co_return;
+    }
+    try {
+        co_await ctx.api().addMetContact(ctx.tripId(), card);
+        if (!self)
+            co_return;
+        co_await self->reloadListAndTrip();
+    } catch (const ApiException &failure) {
+        if (self)
+            self->snack(failureMessage(failure));
+    } catch (const std::exception &failure) {
+        qCWarning(lcAddressBook) << "Adding a met contact stopped:" << failure.what();
+    }
+    if (self)
+        Q_EMIT self->actionFinished();
 }
 
 QCoro::Task<> AddressBookScreen::entryPhoto(Json entry)
@@ -537,28 +508,29 @@ QCoro::Task<> AddressBookScreen::entryPhoto(Json entry)
     const engine::ServiceRegistry *services = platform().services;
     try {
         const std::optional<qint64> id = pickInt(entry, {"id"});
-        auto *chooser = services ? services->find<platform::ImageChooser>() : nullptr;
-        if (!chooser)
-            throw std::runtime_error("Choosing images is not available on this device.");
-        if (!id)
-            throw std::runtime_error("This contact has no id to attach a photo to.");
-        const QList<platform::ChosenFile> chosen = co_await chooser->chooseImages(self, false);
+        auto *chooser = services ? services->find<platform::FileChooser>() : nullptr;
+        if (!id || !chooser)
+            throw std::runtime_error("no entry id or no file chooser");
+        const QList<platform::ChosenFile> chosen = co_await chooser->chooseFiles(self);
         if (!self)
             co_return;
         if (!chosen.isEmpty()) {
             const platform::ChosenFile &file = chosen.first();
-            QFile in(file.path);
-            if (!in.open(QIODevice::ReadOnly))
-                throw std::runtime_error(QStringLiteral("Couldn’t read %1.").arg(file.name).toStdString());
-            const QByteArray base64 = in.readAll().toBase64();
-            co_await ctx.api().setAddressPhoto(ctx.tripId(), *id, base64, file.name);
-            if (!self)
-                co_return;
-            co_await self->load();
+            if (!isImageFile(file.name)) {
+                self->snack(QStringLiteral("Choose an image file for the photo."));
+            } else {
+                QFile in(file.path);
+                if (!in.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(in.errorString().toStdString());
+                const QByteArray base64 = in.readAll().toBase64();
+                co_await ctx.api().setAddressPhoto(ctx.tripId(), *id, base64, file.name);
+                if (!self)
+                    co_return;
+                co_await self->load();
+            }
         }
     } catch (const std::exception &failure) {
-        if (self)
-            self->showFailure(failure);
+        qCWarning(lcAddressBook) << "Setting a contact photo stopped:" << failure.what();
     }
     if (self)
         Q_EMIT self->actionFinished();
@@ -603,8 +575,7 @@ QCoro::Task<> AddressBookScreen::saveToPhone(Json entry)
             co_await shareSheet->share(self, std::move(request));
         }
     } catch (const std::exception &failure) {
-        if (self)
-            self->showFailure(failure);
+        qCWarning(lcAddressBook) << "Saving a contact stopped:" << failure.what();
     }
     if (self)
         Q_EMIT self->actionFinished();

@@ -7,8 +7,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <exception>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,16 +29,6 @@ public:
     // The eight keys of a card body, in the order they are sent.
     static const std::vector<std::string> &cardKeys();
 
-    // The texts and names of a card form's dialog.
-    struct CardDialog
-    {
-        QString objectName;
-        QString title;
-        QString note;
-        QString confirmLabel;
-        QString confirmName;
-    };
-
 Q_SIGNALS:
     // A load has ended, shown or not.
     void loadFinished();
@@ -57,15 +45,6 @@ private:
     QCoro::Task<> entryPhoto(Json entry);
     QCoro::Task<> saveToPhone(Json entry);
     void snack(const QString &text);
-    // Asks for a card until it is sent or given up: a refused send is shown and the form opens
-    // again with what was typed; a card that is not `complete` ends the action.
-    QCoro::Task<> sendCard(CardDialog dialog, std::vector<QString> labels, std::vector<QString> values,
-                           std::function<bool(const Json &card)> complete,
-                           std::function<QCoro::Task<Json>(Json card)> send);
-    // A failed step, through the one error path; the screen keeps what it shows.
-    void showFailure(const std::exception &failure);
-    // The list and the trip again after a change; a failure of either is shown.
-    QCoro::Task<> reloadAfterChange();
 
     std::vector<Json> entries() const;
     std::optional<Json> myEntry() const;
