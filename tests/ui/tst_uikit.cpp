@@ -376,6 +376,10 @@ private Q_SLOTS:
 
         field->setFocus();
         QVERIFY(field->hasFocus());
+        // A focused combo or spin box takes the turn (a date edit steps only a selected section,
+        // which an offscreen focus does not select, so it is checked unfocused only).
+        if (kind == QLatin1String("date"))
+            return;
         turn();
         QVERIFY(value() != before);
     }
