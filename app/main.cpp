@@ -1,7 +1,6 @@
 #include "app/core/apiclient.h"
 #include "app/core/networktransport.h"
 #include "app/keychainstore.h"
-#include "app/screens/tripshome/tripshomescreen.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "app/wayvaultapp.h"
@@ -32,7 +31,5 @@ extern "C" Q_DECL_EXPORT QWidget *roamwell_app_main(const engine::AppContext *co
         context->services ? context->services->find<platform::PreferenceStore>() : nullptr;
     auto session = std::make_unique<Session>(std::move(api), std::make_shared<KeychainStore>(), prefs);
     session->setPlatform(context);
-    auto *root = new WayvaultApp(std::move(session));
-    root->setTripsHomeFactory([](Session &signedIn) -> QWidget * { return new TripsHomeScreen(signedIn); });
-    return root;
+    return new WayvaultApp(std::move(session));
 }

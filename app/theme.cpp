@@ -59,6 +59,8 @@ QWidget { font-size: 15px; }
 ui--Page, QWidget#pageBodyArea, QWidget#scrollColumnViewport, QScrollArea, QDialog { background: @surface; }
 QWidget#pageTitleBar { background: @surface; color: @ink; }
 QLabel#pageTitle { font-size: 22px; font-weight: 800; color: @ink; }
+ui--Modal { background: transparent; }
+QFrame#modalPanel { background: @surface; border-radius: 24px; }
 QLabel#modalTitle { font-size: 22px; font-weight: 700; color: @ink; }
 QLabel { color: @ink; }
 QLabel[role="secondary"] { color: @muted; }

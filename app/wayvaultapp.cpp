@@ -1,16 +1,13 @@
 #include "app/wayvaultapp.h"
 
-#include "app/screens/account/accountscreen.h"
 #include "app/screens/auth/authscreen.h"
+#include "app/screens/tripshome/tripshomescreen.h"
 #include "app/screens/common/messages.h"
 #include "app/session.h"
 #include "platform/ui/firstpaint.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/page.h"
 #include "platform/ui/spinner.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QVBoxLayout>
@@ -29,24 +26,6 @@ QWidget *spinnerPage()
     return page;
 }
 
-// Stands in for the trips list until it is built: the signed-in home with its way to the
-// account screen.
-QWidget *interimTripsHome(Session &session)
-{
-    auto *page = new ui::Page;
-    page->setObjectName(QStringLiteral("TripsHomeScreen"));
-    page->setTitle(QStringLiteral("My Trips"));
-    auto *account = new QAction(ui::icon(QStringLiteral("account_circle")), QStringLiteral("Account"), page);
-    account->setObjectName(QStringLiteral("accountAction"));
-    QObject::connect(account, &QAction::triggered, page, [page, &session] {
-        if (auto *nav = ui::Navigator::of(page))
-            nav->open(new AccountScreen(session));
-    });
-    page->addTitleAction(account);
-    page->setBody(new QWidget);
-    return page;
-}
-
 QCoro::Task<> runRestore(Session &session)
 {
     try {
@@ -60,7 +39,7 @@ QCoro::Task<> runRestore(Session &session)
 } // namespace
 
 WayvaultApp::WayvaultApp(std::unique_ptr<Session> session, QWidget *parent)
-    : QWidget(parent), m_session(std::move(session)), m_tripsHome(interimTripsHome)
+    : QWidget(parent), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("WayvaultApp"));
     setWindowTitle(QStringLiteral("Roamwell"));
@@ -112,7 +91,7 @@ void WayvaultApp::applyHomeRule()
         m_navigator->setHome(new AuthScreen(*m_session));
         break;
     case Home::Trips:
-        m_navigator->setHome(m_tripsHome(*m_session));
+        m_navigator->setHome(new TripsHomeScreen(*m_session));
         break;
     }
 }

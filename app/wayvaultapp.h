@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class Session;
@@ -18,7 +17,6 @@ class WayvaultApp final : public QWidget
     Q_OBJECT
 public:
     enum class Home { Spinner, SignIn, Trips };
-    using TripsHomeFactory = std::function<QWidget *(Session &)>;
 
     explicit WayvaultApp(std::unique_ptr<Session> session, QWidget *parent = nullptr);
     ~WayvaultApp() override;
@@ -27,14 +25,10 @@ public:
     ui::Navigator *navigator() const { return m_navigator; }
     Home home() const { return m_home; }
 
-    // What the signed-in home is made of (the trips list); set before the session signs in.
-    void setTripsHomeFactory(TripsHomeFactory factory) { m_tripsHome = std::move(factory); }
-
 private:
     void applyHomeRule();
 
     std::unique_ptr<Session> m_session;
     ui::Navigator *m_navigator = nullptr;
     Home m_home = Home::Spinner;
-    TripsHomeFactory m_tripsHome;
 };

@@ -161,3 +161,10 @@ Json subMap(const Json &value, std::string_view key)
     const Json *v = entry(value, key);
     return v && v->is_object() ? *v : Json::object();
 }
+
+std::optional<qint64> createdItemId(const Json &reply)
+{
+    if (const auto id = pickInt(reply, {"id"}))
+        return id;
+    return pickInt(subMap(reply, "item"), {"id"});
+}

@@ -35,5 +35,8 @@ std::vector<Json> asMapList(const Json &value);
 // The entry under key when value is a map and that entry is a map; otherwise an empty map.
 Json subMap(const Json &value, std::string_view key);
 
+// The id a create reply names: its own "id", else the "id" of its "item" map.
+std::optional<qint64> createdItemId(const Json &reply);
+
 // A number (integer or fractional) as a fractional value; nothing for other values.
 std::optional<double> jsonNumber(const Json &value);

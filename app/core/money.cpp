@@ -2,6 +2,8 @@
 
 #include "app/core/numbertext.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 std::optional<qint64> dollarsToCents(const QString &text)
@@ -14,4 +16,24 @@ std::optional<qint64> dollarsToCents(const QString &text)
     if (!std::isfinite(cents) || cents < -9223372036854775808.0 || cents >= 9223372036854775808.0)
         return std::nullopt;
     return qint64(cents);
+}
+
+TypedAmount readAmount(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (const auto cents = dollarsToCents(text))
+        return TypedAmount{cents, false};
+    if (parseDecimal(text))
+        return TypedAmount{std::nullopt, true};
+    // Spellings of a number that name no finite amount.
+    static const QRegularExpression notFinite(
+        QStringLiteral(R"(^[+-]?(NaN|Infinity|(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)$)"));
+    if (notFinite.match(text).hasMatch())
+        return TypedAmount{std::nullopt, true};
+    return TypedAmount{};
+}
+
+QString amountOutOfRangeText()
+{
+    return QStringLiteral("That amount is too large to save.");
 }

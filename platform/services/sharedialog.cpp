@@ -1,5 +1,7 @@
 #include "platform/services/sharedialog.h"
 
+#include "platform/ui/snackbarhost.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -78,10 +80,12 @@ std::optional<QString> writeAtomically(const QString &path, const QByteArray &by
     return std::nullopt;
 }
 
+// The user's documents folder when there is one; proposing a folder that does not exist would
+// make the save fail.
 QString saveFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -166,8 +170,12 @@ QCoro::Task<ShareOutcome> ShareDialog::run()
     QPointer<ShareDialog> self(this);
     open();
     const std::optional<ShareOutcome> outcome = co_await m_done;
-    if (self)
+    if (self) {
+        // Copying and saving leave no other trace: say that they worked.
+        if (!self->m_confirmation.isEmpty())
+            ui::showSnackBar(self->parentWidget(), self->m_confirmation);
         self->deleteLater();
+    }
     co_return outcome.value_or(ShareOutcome::cancelled());
 }
 
@@ -208,6 +216,7 @@ void ShareDialog::copy()
         data->setText(m_request.files.join(u'\n'));
     }
     clipboard->setMimeData(data);
+    m_confirmation = QStringLiteral("Copied to the clipboard.");
     succeed();
 }
 
@@ -254,6 +263,7 @@ QCoro::Task<> ShareDialog::saveAs()
             co_return;
         }
     }
+    m_confirmation = QStringLiteral("Saved to %1.").arg(QDir::toNativeSeparators(*target));
     succeed();
 }
 

@@ -58,6 +58,8 @@ private:
     UrlOpener m_openUrl;
     QLabel *m_error = nullptr;
     QString m_lastError;
+    // What a copy or a save did, said once the dialog has closed.
+    QString m_confirmation;
     bool m_saving = false;
     ui::Completion<ShareOutcome> m_done;
 };

@@ -8,12 +8,18 @@ namespace ui {
 namespace {
 QPushButton *make(const QString &text, const char *variant, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(literalText(text), parent);
     button->setProperty("variant", QString::fromLatin1(variant));
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
+}
+
+QString literalText(const QString &text)
+{
+    QString out = text;
+    return out.replace(u'&', QStringLiteral("&&"));
 }
 
 QPushButton *filledButton(const QString &text, QWidget *parent)

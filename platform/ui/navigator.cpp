@@ -1,6 +1,7 @@
 #include "platform/ui/navigator.h"
 
 #include "platform/ui/snackbarhost.h"
+#include "platform/ui/wheelguard.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -16,6 +17,7 @@ const char *const kRetiredProperty = "ui_retired";
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
     m_snackBars = new SnackBarHost(this);
+    WheelGuard::ensureInstalled();
 }
 
 Navigator::~Navigator()

@@ -1,5 +1,7 @@
 #include "platform/ui/segmentedcontrol.h"
 
+#include "platform/ui/buttons.h"
+
 #include "platform/ui/icons.h"
 
 #include <QButtonGroup>
@@ -28,7 +30,7 @@ SegmentedControl::SegmentedControl(QWidget *parent) : QWidget(parent)
 
 QPushButton *SegmentedControl::addSegment(const QString &label, const QVariant &value)
 {
-    auto *button = new QPushButton(label, this);
+    auto *button = new QPushButton(literalText(label), this);
     button->setCheckable(true);
     button->setAutoDefault(false);
     button->setIconSize(QSize(18, 18));

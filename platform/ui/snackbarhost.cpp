@@ -13,6 +13,8 @@ SnackBarHost::SnackBarHost(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
+    // It only informs: a click on it goes to the control beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     m_label = new QLabel(this);

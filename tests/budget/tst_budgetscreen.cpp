@@ -362,6 +362,22 @@ private Q_SLOTS:
         QCOMPARE(bodyJson(sent[2])["data_base64"], Json(QByteArrayLiteral("second").toBase64().toStdString()));
     }
 
+    void createReplyWithoutIdNamesTheReceiptsNotSent()
+    {
+        m_createReply = Json{{"ok", true}};
+        QCoro::Task<> task = m_screen->expenseSheet();
+        setField(QStringLiteral("expenseName"), QStringLiteral("Coffee"));
+        setField(QStringLiteral("expenseAmount"), QStringLiteral("3"));
+        QVERIFY(browseReceipt(QStringLiteral("a.jpg"), QByteArrayLiteral("first")));
+        QVERIFY(browseReceipt(QStringLiteral("b.pdf"), QByteArrayLiteral("second")));
+        QVERIFY(clickSave());
+        QVERIFY(runTask(std::move(task)).value);
+        QCOMPARE(requests(), QStringList({QStringLiteral("POST /trips/42/items/expenses"), QStringLiteral("GET /trips/42")}));
+        QTRY_COMPARE(m_messages, QStringList({QStringLiteral("Saved, but the server did not say which entry it made, so "
+                                                             "these were not attached: a.jpg, b.pdf. Open the entry "
+                                                             "and add them again.")}));
+    }
+
     void removingOnePendingReceiptKeepsItsNamesake()
     {
         QCoro::Task<> task = m_screen->expenseSheet();
@@ -392,7 +408,6 @@ private Q_SLOTS:
         QTest::newRow("letters") << QStringLiteral("twelve") << qint64(0);
         QTest::newRow("negative") << QStringLiteral("-4") << qint64(-400);
         QTest::newRow("empty") << QString() << qint64(0);
-        QTest::newRow("infinite") << QStringLiteral("1e400") << qint64(0);
     }
     void amountText()
     {
@@ -405,6 +420,32 @@ private Q_SLOTS:
         QVERIFY(runTask(std::move(task)).value);
         QCOMPARE(requests().value(0), QStringLiteral("POST /trips/42/items/expenses"));
         QCOMPARE(bodyJson(m_transport->requests()[0])["amount_cents"], Json(cents));
+    }
+
+    // An amount that reads as a number but has no cents is refused with the sheet still open;
+    // nothing is sent and what was typed stays.
+    void amountWithoutCentsIsRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("too-large") << QStringLiteral("99999999999999999999");
+        QTest::newRow("too-large-negative") << QStringLiteral("-99999999999999999999");
+        QTest::newRow("infinite") << QStringLiteral("1e400");
+    }
+    void amountWithoutCentsIsRefused()
+    {
+        QFETCH(QString, text);
+        QCoro::Task<> task = m_screen->expenseSheet();
+        setField(QStringLiteral("expenseName"), QStringLiteral("Yacht"));
+        setField(QStringLiteral("expenseAmount"), text);
+        QVERIFY(clickSave());
+        QTRY_COMPARE(m_messages, QStringList({QStringLiteral("That amount is too large to save.")}));
+        ui::Modal *modal = openModal(QStringLiteral("expenseModal"));
+        QVERIFY(modal);
+        QCOMPARE(inModal<ui::TextField>(QStringLiteral("expenseModal"), QStringLiteral("expenseAmount"))->text(), text);
+        QVERIFY(m_transport->requests().isEmpty());
+        modal->dismiss();
+        QVERIFY(runTask(std::move(task)).value);
+        QVERIFY(m_transport->requests().isEmpty());
     }
 
     void blankNameOrDismissSavesNothing()
@@ -597,16 +638,31 @@ private Q_SLOTS:
         QVERIFY(m_tempFiles->files().isEmpty());
     }
 
-    void exportFailingAfterTheServerIsQuiet()
+    // A step after the server's answer that fails says so: the export did not happen.
+    void exportFailingAfterTheServerIsShown_data()
     {
-        m_tempFiles->setFailure(QStringLiteral("disk full"));
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("csv-file-write") << QStringLiteral("exportCsvRow") << QStringLiteral("file");
+        QTest::newRow("csv-share-sheet") << QStringLiteral("exportCsvRow") << QStringLiteral("share");
+        QTest::newRow("pdf-share") << QStringLiteral("exportPdfRow") << QStringLiteral("pdf");
+    }
+    void exportFailingAfterTheServerIsShown()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, failing);
+        if (failing == QLatin1String("file"))
+            m_tempFiles->setFailure(QStringLiteral("disk full"));
+        else if (failing == QLatin1String("share"))
+            m_shareSheet->setOutcome(platform::ShareOutcome::failed(QStringLiteral("disk full")));
+        else
+            m_pdfShare->setOutcome(platform::ShareOutcome::failed(QStringLiteral("disk full")));
         QCoro::Task<> task = m_screen->exportSheet();
-        QTest::mouseClick(inModal<QAbstractButton>(QStringLiteral("exportModal"), QStringLiteral("exportCsvRow")),
-                          Qt::LeftButton);
+        QTest::mouseClick(inModal<QAbstractButton>(QStringLiteral("exportModal"), row), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
-        QCoreApplication::processEvents();
-        QVERIFY(m_messages.isEmpty());
-        QVERIFY(m_shareSheet->requests().isEmpty());
+        QTRY_COMPARE(m_messages, QStringList({QStringLiteral("Couldn’t finish the export: disk full")}));
+        if (failing == QLatin1String("file"))
+            QVERIFY(m_shareSheet->requests().isEmpty());
     }
 };
 

@@ -7,6 +7,8 @@
 #include "platform/services/privatetempfilesplugin.h"
 #include "platform/services/sharedialog.h"
 #include "platform/services/sharesheetplugin.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snackbarhost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -175,6 +178,74 @@ private Q_SLOTS:
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArrayLiteral("x,y\n1,2\n"));
+    }
+
+    // "Save as…" proposes the documents folder only when it is there, else the home folder.
+    void saveAsProposesAFolderThatExists_data()
+    {
+        QTest::addColumn<bool>("documentsExist");
+        QTest::newRow("documents") << true;
+        QTest::newRow("home-without-documents") << false;
+    }
+    void saveAsProposesAFolderThatExists()
+    {
+        QFETCH(bool, documentsExist);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (documentsExist)
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        const QString source = writeFile(QStringLiteral("expenses-9.csv"), "1");
+        ShareDialog *dialog = dialogFor({QString(), QString(), {source}});
+        QString suggested;
+        dialog->setSaveLocationChooser([&](QWidget *, QString path, bool) -> QCoro::Task<std::optional<QString>> {
+            suggested = path;
+            co_return std::nullopt;
+        });
+        auto task = dialog->run();
+        click(dialog, "shareSaveButton");
+        QTRY_VERIFY(!suggested.isEmpty());
+        const QString folder = documentsExist ? home.filePath(QStringLiteral("Documents")) : home.path();
+        QCOMPARE(suggested, folder + QStringLiteral("/expenses-9.csv"));
+        dialog->reject();
+        QCOMPARE(runTask(std::move(task)).value->status, ShareOutcome::Status::Cancelled);
+    }
+
+    // A copy or a save that worked is said on the page that shared, once the dialog has closed.
+    void copyAndSaveSayTheyWorked_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("copy") << QStringLiteral("shareCopyButton") << QStringLiteral("Copied to the clipboard.");
+        QTest::newRow("save") << QStringLiteral("shareSaveButton") << QStringLiteral("Saved to %1.");
+    }
+    void copyAndSaveSayTheyWorked()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        ui::Navigator nav;
+        auto *page = new QWidget;
+        nav.setHome(page);
+        nav.resize(400, 300);
+        nav.show();
+        QStringList shown;
+        connect(nav.snackBars(), &ui::SnackBarHost::messageShown, this, [&](const QString &text) { shown << text; });
+        const QString target = m_dir.filePath(QStringLiteral("said.txt"));
+        auto *dialog = new ShareDialog({QStringLiteral("Line"), QString(), {}}, page);
+        dialog->setSaveLocationChooser([&](QWidget *, QString, bool) -> QCoro::Task<std::optional<QString>> {
+            co_return target;
+        });
+        auto task = dialog->run();
+        click(dialog, button.toLatin1().constData());
+        QVERIFY(runTask(std::move(task)).value->isShared());
+        QTRY_COMPARE(shown, QStringList({message.contains(u"%1") ? message.arg(QDir::toNativeSeparators(target)) : message}));
     }
 
     void saveAsIntoAMissingFolderFails()

@@ -59,7 +59,6 @@ class EndToEndTripsTest : public QObject
         auto api = std::make_unique<ApiClient>(std::make_shared<NetworkTransport>(), server.host);
         auto session = std::make_unique<Session>(std::move(api), std::make_shared<MemorySecureStore>(), &prefs);
         auto root = std::make_unique<WayvaultApp>(std::move(session));
-        root->setTripsHomeFactory([](Session &signedIn) -> QWidget * { return new TripsHomeScreen(signedIn); });
         root->resize(430, 932);
         root->show();
         return root;

@@ -4,7 +4,7 @@
 
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/fakefilechooser.h"
+#include "platform/services/fakeimagechooser.h"
 #include "platform/services/fakesharesheet.h"
 #include "platform/services/fakeurllauncher.h"
 #include "tests/people/peopletest.h"
@@ -26,13 +26,13 @@ struct FakePlatform
 {
     FakePlatform()
     {
-        services.publish(QStringLiteral("FilePickerPlugin"), &chooser);
+        services.publish(QStringLiteral("ImagePickerPlugin"), &chooser);
         services.publish(QStringLiteral("ShareSheetPlugin"), &shareSheet);
         services.publish(QStringLiteral("UrlLauncherPlugin"), &launcher);
         context.services = &services;
     }
 
-    platform::FakeFileChooser chooser;
+    platform::FakeImageChooser chooser;
     platform::FakeShareSheet shareSheet;
     platform::FakeUrlLauncher launcher;
     engine::ServiceRegistry services;

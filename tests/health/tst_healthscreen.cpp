@@ -250,7 +250,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->count(QStringLiteral("DELETE /health/contacts/4")), 1);
         settle();
         QVERIFY(dialog("contactDialog"));
-        QVERIFY(m_window->messages().isEmpty());
+        QTRY_COMPARE(m_window->messages(), QStringList{QStringLiteral("No")});
         dialog("contactDialog")->dismiss();
         settle();
         QCOMPARE(m_server->count(kHealth), 1);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         image.write("\x89PNG-bytes");
         image.close();
         m_server->on(QStringLiteral("POST /health/insurance-card/photo"), Json::object());
-        m_platform->chooser.setNextFiles({platform::ChosenFile{QStringLiteral("card.png"), image.fileName()}});
+        m_platform->chooser.queueImages({platform::ChosenFile{QStringLiteral("card.png"), image.fileName()}});
         open();
         QTRY_COMPARE(m_server->count(kHealth), 1);
         QTest::mouseClick(button("insuranceCardButton"), Qt::LeftButton);
@@ -273,6 +273,64 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body.value("photo_base64", std::string())),
                  QString::fromLatin1(QByteArray("\x89PNG-bytes").toBase64()));
         QCOMPARE(QString::fromStdString(body.value("photo_name", std::string())), QStringLiteral("card.png"));
+    }
+
+    // A refused save is shown and the dialog opens again with what was typed.
+    void refusedSaveIsShownAndKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("medication-add") << u"medicationDialog"_qs << u"POST /health/medications"_qs << u"medNameField"_qs;
+        QTest::newRow("contact-add") << u"contactDialog"_qs << u"POST /health/contacts"_qs << u"contactNameField"_qs;
+    }
+    void refusedSaveIsShownAndKeepsWhatWasTyped()
+    {
+        QFETCH(QString, dialogName);
+        QFETCH(QString, route);
+        QFETCH(QString, field);
+        m_server->on(route, 500, Json{{"error", "Storage is full"}});
+        open();
+        QTRY_COMPARE(m_server->count(kHealth), 1);
+        QTest::mouseClick(button(dialogName == u"medicationDialog"_qs ? "addMedicationButton" : "addContactButton"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(dialog(dialogName.toLatin1().constData()));
+        ui::Modal *modal = dialog(dialogName.toLatin1().constData());
+        modal->findChild<ui::TextField *>(field)->setText(QStringLiteral("Iron"));
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_window->messages(), QStringList{QStringLiteral("Storage is full")});
+        QTRY_VERIFY(dialog(dialogName.toLatin1().constData()));
+        QCOMPARE(dialog(dialogName.toLatin1().constData())->findChild<ui::TextField *>(field)->text(),
+                 QStringLiteral("Iron"));
+        QCOMPARE(m_server->count(route), 1);
+        dialog(dialogName.toLatin1().constData())->dismiss();
+    }
+
+    void failedCardUploadIsShown_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << true << u"Too big"_qs;
+        QTest::newRow("unreadable-file") << false << u"Couldn’t read card.png."_qs;
+    }
+    void failedCardUploadIsShown()
+    {
+        QFETCH(bool, readable);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile image(dir.filePath(QStringLiteral("card.png")));
+        if (readable) {
+            QVERIFY(image.open(QIODevice::WriteOnly));
+            image.write("png");
+            image.close();
+        }
+        m_server->on(QStringLiteral("POST /health/insurance-card/photo"), 413, Json{{"error", "Too big"}});
+        m_platform->chooser.queueImages({platform::ChosenFile{QStringLiteral("card.png"), image.fileName()}});
+        open();
+        QTRY_COMPARE(m_server->count(kHealth), 1);
+        QTest::mouseClick(button("insuranceCardButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_window->messages(), QStringList{message});
+        QCOMPARE(m_platform->chooser.multipleFlags(), QList<bool>({false}));
     }
 
     void memberWithoutIdOpensNothing()

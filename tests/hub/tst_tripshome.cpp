@@ -3,6 +3,7 @@
 
 #include "app/core/testing/recordingtransport.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/elidedlabel.h"
 #include "app/screens/trip/tripshell.h"
 #include "app/screens/tripshome/tripshomescreen.h"
 #include "app/theme.h"
@@ -24,8 +25,10 @@ namespace {
 QStringList labelTexts(QWidget *root, const QString &name)
 {
     QStringList out;
-    for (auto *label : root->findChildren<QLabel *>(name))
-        out.append(label->text());
+    for (auto *label : root->findChildren<QLabel *>(name)) {
+        const auto *elided = qobject_cast<ElidedLabel *>(label);
+        out.append(elided ? elided->fullText() : label->text());
+    }
     return out;
 }
 
@@ -136,6 +139,24 @@ private Q_SLOTS:
         QCOMPARE(hub->tripId(), qint64(5));
         QCOMPARE(m_nav->currentRouteName(), QString(kTripHomeRoute));
         QCOMPARE(m_transport->pendingRequest(0).url.path(), QStringLiteral("/travel/api/v1/trips/5"));
+    }
+
+    // A long name is cut with an ellipsis and the card stays inside the window.
+    void longTripNameElides()
+    {
+        const QString longName = QStringLiteral("The very long family reunion road trip along the whole Atlantic "
+                                                "coast and back again");
+        QVERIFY(answer(0, 200, bodyOf(Json{{"trips", Json::array({Json{{"id", 3}, {"name", longName.toStdString()}}})}})));
+        QCOMPARE(cards().size(), 1);
+        QCoreApplication::processEvents();
+        QWidget *card = cards().first();
+        QTRY_VERIFY(card->isVisible());
+        const QRect inWindow(card->mapTo(m_nav, QPoint(0, 0)), card->size());
+        QVERIFY2(inWindow.right() < m_nav->width(), "the card ends inside the window");
+        auto *name = card->findChild<ElidedLabel *>(QStringLiteral("tripName"));
+        QVERIFY(name);
+        QTRY_VERIFY(name->text().endsWith(u'…'));
+        QCOMPARE(name->fullText(), longName);
     }
 
     void emptyAndFailedLists()

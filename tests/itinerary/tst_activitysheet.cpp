@@ -100,7 +100,9 @@ class ActivitySheetTest : public QObject
     template<typename T>
     T *part(const char *name) const
     {
-        return sheet()->findChild<T *>(QString::fromLatin1(name));
+        // The sheet's Save and Delete sit in its modal's action row.
+        QWidget *root = ui::Modal::of(sheet()) ? static_cast<QWidget *>(ui::Modal::of(sheet())) : sheet();
+        return root->findChild<T *>(QString::fromLatin1(name));
     }
     ThingsToDoFinder *finder() const { return part<ThingsToDoFinder>("thingsToDoFinder"); }
     QString finderMessage() const

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->name(), QString());
         sheet->findChild<ui::TextField *>(QStringLiteral("nameField"))->setText(QStringLiteral("Tiles museum"));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QTRY_COMPARE(m_h->reloads, 1);
         QCOMPARE(m_h->calls(), QStringList({QStringLiteral("POST /travel/api/v1/trips/7/items/activities")}));
     }

@@ -10,10 +10,14 @@
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
 #include "platform/services/fakefilechooser.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/textfield.h"
 #include "tests/legsstays/legsstaystest.h"
+#include "tests/support/screenshot.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -226,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(trip.transport().requests().isEmpty());
 
         trip.transport().enqueue(reply(200, Json{{"id", 88}}));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
         trip.context().session().setPlatform(nullptr);
 
@@ -246,7 +250,9 @@ private Q_SLOTS:
         QCOMPARE(trip.reloads(), 1);
     }
 
-    void createReplyWithoutIdDropsPendingLinks()
+    // The entry exists but cannot be named: the trip shows it, and the links held for it are
+    // named in an error instead of vanishing.
+    void createReplyWithoutIdSaysWhatWasNotAttached()
     {
         TestTrip trip(fixture(QStringLiteral("trip.json")));
         auto *page = blankPage();
@@ -255,11 +261,75 @@ private Q_SLOTS:
         auto *sheet = window.sheet<LodgingSheet>();
         sheet->field(QStringLiteral("name"))->setText(QStringLiteral("Casa"));
         addLink(sheet->attachments(), QStringLiteral("Portal"), QStringLiteral("https://p.test"));
+        addLink(sheet->attachments(), QStringLiteral("Mail"), QStringLiteral("https://m.test"));
         trip.transport().enqueue(reply(200, Json{{"ok", true}}));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
         QCOMPARE(trip.requestLines(), QStringList{QStringLiteral("POST /trips/7/items/stays")});
         QCOMPARE(trip.reloads(), 1);
+        QTRY_COMPARE(window.messages(),
+                     QStringList{QStringLiteral("Saved, but the server did not say which entry it made, so these were "
+                                                "not attached: Portal, Mail. Open the entry and add them "
+                                                "again.")});
+    }
+
+    void createReplyWithoutIdAndNothingHeldIsQuiet()
+    {
+        TestTrip trip(fixture(QStringLiteral("trip.json")));
+        auto *page = blankPage();
+        Window window(page);
+        auto task = showLodgingSheet(page, trip.context());
+        auto *sheet = window.sheet<LodgingSheet>();
+        sheet->field(QStringLiteral("name"))->setText(QStringLiteral("Casa"));
+        trip.transport().enqueue(reply(200, Json{{"ok", true}}));
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY(runTask(std::move(task)).value);
+        QCOMPARE(trip.reloads(), 1);
+        QVERIFY(window.messages().isEmpty());
+    }
+
+    // The stay sheet over its page at two window sizes: a scrim over the whole page, the panel
+    // inside the window, Save in the action row below the scrolling body, focus on the first box;
+    // a wheel turn over the Type box scrolls the form and leaves Hotel alone.
+    void staySheetFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x900") << QSize(1280, 900);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void staySheetFitsTheWindow()
+    {
+        QFETCH(QSize, window);
+        TestTrip trip(fixture(QStringLiteral("trip.json")));
+        auto *page = blankPage();
+        Window shown(page);
+        shown.navigator()->resize(window);
+        auto task = showLodgingSheet(page, trip.context());
+        auto *sheet = shown.sheet<LodgingSheet>();
+        QVERIFY(sheet);
+        ui::Modal *modal = ui::Modal::of(sheet);
+        QVERIFY(modal);
+        QTRY_COMPARE(modal->geometry(), page->rect());
+        const QRect panel = modal->panel()->geometry();
+        QVERIFY(page->rect().contains(panel));
+        QVERIFY(panel.height() > page->height() / 2);
+        auto *save = modal->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        QVERIFY(save);
+        QVERIFY(!sheet->isAncestorOf(save));
+        QVERIFY(modal->panel()->rect().contains(QRect(save->mapTo(modal->panel(), QPoint(0, 0)), save->size())));
+        QCOMPARE(shown.navigator()->focusWidget(), sheet->field(QStringLiteral("name"))->lineEdit());
+        screenshot(shown.navigator(), QStringLiteral("stay-sheet-%1x%2").arg(window.width()).arg(window.height()));
+
+        QComboBox *type = sheet->typeBox();
+        QCOMPARE(type->currentText(), QStringLiteral("Hotel"));
+        const QPointF at = type->rect().center();
+        QWheelEvent wheel(at, type->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(type, &wheel);
+        QCOMPARE(type->currentText(), QStringLiteral("Hotel"));
+
+        modal->dismiss();
+        QVERIFY(runTask(std::move(task)).value);
     }
 
     void blankNameOrDismissSavesNothing()
@@ -271,7 +341,7 @@ private Q_SLOTS:
         auto *sheet = window.sheet<LodgingSheet>();
         sheet->field(QStringLiteral("name"))->setText(QStringLiteral("   "));
         sheet->field(QStringLiteral("address"))->setText(QStringLiteral("Rua 1"));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
 
         auto dismissed = showLodgingSheet(page, trip.context());

@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+#include <QScopeGuard>
+#include <QTimeZone>
+
+#include <ctime>
+
 namespace {
 
 std::optional<QString> opt(const char *text)
@@ -124,6 +129,64 @@ private Q_SLOTS:
         QFETCH(int, nights);
         const StayDates dates(checkIn, checkOut, true);
         QCOMPARE(dates.nights(), std::optional<int>(nights));
+    }
+
+    // The clocks change on 2025-03-30 in Berlin and on 2025-03-09 and 2025-11-02 in New York;
+    // each zone runs in turn in this one process.
+    void clockChangesKeepCalendarDaysAndWallClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("checkIn");
+        QTest::addColumn<QString>("checkOut");
+        QTest::addColumn<int>("nights");
+        QTest::addColumn<QString>("movedCheckIn");
+        QTest::addColumn<QString>("followingCheckOut");
+
+        QTest::newRow("berlin-spring") << QByteArray("Europe/Berlin") << "2025-03-28T15:00" << "2025-03-31T11:00" << 3
+                                       << "2025-03-29T15:00" << "2025-03-30T11:00";
+        QTest::newRow("berlin-one-night") << QByteArray("Europe/Berlin") << "2025-03-29T15:00" << "2025-03-30T11:00"
+                                          << 1 << "2025-03-30T01:30" << "2025-03-31T11:00";
+        QTest::newRow("berlin-autumn") << QByteArray("Europe/Berlin") << "2025-10-25T15:00" << "2025-10-27T11:00" << 2
+                                       << "2025-10-25T23:00" << "2025-10-26T11:00";
+        QTest::newRow("new-york-spring") << QByteArray("America/New_York") << "2025-03-07T15:00" << "2025-03-10T11:00"
+                                         << 3 << "2025-03-08T15:00" << "2025-03-09T11:00";
+        QTest::newRow("new-york-one-night") << QByteArray("America/New_York") << "2025-03-08T15:00"
+                                            << "2025-03-09T11:00" << 1 << "2025-03-09T01:00" << "2025-03-10T11:00";
+        QTest::newRow("new-york-autumn") << QByteArray("America/New_York") << "2025-11-01T15:00" << "2025-11-03T11:00"
+                                         << 2 << "2025-11-01T22:00" << "2025-11-02T11:00";
+    }
+
+    void clockChangesKeepCalendarDaysAndWallClock()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, checkIn);
+        QFETCH(QString, checkOut);
+        QFETCH(int, nights);
+        QFETCH(QString, movedCheckIn);
+        QFETCH(QString, followingCheckOut);
+
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", previous);
+            tzset();
+        });
+        QCOMPARE(QTimeZone::systemTimeZoneId(), zone);
+
+        const StayDates stay(checkIn, checkOut, true);
+        QCOMPARE(stay.nights(), std::optional<int>(nights));
+
+        // A check-out not after the check-in moves to the next calendar day at 11:00.
+        const StayDates reversed = StayDates::forNewStay(checkIn, checkIn, std::nullopt, std::nullopt);
+        QCOMPARE(reversed.checkOut()->mid(11), QStringLiteral("11:00"));
+        QCOMPARE(reversed.nights(), std::optional<int>(1));
+
+        // A following check-out keeps its wall-clock time across the change.
+        StayDates following(checkIn, checkOut, false);
+        following.setCheckIn(movedCheckIn, std::nullopt);
+        QCOMPARE(following.checkOut(), std::optional<QString>(followingCheckOut));
+        QCOMPARE(following.nights(), std::optional<int>(1));
     }
 
     void importOnlyMarksHandSetWhenAsked()

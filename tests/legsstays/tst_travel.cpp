@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(trip.transport().requests().isEmpty());
 
         trip.transport().enqueue(reply(200, Json{{"item", {{"id", 77}}}}));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
 
         QCOMPARE(trip.requestLines(), (QStringList{QStringLiteral("POST /trips/7/items/legs"),
@@ -254,7 +254,7 @@ private Q_SLOTS:
         typeInto(sheet, "seat", QStringLiteral("12A"));
         typeInto(sheet, "cost", QStringLiteral("10"));
         typeInto(sheet, "confirmation", QStringLiteral("X1"));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
         QVERIFY(trip.transport().requests().isEmpty());
         QCOMPARE(trip.reloads(), 0);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         auto task = showTravelSheet(page, trip.context(), legById(fixture(QStringLiteral("trip.json")), 41));
         auto *sheet = window.sheet<TravelSheet>();
         trip.transport().enqueue(reply(500, Json{{"error", "Leg is locked"}}));
-        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QTest::mouseClick(ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(runTask(std::move(task)).value);
         QCOMPARE(trip.requestLines(), QStringList{QStringLiteral("PUT /trips/7/items/legs/41")});
         QCOMPARE(trip.reloads(), 0);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // A refused delete leaves the sheet open and says nothing.
         auto task = showTravelSheet(page, trip.context(), legById(graph, 42));
         auto *sheet = window.sheet<TravelSheet>();
-        auto *remove = sheet->findChild<QPushButton *>(QStringLiteral("deleteButton"));
+        auto *remove = ui::Modal::of(sheet)->findChild<QPushButton *>(QStringLiteral("deleteButton"));
         QVERIFY(remove);
         trip.transport().enqueue(reply(403, Json{{"error", "Not yours"}}));
         QTest::mouseClick(remove, Qt::LeftButton);

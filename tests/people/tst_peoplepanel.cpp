@@ -172,7 +172,23 @@ private Q_SLOTS:
                               u"hal@example.test — Owner | NOID42 | https://api.test/travel/join?code=NOID42 | "
                               "App email is off for this invite — share the code or link"_qs,
                               u"eli@example.test — joined"_qs, u"gus@example.test — invite revoked"_qs}));
-        QCOMPARE(inviteLinkFor(u"localhost:8443"_qs, u"a b&c"_qs), QStringLiteral("https://localhost:8443/travel/join?code=a b&c"));
+    }
+
+    // A code with characters that mean something in a URL still makes one link to that code.
+    void inviteLinkEncodesTheCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("plain") << u"K7Q2PX"_qs << u"https://localhost:8443/travel/join?code=K7Q2PX"_qs;
+        QTest::newRow("space-and-ampersand") << u"a b&c"_qs << u"https://localhost:8443/travel/join?code=a+b%26c"_qs;
+        QTest::newRow("hash-and-equals") << u"x#y=z"_qs << u"https://localhost:8443/travel/join?code=x%23y%3Dz"_qs;
+        QTest::newRow("non-ascii") << u"é"_qs << u"https://localhost:8443/travel/join?code=%C3%A9"_qs;
+    }
+    void inviteLinkEncodesTheCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, link);
+        QCOMPARE(inviteLinkFor(u"localhost:8443"_qs, code), link);
     }
 
     void failedInvitationLoadKeepsTheList()

@@ -16,6 +16,28 @@ private Q_SLOTS:
         QTest::newRow("path") << QStringLiteral(R"({"name":"../../etc/x"})") << QStringLiteral(".._.._etc_x");
         QTest::newRow("emoji") << QStringLiteral(R"({"name":"a😀.png"})") << QStringLiteral("a__.png");
         QTest::newRow("number") << QStringLiteral(R"({"name":42})") << QStringLiteral("42");
+        // Names that name no file fall back, so the photo can still be sent, saved or opened.
+        QTest::newRow("empty") << QStringLiteral(R"({"name":""})") << QStringLiteral("photo.jpg");
+        QTest::newRow("dot") << QStringLiteral(R"({"name":"."})") << QStringLiteral("photo.jpg");
+        QTest::newRow("dot-dot") << QStringLiteral(R"({"name":".."})") << QStringLiteral("photo.jpg");
+    }
+
+    void photoFileName_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("kept") << QStringLiteral(R"({"name":"Beach day.JPG"})") << QStringLiteral("Beach day.JPG");
+        QTest::newRow("missing") << QStringLiteral(R"({})") << QStringLiteral("photo.jpg");
+        QTest::newRow("empty") << QStringLiteral(R"({"name":""})") << QStringLiteral("photo.jpg");
+        QTest::newRow("dot") << QStringLiteral(R"({"name":"."})") << QStringLiteral("photo.jpg");
+        QTest::newRow("dot-dot") << QStringLiteral(R"({"name":".."})") << QStringLiteral("photo.jpg");
+        QTest::newRow("dots-in-name") << QStringLiteral(R"({"name":"...jpg"})") << QStringLiteral("...jpg");
+    }
+    void photoFileName()
+    {
+        QFETCH(QString, photo);
+        QFETCH(QString, expected);
+        QCOMPARE(photos::photoFileName(Json::parse(photo.toStdString())), expected);
     }
     void tempFileName()
     {

@@ -205,7 +205,8 @@ private Q_SLOTS:
 
         // A date picked and the time picker cancelled: midnight of that date.
         auto *startRow = dialog->findChild<QPushButton *>(QStringLiteral("startRow"));
-        QCOMPARE(startRow->text(), u"Pick date & time"_qs);
+        // Shown as written: the ampersand is doubled so it is not a shortcut marker.
+        QCOMPARE(startRow->text(), u"Pick date && time"_qs);
         QTest::mouseClick(startRow, Qt::LeftButton);
         ui::Modal *datePicker = m_h->modal(QStringLiteral("datePicker"));
         QVERIFY(datePicker);
@@ -234,6 +235,35 @@ private Q_SLOTS:
         QCOMPARE(m_h->reloads, reloadsBefore + 1);
         // The thread is addressed with the new record's id.
         QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/40/posts"_qs));
+    }
+
+    // A refused creation is shown and the dialog comes back with what was typed; a second
+    // try that succeeds sends it.
+    void refusedCreationIsShownAndKeepsTheTypedTimeline()
+    {
+        TimelinesScreen *screen = open();
+        m_h->route(QStringLiteral("POST /trips/7/timelines"), 500, Json{{"error", "Timelines are closed"}});
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("newTimelineButton")), Qt::LeftButton);
+        ui::Modal *dialog = m_h->modal(QStringLiteral("newTimelineDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<ui::TextField *>(QStringLiteral("titleField"))->setText(u"Dinner"_qs);
+        dialog->findChild<ui::SwitchRow *>(QStringLiteral("eventSwitch"))->setChecked(true);
+        dialog->findChild<ui::TextField *>(QStringLiteral("placeField"))->setText(u"Tasca"_qs);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("createButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_h->messages, QStringList({u"Timelines are closed"_qs}));
+
+        ui::Modal *again = nullptr;
+        QTRY_VERIFY((again = m_h->modal(QStringLiteral("newTimelineDialog"))));
+        QCOMPARE(again->findChild<ui::TextField *>(QStringLiteral("titleField"))->text(), u"Dinner"_qs);
+        QVERIFY(again->findChild<ui::SwitchRow *>(QStringLiteral("eventSwitch"))->isChecked());
+        QCOMPARE(again->findChild<ui::TextField *>(QStringLiteral("placeField"))->text(), u"Tasca"_qs);
+
+        m_h->route(QStringLiteral("POST /trips/7/timelines"), Json::object());
+        QTest::mouseClick(again->findChild<QPushButton *>(QStringLiteral("createButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_h->sent().count(u"POST /trips/7/timelines"_qs), 2);
+        QCOMPARE(m_h->lastBody(QStringLiteral("POST /trips/7/timelines")),
+                 Json::parse(R"({"title": "Dinner", "is_event": true, "place_name": "Tasca"})"));
+        QTRY_VERIFY(!m_h->nav->findChild<ui::Modal *>(QStringLiteral("newTimelineDialog")));
     }
 
     void pickedTimeIsSent()

@@ -7,6 +7,7 @@
 #include "platform/ui/chip.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 #include "timelinestest.h"
 
 #include <QLabel>
@@ -98,6 +99,7 @@ private Q_SLOTS:
 
         auto *card = child(QStringLiteral("eventCard"));
         QVERIFY(card);
+        screenshot(card, QStringLiteral("timeline-event-card"));
         QCOMPARE(texts(card, QStringLiteral("eventPlace")), QStringList({u"📍 Tasca do Chico"_qs}));
         QCOMPARE(texts(card, QStringLiteral("eventAddress")), QStringList({u"Rua do Diário de Notícias 39"_qs}));
         QCOMPARE(texts(card, QStringLiteral("eventStart")), QStringList({u"🕒 2027-06-08T20:00:00.000"_qs}));
@@ -318,6 +320,42 @@ private Q_SLOTS:
         QCOMPARE(m_h->sent().mid(1, 1), QStringList({posts()}));
     }
 
+    // An amount or cost with no cents says so and sends nothing; the typed text stays.
+    void amountWithoutCentsIsRefused_data()
+    {
+        QTest::addColumn<bool>("ride");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("post-too-large") << false << u"99999999999999999999"_qs;
+        QTest::newRow("post-infinite") << false << u"1e400"_qs;
+        QTest::newRow("ride-too-large") << true << u"99999999999999999999"_qs;
+    }
+    void amountWithoutCentsIsRefused()
+    {
+        QFETCH(bool, ride);
+        QFETCH(QString, text);
+        open(Json{{"id", 5}, {"is_event", true}}, fixture(QStringLiteral("eventposts.json")));
+        m_h->transport->clear();
+        if (ride) {
+            child<QPushButton>(QStringLiteral("addRideButton"))->click();
+            ui::Modal *dialog = m_h->modal(QStringLiteral("addRideDialog"));
+            QVERIFY(dialog);
+            dialog->findChild<ui::TextField *>(QStringLiteral("costField"))->setText(text);
+            dialog->findChild<QPushButton *>(QStringLiteral("addRideConfirm"))->click();
+            QTRY_COMPARE(m_h->messages, QStringList({u"That amount is too large to save."_qs}));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<ui::TextField *>(QStringLiteral("costField"))->text(), text);
+            QSignalSpy done(m_screen.data(), &TimelineThreadScreen::actionFinished);
+            dialog->dismiss();
+            QVERIFY(done.wait());
+        } else {
+            setComposer(u"Boat"_qs, true, text, u"Boat"_qs);
+            click(child<QPushButton>(QStringLiteral("postButton")));
+            QTRY_COMPARE(m_h->messages, QStringList({u"That amount is too large to save."_qs}));
+            QCOMPARE(child<ui::TextField>(QStringLiteral("amountField"))->text(), text);
+        }
+        QVERIFY(m_h->sent().isEmpty());
+    }
+
     void emptyRideAndCancelledRide()
     {
         open(Json{{"id", 5}, {"is_event", true}}, fixture(QStringLiteral("eventposts.json")));
@@ -353,6 +391,54 @@ private Q_SLOTS:
         click(child<QPushButton>(QStringLiteral("joinButton")));
         QCOMPARE(m_h->sent(), QStringList({u"POST /trips/7/timelines/5/join"_qs}));
         QVERIFY(m_h->messages.isEmpty());
+    }
+
+    // A press while the request of the same action is on its way sends nothing more; once it has
+    // ended, the next press sends again.
+    void secondPressWhileRequestRunsIsIgnored_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("post") << u"postButton"_qs << u"POST /trips/7/timelines/5/posts"_qs;
+        QTest::newRow("join") << u"joinButton"_qs << u"DELETE /trips/7/timelines/5/join"_qs;
+        QTest::newRow("ride") << u"addRideButton"_qs << u"POST /trips/7/timelines/5/rides"_qs;
+    }
+
+    void secondPressWhileRequestRunsIsIgnored()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, request);
+        open(Json{{"id", 5}, {"is_event", true}}, fixture(QStringLiteral("eventposts.json")));
+        setComposer(u"Taxi home"_qs, true, u"12.50"_qs, u"Taxi"_qs);
+        const auto press = [&] {
+            child<QPushButton>(button)->click();
+            if (button != u"addRideButton"_qs)
+                return;
+            ui::Modal *dialog = m_h->modal(QStringLiteral("addRideDialog"));
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton *>(QStringLiteral("addRideConfirm"))->click();
+        };
+        const auto sentCount = [&] { return m_h->sent().count(request); };
+
+        m_h->transport->clear();
+        m_h->transport->hold();
+        press();
+        QTRY_COMPARE(sentCount(), 1);
+        child<QPushButton>(button)->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(sentCount(), 1);
+        for (ui::Modal *modal : m_h->nav->findChildren<ui::Modal *>())
+            QVERIFY(!modal->isVisible());
+
+        QSignalSpy done(m_screen.data(), &TimelineThreadScreen::actionFinished);
+        m_h->transport->release();
+        if (done.isEmpty())
+            QVERIFY(done.wait());
+        QVERIFY(m_h->sent().contains(posts()));
+        if (button == u"postButton"_qs)
+            setComposer(u"Again"_qs, false);
+        press();
+        QTRY_COMPARE(sentCount(), 2);
     }
 
     void deleteOwnPost()

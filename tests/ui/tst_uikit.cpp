@@ -2,6 +2,7 @@
 // snack-bar queueing, awaitable modals and pickers, and the small controlled widgets.
 
 #include "platform/ui/busybutton.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/modal.h"
@@ -19,7 +20,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -206,6 +213,9 @@ private Q_SLOTS:
         QTest::newRow("finish") << QStringLiteral("finish") << true;
         QTest::newRow("dismiss") << QStringLiteral("dismiss") << false;
         QTest::newRow("escape") << QStringLiteral("escape") << false;
+        QTest::newRow("escape-to-field") << QStringLiteral("escape-field") << false;
+        QTest::newRow("scrim-click") << QStringLiteral("scrim") << false;
+        QTest::newRow("panel-click-stays") << QStringLiteral("panel") << true;
         QTest::newRow("page-popped") << QStringLiteral("pop") << false;
     }
     void modalAnswers()
@@ -226,7 +236,15 @@ private Q_SLOTS:
             modal->dismiss();
         else if (how == QLatin1String("escape"))
             QTest::keyClick(modal, Qt::Key_Escape);
-        else
+        else if (how == QLatin1String("escape-field"))
+            QTest::keyClick(field, Qt::Key_Escape);
+        else if (how == QLatin1String("scrim"))
+            QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
+        else if (how == QLatin1String("panel")) {
+            QTest::mouseClick(modal, Qt::LeftButton, {}, modal->panel()->geometry().center());
+            QVERIFY(modal->isVisible());
+            modal->finish(QStringLiteral("saved"));
+        } else
             m_nav->pop();
         QPointer<QLineEdit> guard(field);
         const auto result = QCoro::waitFor(task);
@@ -239,6 +257,165 @@ private Q_SLOTS:
         }
         settle();
         QVERIFY(!guard);
+    }
+
+    // The sheet covers its page with a scrim; the panel takes the height of its content up to
+    // most of the page, its action row stays in view, and the first field has the focus.
+    void sheetFitsItsContentOverAScrim_data()
+    {
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("short-large-window") << 2 << QSize(1280, 900);
+        QTest::newRow("long-large-window") << 40 << QSize(1280, 900);
+        QTest::newRow("long-small-window") << 40 << QSize(800, 600);
+    }
+    void sheetFitsItsContentOverAScrim()
+    {
+        QFETCH(int, fields);
+        QFETCH(QSize, window);
+        m_nav->resize(window);
+        QWidget *page = m_nav->home();
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *button = new QPushButton(QStringLiteral("Pick a date"));
+        column->addWidget(button);
+        QList<QLineEdit *> boxes;
+        for (int i = 0; i < fields; ++i) {
+            boxes.append(new QLineEdit);
+            column->addWidget(boxes.last());
+        }
+        auto *modal = new ui::Modal(page, ui::Modal::Kind::Sheet);
+        modal->setContent(content);
+        QPushButton *save = modal->addAction(QStringLiteral("Save"), true);
+        auto task = modal->run();
+        QTRY_VERIFY(modal->isVisible());
+        settle();
+
+        QCOMPARE(modal->geometry(), page->rect());
+        const QRect panel = modal->panel()->geometry();
+        QCOMPARE(panel.bottom(), page->rect().bottom());
+        QVERIFY(panel.height() <= page->height() * 92 / 100);
+        QVERIFY(panel.width() <= 640);
+        if (fields == 2)
+            QVERIFY2(content->height() >= content->sizeHint().height(), "a short body is shown whole");
+        else
+            QVERIFY(panel.height() >= page->height() * 92 / 100 - 1);
+        // Save stays inside the panel, below the body.
+        const QRect saveRect(save->mapTo(modal->panel(), QPoint(0, 0)), save->size());
+        QVERIFY(modal->panel()->rect().contains(saveRect));
+        QCOMPARE(m_nav->focusWidget(), static_cast<QWidget *>(boxes.first()));
+
+        // Tab goes round the sheet's own widgets only.
+        for (int i = 0; i < fields + 3; ++i) {
+            QTest::keyClick(m_nav->focusWidget(), Qt::Key_Tab);
+            QVERIFY(modal->isAncestorOf(m_nav->focusWidget()));
+        }
+        modal->dismiss();
+        QVERIFY(!QCoro::waitFor(task));
+    }
+
+    // A wheel turn over a field without the focus scrolls the form; with the focus it changes
+    // the field.
+    void wheelChangesOnlyAFocusedField_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("combo") << QStringLiteral("combo");
+        QTest::newRow("spin") << QStringLiteral("spin");
+        QTest::newRow("date") << QStringLiteral("date");
+    }
+    void wheelChangesOnlyAFocusedField()
+    {
+        QFETCH(QString, kind);
+        auto *area = new QScrollArea(m_nav->home());
+        area->setGeometry(0, 0, 300, 200);
+        area->setWidgetResizable(true);
+        auto *form = new QWidget;
+        form->setMinimumHeight(1200);
+        auto *column = new QVBoxLayout(form);
+        QWidget *field = nullptr;
+        std::function<QString()> value;
+        if (kind == QLatin1String("combo")) {
+            auto *combo = new QComboBox;
+            combo->addItems({QStringLiteral("Hotel"), QStringLiteral("Rental"), QStringLiteral("Other")});
+            value = [combo] { return combo->currentText(); };
+            field = combo;
+        } else if (kind == QLatin1String("spin")) {
+            auto *spin = new QSpinBox;
+            spin->setValue(5);
+            value = [spin] { return spin->text(); };
+            field = spin;
+        } else {
+            auto *date = new QDateEdit(QDate(2025, 6, 1));
+            date->setCurrentSection(QDateTimeEdit::DaySection);
+            value = [date] { return date->date().toString(Qt::ISODate); };
+            field = date;
+        }
+        column->addWidget(field);
+        column->addStretch();
+        area->setWidget(form);
+        area->show();
+        auto *other = new QLineEdit(m_nav->home());
+        other->move(0, 250);
+        other->show();
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav));
+        other->setFocus();
+        settle();
+        QVERIFY(field->focusPolicy() != Qt::WheelFocus);
+
+        const QString before = value();
+        const auto turn = [&] {
+            const QPointF at = field->rect().center();
+            QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(field, &wheel);
+        };
+        turn();
+        QCOMPARE(value(), before);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        // A focused combo or spin box takes the turn (a date edit steps only a selected section,
+        // which an offscreen focus does not select, so it is checked unfocused only).
+        if (kind == QLatin1String("date"))
+            return;
+        turn();
+        QVERIFY(value() != before);
+    }
+
+    // An ampersand in a text of the program or the server is shown as written, never as a
+    // shortcut marker.
+    void buttonTextsKeepTheirAmpersands()
+    {
+        const QString text = QStringLiteral("Pick date & time");
+        auto *modal = new ui::Modal(m_nav->home());
+        auto *segments = new ui::SegmentedControl(m_nav->home());
+        const QList<QAbstractButton *> buttons = {ui::filledButton(text, m_nav->home()),
+                                                  ui::outlinedButton(text, QString(), m_nav->home()),
+                                                  modal->addAction(text, true), segments->addSegment(text, 1)};
+        for (QAbstractButton *button : buttons) {
+            QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+            QCOMPARE(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")), text);
+        }
+        delete modal;
+    }
+
+    // A snack bar lies over the page's controls without taking their clicks.
+    void snackBarLetsClicksThrough()
+    {
+        QWidget *page = m_nav->home();
+        auto *button = new QPushButton(QStringLiteral("Under"), page);
+        button->setGeometry(0, 0, page->width(), page->height());
+        button->show();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        ui::showSnackBar(page, QStringLiteral("Saved"));
+        auto *bar = m_nav->snackBars();
+        QTRY_VERIFY(bar->isVisible());
+        const QPoint onBar = bar->geometry().center();
+        QVERIFY(button->rect().contains(button->mapFrom(m_nav, onBar)));
+        QTest::mouseClick(m_nav->windowHandle(), Qt::LeftButton, {}, onBar);
+        QTRY_COMPARE(clicked.count(), 1);
     }
 
     void confirmAnswers_data()

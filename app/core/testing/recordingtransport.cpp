@@ -2,9 +2,23 @@
 
 #include "app/core/apifailure.h"
 
+#include <QCoro/QCoroSignal>
+#include <QTimer>
+
+RecordingTransport::RecordingTransport()
+    : m_gate(std::make_unique<QTimer>())
+{
+    m_gate->setSingleShot(true);
+    m_gate->setInterval(0);
+}
+
+RecordingTransport::~RecordingTransport() = default;
+
 QCoro::Task<HttpResponse> RecordingTransport::send(HttpRequest request)
 {
     m_requests.append(request);
+    if (m_held)
+        co_await qCoro(m_gate.get(), &QTimer::timeout);
     if (!m_queue.empty()) {
         auto next = std::move(m_queue.front());
         m_queue.pop_front();
@@ -46,4 +60,15 @@ void RecordingTransport::clear()
 {
     m_requests.clear();
     m_queue.clear();
+}
+
+void RecordingTransport::hold()
+{
+    m_held = true;
+}
+
+void RecordingTransport::release()
+{
+    m_held = false;
+    m_gate->start();
 }

@@ -6,13 +6,18 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <variant>
 
 // Test double: records every request and answers from a queue of canned replies (or a
 // handler). With nothing queued it answers 200 with an empty body.
+class QTimer;
+
 class RecordingTransport final : public HttpTransport
 {
 public:
+    RecordingTransport();
+    ~RecordingTransport() override;
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
     void enqueue(int status, const QByteArray &body,
@@ -20,6 +25,9 @@ public:
     void enqueue(HttpResponse response);
     void enqueueTransportFailure(const QString &message);
     void setHandler(std::function<HttpResponse(const HttpRequest &)> handler);
+    // While held, requests are recorded but stay in flight until release().
+    void hold();
+    void release();
 
     const QList<HttpRequest> &requests() const { return m_requests; }
     const HttpRequest &lastRequest() const { return m_requests.constLast(); }
@@ -29,4 +37,6 @@ private:
     QList<HttpRequest> m_requests;
     std::deque<std::variant<HttpResponse, QString>> m_queue;
     std::function<HttpResponse(const HttpRequest &)> m_handler;
+    std::unique_ptr<QTimer> m_gate;
+    bool m_held = false;
 };

@@ -2,11 +2,13 @@
 
 #include "app/core/apiclient.h"
 #include "app/core/apifailure.h"
+#include "app/core/money.h"
 #include "app/screens/budget/budgetmodel.h"
 #include "app/screens/budget/budgetrowdelegate.h"
 #include "app/screens/budget/expensesheet.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/unsentattachments.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
@@ -50,7 +52,10 @@ constexpr int kMaxContentWidth = 760;
 class ExportStepError : public std::runtime_error
 {
 public:
-    explicit ExportStepError(const QString &text) : std::runtime_error(text.toStdString()) { }
+    explicit ExportStepError(const QString &text)
+        : std::runtime_error(QString(QStringLiteral("Couldn’t finish the export: ") + text).toStdString())
+    {
+    }
 };
 
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr)
@@ -286,6 +291,14 @@ QCoro::Task<> BudgetScreen::expenseSheet(std::optional<Json> existing)
     modal->setContent(sheet);
     modal->addAction(QStringLiteral("Save"), true, ui::Modal::ActionStyle::Filled)
         ->setObjectName(QStringLiteral("saveExpenseButton"));
+    // An amount with no cents is refused while the sheet is open, so what was typed stays.
+    modal->setCloseCheck([sheet](const QVariant &value) {
+        if (value.typeId() != QMetaType::Bool || !value.toBool() || !sheet
+            || !readAmount(sheet->amountText()).outOfRange)
+            return true;
+        showError(sheet, amountOutOfRangeText());
+        return false;
+    });
     if (existing) {
         QPushButton *remove = modal->addButton(QStringLiteral("Delete"), ui::Modal::ActionStyle::Destructive);
         remove->setObjectName(QStringLiteral("deleteExpenseButton"));
@@ -314,9 +327,12 @@ QCoro::Task<> BudgetScreen::expenseSheet(std::optional<Json> existing)
     try {
         if (!existing) {
             const Json reply = co_await ctx.api().createItem(ctx.tripId(), kKind, body);
-            std::optional<qint64> newId = pickInt(reply, {"id"});
-            if (!newId)
-                newId = pickInt(subMap(reply, "item"), {"id"});
+            const std::optional<qint64> newId = createdItemId(reply);
+            if (!newId && !pending.empty()) {
+                // The expense exists but cannot be named: show it, then say what was not attached.
+                co_await ctx.reload();
+                throw UnsentAttachments({}, pending);
+            }
             if (newId) {
                 for (const PendingDocument &file : pending) {
                     co_await ctx.api().uploadExpenseDocument(ctx.tripId(), *newId, file.name(),
@@ -392,13 +408,11 @@ QCoro::Task<> BudgetScreen::exportCsv()
         const platform::ShareOutcome outcome = co_await shareSheet->share(self, std::move(request));
         if (outcome.status == platform::ShareOutcome::Status::Failed)
             throw ExportStepError(outcome.error);
-    } catch (const ApiFailure &failure) {
+    } catch (const std::exception &failure) {
+        // The server's refusal and a step after its answer alike: the export did not happen.
+        qCWarning(lcBudget) << "CSV export stopped";
         if (self && ui::Navigator::isMounted(self))
             showError(self, failure);
-    } catch (const std::exception &failure) {
-        // Anything past the server request ends the export quietly; the share dialog has
-        // already told the user about its own failures.
-        qCWarning(lcBudget) << "CSV export stopped:" << failure.what();
     }
 }
 
@@ -421,10 +435,9 @@ QCoro::Task<> BudgetScreen::exportPdf()
         const platform::ShareOutcome outcome = co_await pdfShare->sharePdf(self, pdf.pdf, fileName);
         if (outcome.status == platform::ShareOutcome::Status::Failed)
             throw ExportStepError(outcome.error);
-    } catch (const ApiFailure &failure) {
+    } catch (const std::exception &failure) {
+        qCWarning(lcBudget) << "PDF export stopped";
         if (self && ui::Navigator::isMounted(self))
             showError(self, failure);
-    } catch (const std::exception &failure) {
-        qCWarning(lcBudget) << "PDF export stopped:" << failure.what();
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/images.h"
 
 #include <QAction>
 #include <QImage>
@@ -135,8 +136,8 @@ QCoro::Task<> EmergencySheetScreen::viewInsuranceCard()
     auto *image = new QLabel;
     image->setObjectName(QStringLiteral("insuranceCardImage"));
     image->setAlignment(Qt::AlignCenter);
-    QImage decoded;
-    if (decoded.loadFromData(bytes)) {
+    const QImage decoded = ui::readImage(bytes);
+    if (!decoded.isNull()) {
         QPixmap pixmap = QPixmap::fromImage(decoded);
         if (pixmap.width() > 640)
             pixmap = pixmap.scaledToWidth(640, Qt::SmoothTransformation);

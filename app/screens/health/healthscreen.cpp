@@ -15,7 +15,7 @@
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/filechooser.h"
+#include "platform/services/imagechooser.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/card.h"
 #include "platform/ui/icons.h"
@@ -153,7 +153,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     section(m_contacts, QStringLiteral("contactCards"));
     auto *addContact = ui::outlinedButton(QStringLiteral("Add emergency contact"), QStringLiteral("add"));
     addContact->setObjectName(QStringLiteral("addContactButton"));
-    connect(addContact, &QPushButton::clicked, this, [this] { contactSheet(std::nullopt); });
+    connect(addContact, &QPushButton::clicked, this, [this] { entrySheet(contactKind(), std::nullopt); });
     column->addWidget(addContact, Qt::AlignLeft);
 
     column->addSpacing(8);
@@ -163,7 +163,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     section(m_medications, QStringLiteral("medicationCards"));
     auto *addMedication = ui::outlinedButton(QStringLiteral("Add medication"), QStringLiteral("add"));
     addMedication->setObjectName(QStringLiteral("addMedicationButton"));
-    connect(addMedication, &QPushButton::clicked, this, [this] { medicationSheet(std::nullopt); });
+    connect(addMedication, &QPushButton::clicked, this, [this] { entrySheet(medicationKind(), std::nullopt); });
     column->addWidget(addMedication, Qt::AlignLeft);
 
     column->addSpacing(8);
@@ -359,7 +359,7 @@ void HealthScreen::redrawContacts()
                                   health::valueText(contact, "name").value_or(QString()),
                                   health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
         row->setObjectName(QStringLiteral("contactRow"));
-        connect(row, &HealthRow::clicked, this, [this, contact] { contactSheet(contact); });
+        connect(row, &HealthRow::clicked, this, [this, contact] { entrySheet(contactKind(), contact); });
         m_contacts->addWidget(rowCard(row, QStringLiteral("contactCard")));
     }
 }
@@ -381,7 +381,7 @@ void HealthScreen::redrawMedications()
                                   health::valueText(medication, "name").value_or(QString()), subtitle,
                                   QStringLiteral("edit"));
         row->setObjectName(QStringLiteral("medicationRow"));
-        connect(row, &HealthRow::clicked, this, [this, medication] { medicationSheet(medication); });
+        connect(row, &HealthRow::clicked, this, [this, medication] { entrySheet(medicationKind(), medication); });
         m_medications->addWidget(rowCard(row, QStringLiteral("medicationCard")));
     }
 }
@@ -395,11 +395,9 @@ QCoro::Task<> HealthScreen::saveProfile()
     const TripContext ctx = m_ctx;
     try {
         co_await ctx.api().saveHealthProfile(std::move(body));
-    } catch (const ApiException &failure) {
+    } catch (const std::exception &failure) {
         if (self && ui::Navigator::isMounted(self))
             showError(this, failure);
-        co_return;
-    } catch (const std::exception &) {
         co_return;
     }
     if (!self || !ui::Navigator::isMounted(self))
@@ -413,130 +411,131 @@ QCoro::Task<> HealthScreen::uploadCard()
 {
     QPointer<HealthScreen> self(this);
     const engine::AppContext *platform = m_ctx.session().platform();
-    platform::FileChooser *chooser =
-        platform && platform->services ? platform->services->find<platform::FileChooser>() : nullptr;
-    if (!chooser)
+    platform::ImageChooser *chooser =
+        platform && platform->services ? platform->services->find<platform::ImageChooser>() : nullptr;
+    if (!chooser) {
+        showError(this, QStringLiteral("Choosing images is not available on this device."));
         co_return;
-    const QList<platform::ChosenFile> chosen = co_await chooser->chooseFiles(this);
+    }
+    const QList<platform::ChosenFile> chosen = co_await chooser->chooseImages(this, false);
     if (!self || !ui::Navigator::isMounted(self) || chosen.isEmpty())
         co_return;
     const platform::ChosenFile file = chosen.first();
     QFile source(file.path);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        showError(this, QStringLiteral("Couldn’t read ") + file.name + u'.');
         co_return;
+    }
     const QByteArray base64 = source.readAll().toBase64();
     source.close();
     const TripContext ctx = m_ctx;
     try {
         co_await ctx.api().uploadInsuranceCard(base64, file.name);
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
         co_return;
     }
     if (self && ui::Navigator::isMounted(self))
         co_await load();
 }
 
-QCoro::Task<> HealthScreen::medicationSheet(std::optional<Json> existing)
+const HealthScreen::EntryKind &HealthScreen::medicationKind()
 {
-    QPointer<HealthScreen> self(this);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *name = dialogField(QStringLiteral("Medication"), QStringLiteral("medNameField"), existing, "name");
-    auto *dose = dialogField(QStringLiteral("Dose (e.g. 5 mg)"), QStringLiteral("medDoseField"), existing, "dose");
-    auto *schedule = dialogField(QStringLiteral("How often (e.g. Daily, morning)"), QStringLiteral("medScheduleField"),
-                                 existing, "schedule");
-    auto *notes = dialogField(QStringLiteral("Notes"), QStringLiteral("medNotesField"), existing, "notes");
-    auto *hidden = new ui::SwitchRow(QStringLiteral("Private"),
-                                     QStringLiteral("Only you can see a private medication — it stays off your emergency "
-                                                    "sheet and out of every shared card."));
-    hidden->setObjectName(QStringLiteral("medPrivateSwitch"));
-    hidden->setChecked(existing && health::isPrivate(*existing));
-    for (QWidget *widget : {static_cast<QWidget *>(name), static_cast<QWidget *>(dose), static_cast<QWidget *>(schedule),
-                            static_cast<QWidget *>(notes), static_cast<QWidget *>(hidden)})
-        layout->addWidget(widget);
-
-    auto *modal = new ui::Modal(this);
-    modal->setObjectName(QStringLiteral("medicationDialog"));
-    modal->setTitle(existing ? QStringLiteral("Edit medication") : QStringLiteral("Add medication"));
-    modal->setContent(content);
-    const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
-    const QPointer<ui::Modal> guard(modal);
-    addEntryButtons(modal, existing.has_value(), this,
-                    [this, guard, id] { deleteFromDialog(guard, true, id.value_or(0)); });
-    const std::optional<QVariant> answer = co_await modal->run();
-    if (!answer || !self || !ui::Navigator::isMounted(self))
-        co_return;
-    if (answer->toString() == u"deleted") {
-        co_await load();
-        co_return;
-    }
-    if (name->text().trimmed().isEmpty())
-        co_return;
-    Json body = Json::object();
-    body["name"] = trimmedText(name);
-    body["dose"] = trimmedText(dose);
-    body["schedule"] = trimmedText(schedule);
-    body["notes"] = trimmedText(notes);
-    body["is_private"] = hidden->isChecked();
-    const TripContext ctx = m_ctx;
-    try {
-        if (existing)
-            co_await ctx.api().updateMedication(id.value_or(0), std::move(body));
-        else
-            co_await ctx.api().addMedication(std::move(body));
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (self && ui::Navigator::isMounted(self))
-        co_await load();
+    static const EntryKind kind{
+        true,
+        QStringLiteral("medicationDialog"),
+        QStringLiteral("Add medication"),
+        QStringLiteral("Edit medication"),
+        {{"name", QStringLiteral("Medication"), QStringLiteral("medNameField"), Qt::ImhNone},
+         {"dose", QStringLiteral("Dose (e.g. 5 mg)"), QStringLiteral("medDoseField"), Qt::ImhNone},
+         {"schedule", QStringLiteral("How often (e.g. Daily, morning)"), QStringLiteral("medScheduleField"), Qt::ImhNone},
+         {"notes", QStringLiteral("Notes"), QStringLiteral("medNotesField"), Qt::ImhNone}}};
+    return kind;
 }
 
-QCoro::Task<> HealthScreen::contactSheet(std::optional<Json> existing)
+const HealthScreen::EntryKind &HealthScreen::contactKind()
+{
+    static const EntryKind kind{
+        false,
+        QStringLiteral("contactDialog"),
+        QStringLiteral("Add emergency contact"),
+        QStringLiteral("Edit contact"),
+        {{"name", QStringLiteral("Name"), QStringLiteral("contactNameField"), Qt::ImhNone},
+         {"relation", QStringLiteral("Relation"), QStringLiteral("contactRelationField"), Qt::ImhNone},
+         {"phone", QStringLiteral("Phone"), QStringLiteral("contactPhoneField"), Qt::ImhDialableCharactersOnly}}};
+    return kind;
+}
+
+QCoro::Task<> HealthScreen::entrySheet(const EntryKind &kind, std::optional<Json> existing)
 {
     QPointer<HealthScreen> self(this);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto *name = dialogField(QStringLiteral("Name"), QStringLiteral("contactNameField"), existing, "name");
-    auto *relation = dialogField(QStringLiteral("Relation"), QStringLiteral("contactRelationField"), existing, "relation");
-    auto *phone = dialogField(QStringLiteral("Phone"), QStringLiteral("contactPhoneField"), existing, "phone");
-    phone->setInputHints(Qt::ImhDialableCharactersOnly);
-    layout->addWidget(name);
-    layout->addWidget(relation);
-    layout->addWidget(phone);
-
-    auto *modal = new ui::Modal(this);
-    modal->setObjectName(QStringLiteral("contactDialog"));
-    modal->setTitle(existing ? QStringLiteral("Edit contact") : QStringLiteral("Add emergency contact"));
-    modal->setContent(content);
     const std::optional<qint64> id = existing ? pickInt(*existing, {"id"}) : std::nullopt;
-    const QPointer<ui::Modal> guard(modal);
-    addEntryButtons(modal, existing.has_value(), this,
-                    [this, guard, id] { deleteFromDialog(guard, false, id.value_or(0)); });
-    const std::optional<QVariant> answer = co_await modal->run();
-    if (!answer || !self || !ui::Navigator::isMounted(self))
-        co_return;
-    if (answer->toString() == u"deleted") {
-        co_await load();
-        co_return;
-    }
-    if (name->text().trimmed().isEmpty())
-        co_return;
-    Json body = Json::object();
-    body["name"] = trimmedText(name);
-    body["relation"] = trimmedText(relation);
-    body["phone"] = trimmedText(phone);
-    const TripContext ctx = m_ctx;
-    try {
-        if (existing)
-            co_await ctx.api().updateHealthContact(id.value_or(0), std::move(body));
-        else
-            co_await ctx.api().addHealthContact(std::move(body));
-    } catch (const std::exception &) {
-        co_return;
+    // What the boxes start with: the record, and after a refused save what was typed.
+    std::optional<Json> shown = existing;
+    while (true) {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        std::vector<ui::TextField *> boxes;
+        for (const EntryField &field : kind.fields) {
+            auto *box = dialogField(field.label, field.objectName, shown, field.key);
+            if (field.hints != Qt::ImhNone)
+                box->setInputHints(field.hints);
+            layout->addWidget(box);
+            boxes.push_back(box);
+        }
+        ui::SwitchRow *hidden = nullptr;
+        if (kind.medication) {
+            hidden = new ui::SwitchRow(QStringLiteral("Private"),
+                                       QStringLiteral("Only you can see a private medication — it stays off your "
+                                                      "emergency sheet and out of every shared card."));
+            hidden->setObjectName(QStringLiteral("medPrivateSwitch"));
+            hidden->setChecked(shown && health::isPrivate(*shown));
+            layout->addWidget(hidden);
+        }
+
+        auto *modal = new ui::Modal(this);
+        modal->setObjectName(kind.objectName);
+        modal->setTitle(existing ? kind.editTitle : kind.addTitle);
+        modal->setContent(content);
+        const QPointer<ui::Modal> guard(modal);
+        const bool medication = kind.medication;
+        addEntryButtons(modal, existing.has_value(), this,
+                        [this, guard, id, medication] { deleteFromDialog(guard, medication, id.value_or(0)); });
+        const std::optional<QVariant> answer = co_await modal->run();
+        if (!answer || !self || !ui::Navigator::isMounted(self))
+            co_return;
+        if (answer->toString() == u"deleted") {
+            co_await load();
+            co_return;
+        }
+        if (boxes.front()->text().trimmed().isEmpty())
+            co_return;
+        Json body = Json::object();
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            body[kind.fields[i].key] = trimmedText(boxes[i]);
+        if (hidden)
+            body["is_private"] = hidden->isChecked();
+        const TripContext ctx = m_ctx;
+        try {
+            if (kind.medication && existing)
+                co_await ctx.api().updateMedication(id.value_or(0), body);
+            else if (kind.medication)
+                co_await ctx.api().addMedication(body);
+            else if (existing)
+                co_await ctx.api().updateHealthContact(id.value_or(0), body);
+            else
+                co_await ctx.api().addHealthContact(body);
+            break;
+        } catch (const std::exception &failure) {
+            if (!self || !ui::Navigator::isMounted(self))
+                co_return;
+            // Shown, and the dialog opens again with what was typed.
+            showError(self, failure);
+            shown = std::move(body);
+        }
     }
     if (self && ui::Navigator::isMounted(self))
         co_await load();
@@ -551,8 +550,10 @@ QCoro::Task<> HealthScreen::deleteFromDialog(QPointer<ui::Modal> modal, bool med
             co_await ctx.api().deleteMedication(id);
         else
             co_await ctx.api().deleteHealthContact(id);
-    } catch (const std::exception &) {
-        // The dialog stays open.
+    } catch (const std::exception &failure) {
+        // The dialog stays open with what was typed.
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
         co_return;
     }
     if (modal) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -50,8 +51,27 @@ private:
 
     QCoro::Task<> saveProfile();
     QCoro::Task<> uploadCard();
-    QCoro::Task<> medicationSheet(std::optional<Json> existing);
-    QCoro::Task<> contactSheet(std::optional<Json> existing);
+    // One box of a medication or contact dialog: the record key it shows and sends.
+    struct EntryField
+    {
+        const char *key;
+        QString label;
+        QString objectName;
+        Qt::InputMethodHints hints;
+    };
+    // What tells the medication dialog from the contact dialog; the rest is the same.
+    struct EntryKind
+    {
+        bool medication;
+        QString objectName;
+        QString addTitle;
+        QString editTitle;
+        std::vector<EntryField> fields;
+    };
+    static const EntryKind &medicationKind();
+    static const EntryKind &contactKind();
+    // Adds or edits a medication or a contact; a refused save opens the dialog again as typed.
+    QCoro::Task<> entrySheet(const EntryKind &kind, std::optional<Json> existing);
     // Deletes the record behind an open dialog; the dialog (or, when it has gone, the screen)
     // then reloads.
     QCoro::Task<> deleteFromDialog(QPointer<ui::Modal> modal, bool medication, qint64 id);

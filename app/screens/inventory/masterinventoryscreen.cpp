@@ -212,9 +212,9 @@ void MasterInventoryScreen::updateChrome()
     m_fab->setVisible(!m_selectMode);
     m_bottomBar->setVisible(m_selectMode);
     if (m_selection.isEmpty())
-        m_addSelected->setText(QStringLiteral("Add selected to ") % tripName());
+        m_addSelected->setText(ui::literalText(QStringLiteral("Add selected to ") % tripName()));
     else
-        m_addSelected->setText(QStringLiteral("Add %1 selected to ").arg(m_selection.size()) % tripName());
+        m_addSelected->setText(ui::literalText(QStringLiteral("Add %1 selected to ").arg(m_selection.size()) % tripName()));
     m_addSelected->setEnabled(!m_selection.isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "app/theme.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/snackbarhost.h"
+#include "platform/ui/buttons.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -144,7 +145,7 @@ QCoro::Task<> showMasterImportSheet(QWidget *context, qint64 listId, std::functi
         auto *rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 2, 0, 2);
         rowColumn->setSpacing(0);
-        auto *box = new QCheckBox(masterTitleOf(item));
+        auto *box = new QCheckBox(ui::literalText(masterTitleOf(item)));
         box->setObjectName(QStringLiteral("importBox"));
         rowColumn->addWidget(box);
         if (const QString subtitle = importSubtitleOf(item); !subtitle.isEmpty()) {

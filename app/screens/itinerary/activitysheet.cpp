@@ -124,6 +124,7 @@ ActivitySheet::ActivitySheet(TripContext ctx, std::optional<Json> existing, std:
 
     auto *save = ui::filledButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("saveButton"));
+    ui::Modal::markAsAction(save);
     connect(save, &QPushButton::clicked, this, [this] {
         if (auto *modal = ui::Modal::of(this))
             modal->finish(true);
@@ -134,6 +135,7 @@ ActivitySheet::ActivitySheet(TripContext ctx, std::optional<Json> existing, std:
         auto *remove = ui::textButton(QStringLiteral("Delete"));
         remove->setProperty("variant", QStringLiteral("destructive"));
         remove->setObjectName(QStringLiteral("deleteButton"));
+        ui::Modal::markAsAction(remove);
         connect(remove, &QPushButton::clicked, this, [this] { deleteActivity(); });
         column->addWidget(remove);
     }

@@ -3,20 +3,9 @@
 #include "app/core/apiclient.h"
 #include "app/core/money.h"
 #include "app/core/numbertext.h"
+#include "app/screens/shared/unsentattachments.h"
 
 #include <cmath>
-
-std::optional<qint64> createdItemId(const Json &reply)
-{
-    if (auto id = pickInt(reply, {"id"}))
-        return id;
-    if (reply.is_object()) {
-        const auto item = reply.find("item");
-        if (item != reply.end() && item->is_object())
-            return pickInt(*item, {"id"});
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<> saveEntry(EntryDraft draft, Json body)
 {
@@ -26,8 +15,13 @@ QCoro::Task<> saveEntry(EntryDraft draft, Json body)
         co_await api.updateItem(tripId, draft.kind, *draft.itemId, std::move(body));
     } else {
         const Json reply = co_await api.createItem(tripId, draft.kind, std::move(body));
-        // NOTE: without an id the pending links and files have nowhere to go and are dropped.
-        if (const auto newId = createdItemId(reply)) {
+        const auto newId = createdItemId(reply);
+        if (!newId && (!draft.pendingLinks.empty() || !draft.pendingDocuments.empty())) {
+            // The entry exists but cannot be named: show it, then say what was not attached.
+            co_await draft.trip.reload();
+            throw UnsentAttachments(draft.pendingLinks, draft.pendingDocuments);
+        }
+        if (newId) {
             for (const PendingEmailLink &link : draft.pendingLinks)
                 co_await api.addEmailLink(tripId, draft.kind, *newId, link.label(), link.url());
             for (const PendingDocument &doc : draft.pendingDocuments) {

@@ -23,9 +23,6 @@ struct EntryDraft
     std::vector<PendingDocument> pendingDocuments;
 };
 
-// The id a create reply names: its own "id", else the "id" of its "item" map.
-std::optional<qint64> createdItemId(const Json &reply);
-
 // Creates the entry (then sends its pending links and files, one at a time, links first) or
 // updates it, and then reloads the trip. The first failure stops the remaining steps and
 // passes on.

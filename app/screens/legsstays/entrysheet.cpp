@@ -1,6 +1,8 @@
 #include "app/screens/legsstays/entrysheet.h"
 
+
 #include "app/core/apiclient.h"
+#include "app/core/money.h"
 #include "app/screens/legsstays/entryattachments.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/shared/syncplaceholderrow.h"
@@ -63,6 +65,17 @@ QCoro::Task<> deleteEntry(QPointer<QPushButton> button, TripContext trip, QStrin
 
 } // namespace
 
+ui::TextField *addEntryField(QWidget *sheet, QHash<QString, ui::TextField *> &fields, const QString &key,
+                             const QString &label, const QString &text)
+{
+    auto *field = new ui::TextField(label, sheet);
+    field->setObjectName(key + u"Field");
+    field->setText(text);
+    sheet->layout()->addWidget(field);
+    fields.insert(key, field);
+    return field;
+}
+
 void setFieldHint(ui::TextField *field, const QString &hint)
 {
     field->lineEdit()->installEventFilter(new HintFilter(field, hint));
@@ -72,7 +85,14 @@ QPushButton *entrySaveButton(QWidget *parent)
 {
     auto *save = ui::filledButton(QStringLiteral("Save"), parent);
     save->setObjectName(QStringLiteral("saveButton"));
-    QObject::connect(save, &QPushButton::clicked, save, [save] {
+    ui::Modal::markAsAction(save);
+    QObject::connect(save, &QPushButton::clicked, save, [save, parent] {
+        // A cost with no cents is refused before the sheet closes, so what was typed stays.
+        if (auto *cost = parent ? parent->findChild<ui::TextField *>(QStringLiteral("costField")) : nullptr;
+            cost && readAmount(cost->text()).outOfRange) {
+            showError(save, amountOutOfRangeText());
+            return;
+        }
         if (ui::Modal *modal = ui::Modal::of(save))
             modal->finish(QString::fromLatin1(entrysheet::kSaved));
     });
@@ -84,6 +104,7 @@ QPushButton *entryDeleteButton(const TripContext &trip, const QString &kind, qin
     auto *button = ui::textButton(QStringLiteral("Delete"), parent);
     button->setObjectName(QStringLiteral("deleteButton"));
     button->setProperty("variant", QStringLiteral("destructive"));
+    ui::Modal::markAsAction(button);
     QObject::connect(button, &QPushButton::clicked, button, [button, trip, kind, itemId] {
         deleteEntry(button, trip, kind, itemId);
     });

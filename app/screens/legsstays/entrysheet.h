@@ -4,6 +4,8 @@
 #include "app/screens/legsstays/entrydraft.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -22,6 +24,11 @@ namespace entrysheet {
 inline constexpr char kSaved[] = "save";
 inline constexpr char kDeleted[] = "deleted";
 } // namespace entrysheet
+
+// A one-line box of a leg or stay sheet: labelled, named "<key>Field", holding `text`, added to
+// the end of the sheet's column and kept in `fields` under its key.
+ui::TextField *addEntryField(QWidget *sheet, QHash<QString, ui::TextField *> &fields, const QString &key,
+                             const QString &label, const QString &text);
 
 // Shows `hint` in the empty field while it has the focus (the idle field shows its label there).
 void setFieldHint(ui::TextField *field, const QString &hint);

@@ -101,12 +101,12 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title);
 
-    addField(QStringLiteral("name"), QStringLiteral("Name"), pickStr(record, {"name"}).value_or(QString()));
-    setFieldHint(addField(QStringLiteral("unit_number"), QStringLiteral("Unit number (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("name"), QStringLiteral("Name"), pickStr(record, {"name"}).value_or(QString()));
+    setFieldHint(addEntryField(this, m_fields, QStringLiteral("unit_number"), QStringLiteral("Unit number (optional)"),
              pickStr(record, {"unit_number", "unitNumber"}).value_or(QString())), QStringLiteral("e.g. 220"));
-    setFieldHint(addField(QStringLiteral("wifi_name"), QStringLiteral("Wi-Fi name (optional)"),
+    setFieldHint(addEntryField(this, m_fields, QStringLiteral("wifi_name"), QStringLiteral("Wi-Fi name (optional)"),
              pickStr(record, {"wifi_name", "wifiName"}).value_or(QString())), QStringLiteral("Network name"));
-    addField(QStringLiteral("wifi_password"), QStringLiteral("Wi-Fi password (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("wifi_password"), QStringLiteral("Wi-Fi password (optional)"),
              pickStr(record, {"wifi_password", "wifiPassword"}).value_or(QString()));
 
     column->addWidget(sectionHeading(QStringLiteral("Type"), this));
@@ -118,10 +118,10 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
             [this](int index) { setLodgingType(m_typeBox->itemData(index).toString()); });
     column->addWidget(m_typeBox);
 
-    m_customType = addField(QStringLiteral("custom_type"), QStringLiteral("What kind of stay?"),
+    m_customType = addEntryField(this, m_fields, QStringLiteral("custom_type"), QStringLiteral("What kind of stay?"),
                             pickStr(record, {"custom_type", "customType"}).value_or(QString()));
     setFieldHint(m_customType, QStringLiteral("In a car, on a boat…"));
-    addField(QStringLiteral("address"), QStringLiteral("Address"), pickStr(record, {"address"}).value_or(QString()));
+    addEntryField(this, m_fields, QStringLiteral("address"), QStringLiteral("Address"), pickStr(record, {"address"}).value_or(QString()));
 
     column->addWidget(sectionHeading(QStringLiteral("Location"), this));
     m_stopBox = new QComboBox(this);
@@ -144,15 +144,15 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
     m_checkOutBoxes->setOnChanged([this](std::optional<QString> value) { setCheckOut(std::move(value)); });
     column->addWidget(m_checkOutBoxes);
 
-    addField(QStringLiteral("confirmation"), QStringLiteral("Confirmation # (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("confirmation"), QStringLiteral("Confirmation # (optional)"),
              pickStr(record, {"confirmation"}).value_or(QString()));
-    addField(QStringLiteral("door_code"), QStringLiteral("Door / gate code (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("door_code"), QStringLiteral("Door / gate code (optional)"),
              pickStr(record, {"door_code", "doorCode"}).value_or(QString()));
     addArea(QStringLiteral("checkout_instructions"), QStringLiteral("Check-out instructions (optional)"),
             pickStr(record, {"checkout_instructions", "checkoutInstructions"}).value_or(QString()), 2);
-    addField(QStringLiteral("host_contact"), QStringLiteral("Host / contact (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("host_contact"), QStringLiteral("Host / contact (optional)"),
              pickStr(record, {"host_contact", "hostContact"}).value_or(QString()));
-    auto *cost = addField(QStringLiteral("cost"), QStringLiteral("Cost (optional)"), costBoxText(record));
+    auto *cost = addEntryField(this, m_fields, QStringLiteral("cost"), QStringLiteral("Cost (optional)"), costBoxText(record));
     cost->setPrefixText(QStringLiteral("$ "));
     cost->setInputHints(Qt::ImhFormattedNumbersOnly);
     addArea(QStringLiteral("comment"), QStringLiteral("Notes (optional)"),
@@ -183,16 +183,6 @@ LodgingSheet::LodgingSheet(const TripContext &trip, const std::optional<Json> &e
     addEntryFooter(column, this, trip, QStringLiteral("stays"), QStringLiteral("lodging"), *m_attachments, m_existing);
 
     redraw();
-}
-
-ui::TextField *LodgingSheet::addField(const QString &key, const QString &label, const QString &text)
-{
-    auto *field = new ui::TextField(label, this);
-    field->setObjectName(key + u"Field");
-    field->setText(text);
-    layout()->addWidget(field);
-    m_fields.insert(key, field);
-    return field;
 }
 
 QPlainTextEdit *LodgingSheet::addArea(const QString &key, const QString &label, const QString &text, int lines)

@@ -55,7 +55,6 @@ public:
     void applyImport(const Json &item, const QSet<QString> &applied);
 
 private:
-    ui::TextField *addField(const QString &key, const QString &label, const QString &text);
     QPlainTextEdit *addArea(const QString &key, const QString &label, const QString &text, int lines);
     QString trimmed(const QString &key) const;
     void redraw();

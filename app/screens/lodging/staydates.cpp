@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr qint64 kDay = 86400;
-
 std::optional<QDateTime> parsed(const std::optional<QString> &value)
 {
     return value ? parseDateText(*value) : std::nullopt;
@@ -20,6 +18,13 @@ QDateTime at(const QDateTime &from, const QDate &date, const QTime &time)
     return result;
 }
 
+// The calendar day after `from`'s at the same wall-clock time: adding 86,400 seconds would land
+// an hour off on the day the clocks change.
+QDateTime nextDayAt(const QDateTime &from, const QTime &time)
+{
+    return at(from, from.date().addDays(1), time);
+}
+
 } // namespace
 
 StayDates StayDates::forNewStay(std::optional<QString> checkIn, std::optional<QString> checkOut,
@@ -32,7 +37,7 @@ StayDates StayDates::forNewStay(std::optional<QString> checkIn, std::optional<QS
     const auto in = parsed(checkIn);
     const auto out = parsed(checkOut);
     if (in && out && !(*out > *in))
-        checkOut = isoLocal(at(*in, in->date(), QTime(11, 0)).addSecs(kDay));
+        checkOut = isoLocal(nextDayAt(*in, QTime(11, 0)));
     return StayDates(std::move(checkIn), std::move(checkOut), false);
 }
 
@@ -50,9 +55,9 @@ void StayDates::setCheckIn(std::optional<QString> value, const std::optional<QDa
     if (tripEnd && *tripEnd > *in)
         result = at(*tripEnd, tripEnd->date(), time);
     else
-        result = at(*in, in->date(), time).addSecs(kDay);
+        result = nextDayAt(*in, time);
     if (!(result > *in))
-        result = at(*in, in->date(), time).addSecs(kDay);
+        result = nextDayAt(*in, time);
     m_checkOut = isoLocal(result);
 }
 
@@ -86,7 +91,7 @@ std::optional<int> StayDates::nights() const
     const auto out = parsed(m_checkOut);
     if (!in || !out)
         return std::nullopt;
-    const qint64 seconds = at(*in, in->date(), QTime(0, 0)).secsTo(at(*out, out->date(), QTime(0, 0)));
-    const qint64 days = seconds / kDay;
+    // Calendar days: a night across a clock change is still one night.
+    const qint64 days = in->date().daysTo(out->date());
     return days < 0 ? 0 : int(days);
 }

@@ -5,7 +5,7 @@
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/filechooser.h"
+#include "platform/services/imagechooser.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/textfield.h"
@@ -23,15 +23,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QStringList kImageSuffixes = {QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                    QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
-                                    QStringLiteral("heic"), QStringLiteral("heif")};
-
-bool isImageName(const QString &name)
-{
-    return kImageSuffixes.contains(name.section(u'.', -1).toLower());
-}
 
 ui::TextField *box(const QString &label, const QString &value, const char *objectName)
 {
@@ -175,31 +166,25 @@ void ItemForm::updateQuantity()
 void ItemForm::updatePhotoButton()
 {
     if (m_photoName)
-        m_photo->setText(QStringLiteral("Photo: ") % *m_photoName);
+        m_photo->setText(ui::literalText(QStringLiteral("Photo: ") % *m_photoName));
     else
         m_photo->setText(m_hadPhoto ? QStringLiteral("Replace photo") : QStringLiteral("Add photo"));
 }
 
 void ItemForm::choosePhoto()
 {
-    // NOTE: there is no dedicated image chooser yet; the file chooser stands in, and anything
-    // that is not an image is turned away here.
-    platform::FileChooser *chooser =
-        m_platform && m_platform->services ? m_platform->services->find<platform::FileChooser>() : nullptr;
+    platform::ImageChooser *chooser =
+        m_platform && m_platform->services ? m_platform->services->find<platform::ImageChooser>() : nullptr;
     if (!chooser) {
         showError(this, QStringLiteral("Choosing photos is not available on this device."));
         return;
     }
-    auto pick = [](QPointer<ItemForm> self, platform::FileChooser *chooser) -> QCoro::Task<> {
-        const QList<platform::ChosenFile> files = co_await chooser->chooseFiles(self);
-        if (!self || files.isEmpty())
+    auto pick = [](QPointer<ItemForm> self, platform::ImageChooser *chooser) -> QCoro::Task<> {
+        const QList<platform::ChosenFile> images = co_await chooser->chooseImages(self, false);
+        if (!self || images.isEmpty())
             co_return;
-        const platform::ChosenFile &file = files.first();
-        if (!isImageName(file.name)) {
-            showError(self, QStringLiteral("Choose an image (PNG, JPEG, GIF, WebP or HEIC)."));
-            co_return;
-        }
-        self->setPickedPhoto(file.name, file.path);
+        const platform::ChosenFile &image = images.first();
+        self->setPickedPhoto(image.name, image.path);
     };
     pick(QPointer<ItemForm>(this), chooser);
 }

@@ -104,8 +104,10 @@ QCoro::Task<> showPackingItemSheet(QWidget *context, const TripContext &ctxIn, s
             auto run = [](QPointer<ui::Modal> sheet, qint64 itemId, ApiClient &api) -> QCoro::Task<> {
                 try {
                     co_await api.deletePackingItem(itemId);
-                } catch (const std::exception &) {
-                    // The sheet stays open; a failed deletion shows nothing.
+                } catch (const std::exception &failure) {
+                    // The sheet stays open with what was typed.
+                    if (sheet)
+                        showError(sheet, failure);
                     co_return;
                 }
                 if (sheet)
@@ -127,9 +129,11 @@ QCoro::Task<> showPackingItemSheet(QWidget *context, const TripContext &ctxIn, s
         privateFlag = privateRow->isChecked();
         body["name"] = name.toStdString();
         body["group_name"] = form->group().toStdString();
-        if (!form->detail().isEmpty())
+        // A new item leaves blank ones out; an existing item sends them empty, or clearing the
+        // box would keep the stored value.
+        if (existing || !form->detail().isEmpty())
             body["detail"] = form->detail().toStdString();
-        if (!form->owner().isEmpty())
+        if (existing || !form->owner().isEmpty())
             body["owner"] = form->owner().toStdString();
         body["storage_location"] = form->storage().toStdString();
         body["serial_number"] = form->serial().toStdString();
@@ -153,12 +157,7 @@ QCoro::Task<> showPackingItemSheet(QWidget *context, const TripContext &ctxIn, s
                 co_await api.updatePackingItem(existing->id(), body);
             } else {
                 const Json reply = co_await api.addPackingItem(listId.value_or(0), body);
-                itemId = pickInt(reply, {"id"});
-                if (!itemId && reply.is_object()) {
-                    const auto it = reply.find("item");
-                    if (it != reply.end() && it->is_object())
-                        itemId = pickInt(*it, {"id"});
-                }
+                itemId = createdItemId(reply);
             }
             if (photoPath && itemId) {
                 QByteArray data = photoBase64(*photoPath, *photoName);

@@ -89,7 +89,7 @@ QWidget *sharedListCard(const Json &entry)
     const QString subtitle = name % QStringLiteral(" \u2022 ") %
                              QStringLiteral("%1/%2 packed").arg(packing::packedCount(items)).arg(items.size()) %
                              QStringLiteral(" \u2022 view only");
-    header->setText(title % u'\n' % subtitle);
+    header->setText(ui::literalText(title % u'\n' % subtitle));
     header->setAccessibleName(title);
     card->addWidget(header);
 

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/images.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,8 +43,8 @@ QCoro::Task<> PhotoThumb::download()
     }
     if (!self)
         co_return;
-    QImage image;
-    if (!image.loadFromData(bytes))
+    const QImage image = ui::readImage(bytes);
+    if (image.isNull())
         co_return;
     m_image = QPixmap::fromImage(image.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     update();

@@ -2,6 +2,7 @@
 
 #include "app/screens/trip/tripcontext.h"
 #include "app/session.h"
+#include "platform/ui/buttons.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ ViewersChecklist::ViewersChecklist(std::vector<Json> members, QList<qint64> *vie
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     for (const Json &member : members) {
-        auto *box = new QCheckBox(memberLabel(member));
+        auto *box = new QCheckBox(ui::literalText(memberLabel(member)));
         box->setObjectName(QStringLiteral("viewerBox"));
         const auto id = userIdOf(member);
         box->setChecked(id && viewers->contains(*id));

@@ -1,6 +1,7 @@
 #include "app/screens/people/peoplepanel.h"
 
 #include "app/core/apiclient.h"
+#include "app/core/querystring.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/shared/focushint.h"
 #include "app/screens/trip/tilescreens.h"
@@ -91,7 +92,9 @@ void clearLayout(QVBoxLayout *layout)
 
 QString inviteLinkFor(const QString &host, const QString &code)
 {
-    return QStringLiteral("https://") + host + QStringLiteral("/travel/join?code=") + code;
+    // The code is the server's text: encoded, so that "&", "#" or a space cannot cut the link short.
+    return QStringLiteral("https://") + host + QStringLiteral("/travel/join?")
+           + QString::fromLatin1(encodeQuery({{QStringLiteral("code"), code}}));
 }
 
 QWidget *createPeoplePanel(const TripContext &context)

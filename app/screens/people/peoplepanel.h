@@ -20,7 +20,7 @@ class TextField;
 }
 
 // The join link of an invitation code on the API server's host ("host" or "host:port"); the
-// code goes in as it is.
+// code is percent-encoded as a query value.
 QString inviteLinkFor(const QString &host, const QString &code);
 
 // The "People on this trip" card under the hub's tiles: the members for everybody and, for the

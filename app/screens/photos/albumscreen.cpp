@@ -22,6 +22,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/images.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -100,16 +101,30 @@ public:
     }
     void showImage(const QPixmap &image)
     {
+        auto *label = replaceSpinner(QStringLiteral("photoImage"));
+        label->setPixmap(image.scaled(QSize(420, 420).boundedTo(image.size()), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation));
+    }
+    // Bytes that arrived but are no image: say so rather than spin on.
+    void showUnreadable()
+    {
+        auto *label = replaceSpinner(QStringLiteral("photoUnreadable"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setMinimumHeight(160);
+        label->setText(QStringLiteral("This photo can’t be shown: its file is not an image this device can read."));
+    }
+
+private:
+    QLabel *replaceSpinner(const QString &objectName)
+    {
         delete m_spinner;
         m_spinner = nullptr;
         auto *label = new QLabel;
-        label->setObjectName(QStringLiteral("photoImage"));
+        label->setObjectName(objectName);
         label->setAlignment(Qt::AlignCenter);
-        label->setPixmap(image.scaled(QSize(420, 420).boundedTo(image.size()), Qt::KeepAspectRatio,
-                                      Qt::SmoothTransformation));
         layout()->addWidget(label);
-        if (ui::Modal *modal = ui::Modal::of(this))
-            modal->adjustSize();
+        return label;
     }
 
 private:
@@ -349,9 +364,13 @@ QCoro::Task<> AlbumScreen::openPhoto(Json photo)
     auto load = [context, album, id = *photoId, viewGuard]() -> QCoro::Task<> {
         try {
             const QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), album, id);
-            QPixmap image;
-            if (viewGuard && image.loadFromData(bytes))
-                viewGuard->showImage(image);
+            if (!viewGuard)
+                co_return;
+            const QImage image = ui::readImage(bytes);
+            if (image.isNull())
+                viewGuard->showUnreadable();
+            else
+                viewGuard->showImage(QPixmap::fromImage(image));
         } catch (const std::exception &) {
         }
     };
@@ -439,7 +458,7 @@ QCoro::Task<> AlbumScreen::saveToTripAlbum(Json photo, QPointer<ui::Modal> dialo
     const TripContext context = m_context;
     engine::BinaryMessenger &channels = messenger();
     const QString tripName = context.trip().name();
-    const QString fileName = textOr(photo, "name", QStringLiteral("photo.jpg"));
+    const QString fileName = photoFileName(photo);
     bool saved = false;
     try {
         const QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), albumId(), *photoId);

@@ -12,9 +12,17 @@ QString textOr(const Json &record, const char *key, const QString &fallback)
     return jsonText(*it).value_or(fallback);
 }
 
+QString photoFileName(const Json &photo)
+{
+    const QString name = textOr(photo, "name");
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QStringLiteral("photo.jpg");
+    return name;
+}
+
 QString tempFileName(const Json &photo)
 {
-    QString name = textOr(photo, "name", QStringLiteral("photo.jpg"));
+    QString name = photoFileName(photo);
     for (QChar &c : name) {
         const char16_t u = c.unicode();
         const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')

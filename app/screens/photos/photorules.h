@@ -12,7 +12,10 @@ namespace photos {
 // The value's text form when the key is present and not null; the fallback otherwise.
 QString textOr(const Json &record, const char *key, const QString &fallback = QString());
 
-// The file name a photo is written under: its name (or "photo.jpg") with every UTF-16 unit
+// The name a photo is saved or sent under: its name, or "photo.jpg" when it has none or one
+// that names no file ("", "." or "..").
+QString photoFileName(const Json &photo);
+// The file name a photo is written under: photoFileName() with every UTF-16 unit
 // outside [A-Za-z0-9._-] replaced by "_".
 QString tempFileName(const Json &photo);
 

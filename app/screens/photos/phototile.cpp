@@ -3,6 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/screens/photos/photorules.h"
 #include "app/theme.h"
+#include "platform/ui/images.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,7 +43,7 @@ QCoro::Task<> PhotoTile::fetch(TripContext context, qint64 albumId, qint64 photo
     QPixmap image;
     try {
         const QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), albumId, photoId);
-        image.loadFromData(bytes);
+        image = QPixmap::fromImage(ui::readImage(bytes));
     } catch (const std::exception &) {
         // The sand-coloured square stays.
     }

@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringBuilder>
 #include <QToolButton>
@@ -91,29 +90,6 @@ QString centsText(qint64 cents)
 QString money(qint64 cents)
 {
     return QLatin1Char('$') % centsText(cents);
-}
-
-// What the cost box holds: no amount, a whole number of cents, or a number that has no cents
-// (not finite, or too large to count in cents).
-struct Cost
-{
-    std::optional<qint64> cents;
-    bool unusable = false;
-};
-
-Cost readCost(const QString &typed)
-{
-    const QString text = typed.trimmed();
-    if (const auto cents = dollarsToCents(text))
-        return Cost{cents, false};
-    if (parseDecimal(text))
-        return Cost{std::nullopt, true};
-    // Spellings that read as a number but name no finite amount.
-    static const QRegularExpression notFinite(
-        QStringLiteral(R"(^[+-]?(NaN|Infinity|(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)$)"));
-    if (notFinite.match(text).hasMatch())
-        return Cost{std::nullopt, true};
-    return Cost{};
 }
 
 QLabel *plainLabel(const QString &text, const QString &objectName)
@@ -490,6 +466,7 @@ QCoro::Task<> ShoppingScreen::showItemSheet(std::optional<Json> existing)
                             pickStr(item, {"note"}).value_or(QString()));
     auto *save = ui::filledButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("saveButton"));
+    ui::Modal::markAsAction(save);
     body->layout()->addWidget(save);
 
     auto *modal = new ui::Modal(this, ui::Modal::Kind::Sheet);
@@ -555,6 +532,7 @@ QCoro::Task<> ShoppingScreen::showPickupSheet(Json item)
     auto *dateField = sheetField(body, QStringLiteral("Date (YYYY-MM-DD)"), QStringLiteral("dateField"), date);
     auto *save = ui::filledButton(QStringLiteral("Save pick-up"));
     save->setObjectName(QStringLiteral("savePickupButton"));
+    ui::Modal::markAsAction(save);
     body->layout()->addWidget(save);
 
     auto *modal = new ui::Modal(this, ui::Modal::Kind::Sheet);
@@ -571,8 +549,8 @@ QCoro::Task<> ShoppingScreen::showPickupSheet(Json item)
     if (!answer || answer->userType() != QMetaType::Bool || !answer->toBool() || !self || !whoBox)
         co_return;
 
-    const Cost amount = readCost(costBox->text());
-    if (amount.unusable) {
+    const TypedAmount amount = readAmount(costBox->text());
+    if (amount.outOfRange) {
         if (ui::Navigator::isMounted(self))
             showError(self, QStringLiteral("The cost is not a usable amount."));
         co_return;

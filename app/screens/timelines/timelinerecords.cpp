@@ -1,5 +1,7 @@
 #include "app/screens/timelines/timelinerecords.h"
 
+#include "app/core/money.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -49,20 +51,7 @@ QString amountText(const Json &record)
 
 std::optional<qint64> centsFromText(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = c.toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    // std::round takes halves away from zero.
-    const double cents = std::round(value * 100.0);
-    if (!std::isfinite(cents) || std::fabs(cents) >= 9.2e18)
-        return std::nullopt;
-    return qint64(cents);
+    return readAmount(text).cents;
 }
 
 } // namespace timelines

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 using namespace timelines;
@@ -147,10 +148,8 @@ private:
     void redraw()
     {
         m_eventFields->setVisible(m_event->isChecked());
-        m_startRow->setText(m_startDate ? startText(*m_startDate, m_startTime, u' ')
-                                        : QStringLiteral("Pick date & time"));
-        if (ui::Modal *modal = ui::Modal::of(this))
-            modal->adjustSize();
+        m_startRow->setText(ui::literalText(m_startDate ? startText(*m_startDate, m_startTime, u' ')
+                                                        : QStringLiteral("Pick date & time")));
     }
 
     QCoro::Task<> pickStart()
@@ -308,32 +307,49 @@ QCoro::Task<> TimelinesScreen::openThread(Json timeline)
 QCoro::Task<> TimelinesScreen::createSheet()
 {
     QPointer<TimelinesScreen> self(this);
-    auto *modal = new ui::Modal(this, ui::Modal::Kind::Dialog);
-    modal->setObjectName(QStringLiteral("newTimelineDialog"));
-    modal->setTitle(QStringLiteral("New timeline"));
-    auto *form = new NewTimelineForm(m_clock);
-    modal->setContent(form);
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(QStringLiteral("Create"), true, ui::Modal::ActionStyle::Filled)
-        ->setObjectName(QStringLiteral("createButton"));
-    const std::optional<QVariant> result = co_await modal->run();
-    // The form is still there right after the await (the modal deletes itself later).
-    if (!self || !result || !result->toBool())
-        co_return;
-    const std::optional<Json> body = form->body();
-    if (!body)
-        co_return;
-
+    // The form outlives each dialog, so that a refused creation opens it again as it was typed.
+    QPointer<NewTimelineForm> form = new NewTimelineForm(m_clock);
+    const auto dropForm = qScopeGuard([form] { delete form.data(); });
     const TripContext context = m_context;
+    Json created;
+    while (true) {
+        auto *modal = new ui::Modal(this, ui::Modal::Kind::Dialog);
+        modal->setObjectName(QStringLiteral("newTimelineDialog"));
+        modal->setTitle(QStringLiteral("New timeline"));
+        modal->setContent(form);
+        form->show();
+        modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+        modal->addAction(QStringLiteral("Create"), true, ui::Modal::ActionStyle::Filled)
+            ->setObjectName(QStringLiteral("createButton"));
+        const std::optional<QVariant> result = co_await modal->run();
+        // The form is still there right after the await (the modal deletes itself later).
+        if (!self || !form)
+            co_return;
+        form->hide();
+        form->setParent(nullptr);
+        if (!result || !result->toBool())
+            co_return;
+        const std::optional<Json> body = form->body();
+        if (!body)
+            co_return;
+        try {
+            created = co_await context.api().createTimeline(context.tripId(), *body);
+            break;
+        } catch (const std::exception &failure) {
+            if (!self || !ui::Navigator::isMounted(self))
+                co_return;
+            showError(self, failure);
+        }
+    }
     try {
-        Json created = co_await context.api().createTimeline(context.tripId(), *body);
         if (self)
             co_await self->load();
         co_await context.reload();
         // A reply without a timeline id leaves nothing to open.
         if (self && ui::Navigator::isMounted(self) && pickInt(created, {"id"}))
             self->openThread(std::move(created));
-    } catch (const std::exception &) {
-        // A failed creation ends quietly: the list shows what the server holds.
+    } catch (const std::exception &failure) {
+        if (self && ui::Navigator::isMounted(self))
+            showError(self, failure);
     }
 }

@@ -1,11 +1,14 @@
 #include "app/screens/timelines/timelinethreadscreen.h"
 
+
 #include "app/core/apiclient.h"
 #include "app/core/apifailure.h"
+#include "app/core/money.h"
 #include "app/deviceservices.h"
 #include "app/seammediaprep.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/photos/photorules.h"
 #include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/trip/graphloader.h"
@@ -451,6 +454,20 @@ void TimelineThreadScreen::showComposer()
     m_expenseToggle->setProperty("active", m_expenseMode);
 }
 
+namespace {
+
+// Marks `flag` for as long as the returned guard lives; the screen may be gone by then.
+auto whileRunning(QPointer<TimelineThreadScreen> self, bool TimelineThreadScreen::*flag)
+{
+    self.data()->*flag = true;
+    return qScopeGuard([self, flag] {
+        if (self)
+            self.data()->*flag = false;
+    });
+}
+
+} // namespace
+
 QCoro::Task<> TimelineThreadScreen::send()
 {
     QPointer<TimelineThreadScreen> self(this);
@@ -458,10 +475,17 @@ QCoro::Task<> TimelineThreadScreen::send()
         if (self)
             Q_EMIT self->actionFinished();
     });
+    if (m_posting)
+        co_return;
     const QString text = m_text->toPlainText().trimmed();
     std::optional<Json> expense;
     if (m_expenseMode) {
-        const std::optional<qint64> cents = centsFromText(m_amount->text());
+        const TypedAmount amount = readAmount(m_amount->text());
+        if (amount.outOfRange) {
+            showError(this, amountOutOfRangeText());
+            co_return;
+        }
+        const std::optional<qint64> cents = amount.cents;
         if (!cents || *cents <= 0) {
             showInfo(this, QStringLiteral("Enter the amount you paid."));
             co_return;
@@ -493,6 +517,7 @@ QCoro::Task<> TimelineThreadScreen::send()
 
     const TripContext context = m_context;
     const qint64 tlid = *m_tlid;
+    const auto posting = whileRunning(self, &TimelineThreadScreen::m_posting);
     try {
         co_await context.api().addTimelinePost(context.tripId(), tlid, std::move(body));
         if (!self || !ui::Navigator::isMounted(self))
@@ -596,7 +621,7 @@ QCoro::Task<> TimelineThreadScreen::saveMedia(Json media)
     const TripContext context = m_context;
     engine::BinaryMessenger &channels = messenger();
     const QString tripName = context.trip().name();
-    const QString fileName = textOr(media, "name", QStringLiteral("photo.jpg"));
+    const QString fileName = photos::photoFileName(media);
     QString message;
     try {
         if (textOr(media, "storage_backend") == QStringLiteral("cloudkit")) {
@@ -639,6 +664,9 @@ QCoro::Task<> TimelineThreadScreen::addRide()
         if (self)
             Q_EMIT self->actionFinished();
     });
+    if (m_addingRide)
+        co_return;
+    const auto adding = whileRunning(self, &TimelineThreadScreen::m_addingRide);
     auto *modal = new ui::Modal(this, ui::Modal::Kind::Dialog);
     modal->setObjectName(QStringLiteral("addRideDialog"));
     modal->setTitle(QStringLiteral("Add a ride for this event"));
@@ -664,6 +692,13 @@ QCoro::Task<> TimelineThreadScreen::addRide()
     modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
     modal->addAction(QStringLiteral("Add ride"), true, ui::Modal::ActionStyle::Filled)
         ->setObjectName(QStringLiteral("addRideConfirm"));
+    // A cost with no cents is refused while the dialog is open, so what was typed stays.
+    modal->setCloseCheck([cost](const QVariant &) {
+        if (!readAmount(cost->text()).outOfRange)
+            return true;
+        showError(cost, amountOutOfRangeText());
+        return false;
+    });
     const std::optional<QVariant> result = co_await modal->run();
     if (!self || !result || !result->toBool() || !m_tlid)
         co_return;
@@ -698,8 +733,9 @@ QCoro::Task<> TimelineThreadScreen::joinToggle()
         if (self)
             Q_EMIT self->actionFinished();
     });
-    if (!m_tlid)
+    if (!m_tlid || m_joining)
         co_return;
+    const auto joining = whileRunning(self, &TimelineThreadScreen::m_joining);
     const TripContext context = m_context;
     const qint64 tlid = *m_tlid;
     const bool joined = isSet(currentTimeline(), "joined_by_me");

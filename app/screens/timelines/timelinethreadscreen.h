@@ -81,6 +81,11 @@ private:
     std::unique_ptr<SeamMediaPrep> m_prep;
     std::vector<MediaToAttach> m_media;
     bool m_expenseMode = false;
+    // Set while a post, a join or a ride is on its way: a second press is ignored, so one press
+    // books one expense.
+    bool m_posting = false;
+    bool m_joining = false;
+    bool m_addingRide = false;
     std::optional<Json> m_receipt;
 
     ui::LoadSwitch *m_loader = nullptr;

@@ -121,10 +121,10 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     chipRow->addStretch();
     column->addWidget(chips);
 
-    m_customRow = addField(QStringLiteral("custom_mode"), QStringLiteral("What kind of travel?"), customWord);
+    m_customRow = addEntryField(this, m_fields, QStringLiteral("custom_mode"), QStringLiteral("What kind of travel?"), customWord);
     setFieldHint(m_fields.value(QStringLiteral("custom_mode")), QStringLiteral("Helicopter, ferry, rental car…"));
-    addField(QStringLiteral("carrier"), QStringLiteral("Carrier / company"), pickStr(record, {"carrier"}).value_or(QString()));
-    addField(QStringLiteral("identifier"), QStringLiteral("Number (flight / train / service)"),
+    addEntryField(this, m_fields, QStringLiteral("carrier"), QStringLiteral("Carrier / company"), pickStr(record, {"carrier"}).value_or(QString()));
+    addEntryField(this, m_fields, QStringLiteral("identifier"), QStringLiteral("Number (flight / train / service)"),
              pickStr(record, {"identifier"}).value_or(QString()));
 
     FlightLookupCard::Source source;
@@ -140,9 +140,9 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     m_lookup->setOnUse([this](const Json &flight) { useFlight(flight); });
     column->addWidget(m_lookup);
 
-    addField(QStringLiteral("from_place"), QStringLiteral("Departure place (From)"),
+    addEntryField(this, m_fields, QStringLiteral("from_place"), QStringLiteral("Departure place (From)"),
              pickStr(record, {"from_place", "fromPlace"}).value_or(QString()));
-    addField(QStringLiteral("to_place"), QStringLiteral("Arrival place (To)"),
+    addEntryField(this, m_fields, QStringLiteral("to_place"), QStringLiteral("Arrival place (To)"),
              pickStr(record, {"to_place", "toPlace"}).value_or(QString()));
 
     m_departBoxes = new DateTimeBoxes(QStringLiteral("Departure date & time"), this);
@@ -154,13 +154,13 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     m_arriveBoxes->setOnChanged([this](std::optional<QString> value) { setArrival(std::move(value)); });
     column->addWidget(m_arriveBoxes);
 
-    addField(QStringLiteral("confirmation"), QStringLiteral("Confirmation # (optional)"),
+    addEntryField(this, m_fields, QStringLiteral("confirmation"), QStringLiteral("Confirmation # (optional)"),
              pickStr(record, {"confirmation"}).value_or(QString()));
-    addField(QStringLiteral("seat"), QStringLiteral("Seat / coach (optional)"), pickStr(record, {"seat"}).value_or(QString()));
-    auto *cost = addField(QStringLiteral("cost"), QStringLiteral("Cost (optional)"), costBoxText(record));
+    addEntryField(this, m_fields, QStringLiteral("seat"), QStringLiteral("Seat / coach (optional)"), pickStr(record, {"seat"}).value_or(QString()));
+    auto *cost = addEntryField(this, m_fields, QStringLiteral("cost"), QStringLiteral("Cost (optional)"), costBoxText(record));
     cost->setPrefixText(QStringLiteral("$ "));
     cost->setInputHints(Qt::ImhFormattedNumbersOnly);
-    auto *status = addField(QStringLiteral("status"), QStringLiteral("Status (optional)"),
+    auto *status = addEntryField(this, m_fields, QStringLiteral("status"), QStringLiteral("Status (optional)"),
                             pickStr(record, {"status"}).value_or(QString()));
     setFieldHint(status, QStringLiteral("Booked, confirmed, checked in…"));
 
@@ -182,16 +182,6 @@ TravelSheet::TravelSheet(const TripContext &trip, const std::optional<Json> &exi
     addEntryFooter(column, this, trip, QStringLiteral("legs"), QStringLiteral("airline"), *m_attachments, m_existing);
 
     redraw();
-}
-
-ui::TextField *TravelSheet::addField(const QString &key, const QString &label, const QString &text)
-{
-    auto *field = new ui::TextField(label, this);
-    field->setObjectName(key + u"Field");
-    field->setText(text);
-    layout()->addWidget(field);
-    m_fields.insert(key, field);
-    return field;
 }
 
 QString TravelSheet::trimmed(const QString &key) const

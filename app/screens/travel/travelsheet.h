@@ -59,7 +59,6 @@ public:
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
 private:
-    ui::TextField *addField(const QString &key, const QString &label, const QString &text);
     void redraw();
     QString trimmed(const QString &key) const;
 

@@ -1,5 +1,7 @@
 #include "app/screens/tripshome/tripshomescreen.h"
 
+#include "app/screens/shared/elidedlabel.h"
+
 #include "app/core/dates.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
@@ -103,7 +105,8 @@ QWidget *tripCard(const Trip &trip)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *name = plainLabel(trip.name());
+    // A long name is cut with an ellipsis rather than push the card past the window's edge.
+    auto *name = new ElidedLabel(trip.name());
     name->setObjectName(QStringLiteral("tripName"));
     name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     column->addWidget(name);
