@@ -150,8 +150,12 @@ void LongList::setFitsContent(bool fits)
 {
     m_fitsContent = fits;
     setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    // Inside a card or a column it shows what is behind it, as a plain column of rows would.
+    // Inside a card or a column it shows what is behind it, as a plain column of rows would; the
+    // theme gives scroll areas the page colour.
     viewport()->setAutoFillBackground(!fits);
+    setStyleSheet(fits ? QStringLiteral("ui--LongList, QWidget#qt_scrollarea_viewport, QWidget#longListContent "
+                                        "{ background: transparent; }")
+                       : QString());
     relayout();
 }
 
@@ -555,10 +559,10 @@ void LongList::onChanged(int first, int last)
 void LongList::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    relayout();
+    // Inside a column, the column may still be placing its other widgets; look again after.
     if (m_fitsContent)
         scheduleRelayout();
-    else
-        relayout();
 }
 
 void LongList::scrollToRow(int row)
