@@ -17,6 +17,7 @@
 #include "platform/services/fakeprivatetempfiles.h"
 #include "platform/services/fakesharesheet.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -244,6 +246,29 @@ private Q_SLOTS:
         qDeleteAll(m_owner.children());
         m_services.reset();
         m_messenger.reset();
+    }
+
+    // A long book: only the cards in view are made; scrolled to the end, the last card and the
+    // footnote are made and the first card is gone.
+    void cardsAreMadeOnlyInView()
+    {
+        Json entries = Json::array();
+        for (int i = 0; i < 400; ++i)
+            entries.push_back(Json{{"id", i + 1}, {"kind", "met"}, {"name", "Person " + std::to_string(i)}});
+        m_book = Json{{"entries", entries}, {"my_entry", nullptr}};
+        openScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_screen->findChild<QWidget *>(QStringLiteral("entry0")));
+        QVERIFY(!m_screen->findChild<QWidget *>(QStringLiteral("entry399")));
+        QVERIFY(labels(QStringLiteral("entryTitle")).size() < 60);
+        auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("addressBookList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        while (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + bar->pageStep());
+        QVERIFY(m_screen->findChild<QWidget *>(QStringLiteral("entry399")));
+        QVERIFY(m_screen->findChild<QLabel *>(QStringLiteral("addressBookFootnote")));
+        QVERIFY(!m_screen->findChild<QWidget *>(QStringLiteral("entry0")));
+        QVERIFY(labels(QStringLiteral("entryTitle")).size() < 60);
     }
 
     void listShowsEntriesInOrder()

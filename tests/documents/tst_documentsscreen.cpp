@@ -10,14 +10,17 @@
 #include "engine/serviceregistry.h"
 #include "platform/services/fakefilechooser.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -204,6 +207,30 @@ private Q_SLOTS:
         const auto *intro = screen->findChild<QLabel *>(QStringLiteral("documentsIntro"));
         QVERIFY(intro && intro->isVisibleTo(screen));
         QVERIFY(intro->text().startsWith(u"Every file uploaded anywhere in this trip lands here"));
+        screenshot(m_nav.get(), QStringLiteral("documents"));
+    }
+
+    // A trip with many entries: only the sections in view are made; scrolled to the end, the
+    // last ones are made and the first ones are gone.
+    void sectionsAreMadeOnlyInView()
+    {
+        Json stays = Json::array();
+        for (int i = 1; i <= 300; ++i)
+            stays.push_back(Json{{"id", i}, {"name", "Stay " + std::to_string(i)}});
+        DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Long"}}}, {"stays", stays}});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto made = [screen] { return screen->findChildren<QWidget *>(QStringLiteral("documentSection")).size(); };
+        QVERIFY(made() > 3);
+        QVERIFY(made() < 60);
+        QVERIFY(sectionNamed(screen, u"Stay 1"_qs));
+        QVERIFY(!sectionNamed(screen, u"General"_qs));
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        while (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + bar->pageStep());
+        QVERIFY(sectionNamed(screen, u"General"_qs));
+        QVERIFY(!sectionNamed(screen, u"Stay 1"_qs));
+        QVERIFY(made() < 60);
     }
 
     void legNames_data()

@@ -1,8 +1,10 @@
 #include "app/screens/inventory/masteritemsheet.h"
 #include "app/screens/inventory/masterinventoryscreen.h"
 #include "platform/ui/card.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +12,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QToolButton>
 
 namespace {
@@ -63,6 +67,7 @@ private Q_SLOTS:
                  qsl({QStringLiteral("2-person  \u2022  Stored: Garage"), "Serial: S-9", "Loaned to: Bo"}));
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-up-1"))->isEnabled());
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-5"))->isEnabled());
+        screenshot(m_h->nav.get(), QStringLiteral("master-inventory"));
     }
 
     void longListsAreMadeAsTheyScroll()
@@ -75,12 +80,16 @@ private Q_SLOTS:
         const QRegularExpression rowName(QStringLiteral("^masterRow-"));
         QVERIFY(screen->findChildren<ui::Card *>(rowName).size() < 1500);
         auto *list = screen->findChild<QScrollArea *>(QStringLiteral("masterList"));
-        const auto builtAfterScrolling = [&] {
+        // Only the rows in view exist: scrolled to the end, the last rows are made and the first
+        // ones are gone.
+        const auto lastRowAfterScrolling = [&] {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-            return screen->findChildren<ui::Card *>(rowName).size();
+            return screen->findChild<ui::Card *>(QStringLiteral("masterRow-1500")) != nullptr;
         };
-        QTRY_COMPARE(builtAfterScrolling(), 1500);
+        QTRY_VERIFY(lastRowAfterScrolling());
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-1500"))->isEnabled());
+        QVERIFY(!screen->findChild<ui::Card *>(QStringLiteral("masterRow-1")));
+        QVERIFY(screen->findChildren<ui::Card *>(rowName).size() < 100);
     }
 
     void arrowsSendTheWholeOrder()
@@ -90,6 +99,62 @@ private Q_SLOTS:
         screen->findChild<QToolButton *>(QStringLiteral("master-down-1"))->click();
         QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
         QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"item_ids\":[2,1,3,4,5]}"));
+    }
+
+    // Pressing and holding anywhere on a row, or pressing its handle, lifts it; moved over the
+    // fourth row and let go, it takes that place and the whole new order is sent.
+    void dragSendsTheNewOrder_data()
+    {
+        QTest::addColumn<QString>("grip");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("hold-on-the-title") << QStringLiteral("masterTitle") << false;
+        QTest::newRow("hold-on-the-edit-button") << QStringLiteral("master-edit-1") << false;
+        QTest::newRow("handle") << QStringLiteral("master-handle-1") << true;
+    }
+    void dragSendsTheNewOrder()
+    {
+        QFETCH(QString, grip);
+        QFETCH(bool, atOnce);
+        MasterInventoryScreen *screen = openScreen();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+        auto *first = screen->findChild<ui::Card *>(QStringLiteral("masterRow-1"));
+        auto *fourth = screen->findChild<ui::Card *>(QStringLiteral("masterRow-4"));
+        QWidget *pressed = first->findChild<QWidget *>(grip);
+        QVERIFY(pressed);
+        QSignalSpy started(list, &ui::LongList::dragStarted);
+        m_h->transport->clear();
+
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        if (atOnce)
+            QCOMPARE(started.size(), 1);
+        else
+            QVERIFY(started.wait());
+        const QPoint over = pressed->mapFrom(fourth->parentWidget(), fourth->geometry().center() + QPoint(0, 4));
+        const int fourthTop = fourth->y();
+        QTest::mouseMove(pressed, over);
+        QVERIFY(fourth->y() < fourthTop);
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, over);
+
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
+        QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"item_ids\":[2,3,4,1,5]}"));
+        QCOMPARE(screen->items().at(3).id(), 1);
+        QVERIFY(findShown<ui::Modal>(QStringLiteral("masterItemSheet")) == nullptr);
+        QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-up-2"))->isEnabled());
+        QVERIFY(screen->findChild<QToolButton *>(QStringLiteral("master-up-1"))->isEnabled());
+    }
+
+    void selectModeRowsCannotBeDragged()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        QTRY_VERIFY(screen->findChild<QToolButton *>(QStringLiteral("master-select-mode"))->isVisible());
+        screen->findChild<QToolButton *>(QStringLiteral("master-select-mode"))->click();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+        QSignalSpy started(list, &ui::LongList::dragStarted);
+        auto *title = screen->findChild<QLabel *>(QStringLiteral("masterTitle"));
+        QTest::mousePress(title, Qt::LeftButton, {}, title->rect().center());
+        QVERIFY(!started.wait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200));
+        QTest::mouseRelease(title, Qt::LeftButton, {}, title->rect().center());
+        QVERIFY(m_h->calls().filter(QStringLiteral("reorder")).isEmpty());
     }
 
     void failedReorderReloadsTheServersOrder()

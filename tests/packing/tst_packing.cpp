@@ -4,12 +4,15 @@
 #include "app/screens/packing/packingscreen.h"
 #include "app/screens/trip/tilescreens.h"
 #include "platform/ui/chip.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -113,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(labelTexts(screen, QStringLiteral("sharedItemLine")),
                  qsl({QStringLiteral("Qty 0 \u2022 Stored: \u2014"), QStringLiteral("Stored: Shed \u2022 Serial: X1")}));
         QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("noSharedText")));
+        screenshot(m_h->nav.get(), QStringLiteral("packing"));
     }
 
     void emptyReplyShowsBothNotes()
@@ -146,6 +150,107 @@ private Q_SLOTS:
                                                 "GET /packing"}));
             QCOMPARE(m_h->bodies().mid(0, 3), qsl({"{\"sort_order\":0}", "{\"sort_order\":2}", "{\"sort_order\":4}"}));
         }
+    }
+
+    // A reload whose records differ from the shown ones in any field shows the new record; its
+    // editor then starts from it, not from the old copy.
+    void reloadShowsEveryChangedField_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("detail") << qint64(21) << "detail" << "Green" << "Green";
+        QTest::newRow("group") << qint64(21) << "group_name" << "C" << "";
+        QTest::newRow("storage") << qint64(21) << "storage_location" << "Attic" << "Stored: Attic";
+        QTest::newRow("serial") << qint64(21) << "serial_number" << "S-1" << "Serial: S-1";
+        QTest::newRow("loaned-to") << qint64(22) << "loaned_to" << "Eve" << "Loaned to: Eve";
+        QTest::newRow("viewers") << qint64(12) << "viewer_names" << "Di" << QStringLiteral("Private \u2022 shared with Di");
+    }
+    void reloadShowsEveryChangedField()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        PackingScreen *screen = openScreen();
+        Json reply = m_h->routes[QStringLiteral("GET /packing")].second;
+        Json changed;
+        for (Json &record : reply["my_lists"][0]["items"]) {
+            if (record["id"] == id) {
+                if (field == u"viewer_names")
+                    record[field.toStdString()] = Json::array({value.toStdString()});
+                else
+                    record[field.toStdString()] = value.toStdString();
+                changed = record;
+            }
+        }
+        m_h->routes[QStringLiteral("GET /packing")].second = reply;
+        runTask(screen->load());
+
+        auto *card = screen->findChild<MyListCard *>();
+        const auto found = std::find_if(card->items().begin(), card->items().end(),
+                                        [id](const PackingItem &item) { return item.id() == id; });
+        QVERIFY(found != card->items().end());
+        QCOMPARE(found->raw(), changed);
+        auto *row = card->findChild<QWidget *>(QStringLiteral("itemRow-%1").arg(id));
+        QVERIFY(row);
+        if (shown.isEmpty())
+            QVERIFY(labelTexts(card, QStringLiteral("groupHeading")).contains(value));
+        else
+            QVERIFY2(labelTexts(row, QString()).contains(shown), qPrintable(labelTexts(row, QString()).join(u'|')));
+        // The editor opened from the row starts from the new record.
+        m_h->transport->clear();
+        QTest::mouseClick(row->findChild<QWidget *>(QStringLiteral("itemDetails")), Qt::LeftButton);
+        ui::Modal *sheet = nullptr;
+        QTRY_VERIFY((sheet = findShown<ui::Modal>(QStringLiteral("packingItemSheet"))));
+        sheet->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QTRY_VERIFY(!m_h->calls().isEmpty());
+        QCOMPARE(m_h->calls().first(), QStringLiteral("PUT /packing/items/%1").arg(id));
+        const Json sent = Json::parse(m_h->bodies().first().toStdString());
+        if (field != u"viewer_names")
+            QCOMPARE(QString::fromStdString(sent[field.toStdString()].get<std::string>()), value);
+    }
+
+    // Press and hold anywhere on a row (or press its handle), move over the last row of the group,
+    // let go: the group's new order is saved, position by position.
+    void dragInAGroupSavesTheNewOrder_data()
+    {
+        QTest::addColumn<QString>("grip");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("hold-on-the-name") << QStringLiteral("itemName") << false;
+        QTest::newRow("hold-on-the-plus-button") << QStringLiteral("plusButton") << false;
+        QTest::newRow("handle") << QStringLiteral("trip-handle-11") << true;
+    }
+    void dragInAGroupSavesTheNewOrder()
+    {
+        QFETCH(QString, grip);
+        QFETCH(bool, atOnce);
+        PackingScreen *screen = openScreen();
+        auto *first = screen->findChild<QWidget *>(QStringLiteral("itemRow-11"));
+        auto *last = screen->findChild<QWidget *>(QStringLiteral("itemRow-13"));
+        auto *list = qobject_cast<ui::LongList *>(last->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(list);
+        QWidget *pressed = first->findChild<QWidget *>(grip);
+        QVERIFY(pressed);
+        QSignalSpy started(list, &ui::LongList::dragStarted);
+        m_h->transport->clear();
+
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        if (atOnce)
+            QCOMPARE(started.size(), 1);
+        else
+            QVERIFY(started.wait());
+        const QPoint over = pressed->mapFrom(last->parentWidget(), last->geometry().center() + QPoint(0, 4));
+        const int lastTop = last->y();
+        QTest::mouseMove(pressed, over);
+        QVERIFY(last->y() < lastTop);
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, over);
+
+        QTRY_COMPARE(m_h->calls(), qsl({"PUT /packing/items/12", "PUT /packing/items/13", "PUT /packing/items/11",
+                                        "GET /packing"}));
+        QCOMPARE(m_h->bodies().mid(0, 3), qsl({"{\"sort_order\":0}", "{\"sort_order\":2}", "{\"sort_order\":4}"}));
+        QVERIFY(!findShown<ui::Modal>(QStringLiteral("packingItemSheet")));
     }
 
     void rowActionsSendPartialUpdates()

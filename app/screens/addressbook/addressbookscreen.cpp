@@ -17,9 +17,10 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/card.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 
@@ -167,11 +168,14 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     setTitle(QStringLiteral("Address Book"));
     setTitleBottom(tripHomeBarBottom());
 
-    m_column = new ui::ScrollColumn;
+    m_model = new ui::RecordListModel(this);
+    m_column = new ui::LongList;
     m_column->setObjectName(QStringLiteral("addressBookList"));
     m_column->setPadding(16);
     m_column->setSpacing(12);
     m_column->setMaximumContentWidth(760);
+    m_column->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    m_column->setModel(m_model);
 
     m_loader = new GraphLoader(m_column);
     m_loader->setObjectName(QStringLiteral("addressBookLoader"));
@@ -234,18 +238,45 @@ QCoro::Task<> AddressBookScreen::load()
     Q_EMIT loadFinished();
 }
 
+namespace {
+// The keys of the rows that are no entry.
+constexpr qint64 kNoContactsRow = -1;
+constexpr qint64 kFootnoteRow = -2;
+} // namespace
+
 void AddressBookScreen::redraw()
 {
     const bool held = m_reply.has_value();
     m_loader->setState(m_loading && !held, held ? std::nullopt : m_error);
-    m_column->clear();
-    if (!held)
+    if (!held) {
+        m_entries.clear();
+        m_column->setHeader(nullptr);
+        m_model->setRows({});
         return;
+    }
+    m_column->setHeader(header());
+    // Every redraw makes the shown rows again, as their menus hold this load's records.
+    m_entries = entries();
+    const QByteArray revision = QByteArray::fromStdString(m_reply->dump());
+    QList<ui::RecordListModel::Row> rows;
+    if (m_entries.empty())
+        rows.append({kNoContactsRow, QString(), revision});
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        rows.append({qint64(i) + 1, QString(), revision});
+    rows.append({kFootnoteRow, QString(), revision});
+    m_model->setRows(std::move(rows));
+}
 
-    m_column->addWidget(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
-                                                  "people you met along the way. Save anyone to your phone and they "
-                                                  "file into a Contacts group named for this trip."),
-                                   QStringLiteral("addressBookNote"), "secondary"));
+QWidget *AddressBookScreen::header()
+{
+    auto *header = new QWidget;
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
+                                                "people you met along the way. Save anyone to your phone and they "
+                                                "file into a Contacts group named for this trip."),
+                                 QStringLiteral("addressBookNote"), "secondary"));
 
     const std::optional<Json> own = myEntry();
     if (!own) {
@@ -253,45 +284,48 @@ void AddressBookScreen::redraw()
         share->setObjectName(QStringLiteral("shareMyContactButton"));
         share->setIcon(ui::icon(QStringLiteral("contact_page"), Qt::white));
         connect(share, &QPushButton::clicked, this, [this] { shareSheet(std::nullopt); });
-        m_column->addWidget(share);
+        column->addWidget(share);
     } else {
         auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"));
         edit->setObjectName(QStringLiteral("editMyCardButton"));
         edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(theme::primary)));
         const Json card = *own;
         connect(edit, &QPushButton::clicked, this, [this, card] { shareSheet(card); });
-        m_column->addWidget(edit);
+        column->addWidget(edit);
         auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"));
         stop->setObjectName(QStringLiteral("stopSharingButton"));
         stop->setIcon(ui::icon(QStringLiteral("remove_circle_outline"), QColor::fromRgba(theme::primary)));
         connect(stop, &QPushButton::clicked, this, [this] { unshare(); });
-        m_column->addWidget(stop);
+        column->addWidget(stop);
     }
 
     auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"));
     met->setObjectName(QStringLiteral("addMetButton"));
     met->setIcon(ui::icon(QStringLiteral("person_add"), QColor::fromRgba(theme::primary)));
     connect(met, &QPushButton::clicked, this, [this] { metSheet(); });
-    m_column->addWidget(met);
+    column->addWidget(met);
+    return header;
+}
 
-    const std::vector<Json> list = entries();
-    if (list.empty()) {
+QWidget *AddressBookScreen::rowFor(int row)
+{
+    const qint64 key = m_model->keyAt(row);
+    if (key == kNoContactsRow) {
         auto *empty = new ui::Card;
         empty->setObjectName(QStringLiteral("noContactsCard"));
         empty->addWidget(plainLabel(QStringLiteral("No contacts yet — be the first to share yours!"),
                                     QStringLiteral("noContactsText")));
-        m_column->addWidget(empty);
-    } else {
-        for (size_t i = 0; i < list.size(); ++i)
-            m_column->addWidget(entryCard(list[i], int(i)));
+        return empty;
     }
-
-    auto *foot = plainLabel(QStringLiteral("Unsharing removes your card from this trip’s book — copies already saved "
-                                           "to someone’s phone can’t be recalled."),
-                            QStringLiteral("addressBookFootnote"), "secondary");
-    foot->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(QColor::fromRgba(theme::muted).name()));
-    m_column->addWidget(foot);
-    m_column->addStretch();
+    if (key == kFootnoteRow) {
+        auto *foot = plainLabel(QStringLiteral("Unsharing removes your card from this trip’s book — copies already saved "
+                                               "to someone’s phone can’t be recalled."),
+                                QStringLiteral("addressBookFootnote"), "secondary");
+        foot->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(QColor::fromRgba(theme::muted).name()));
+        return foot;
+    }
+    const size_t index = size_t(key - 1);
+    return index < m_entries.size() ? entryCard(m_entries[index], int(index)) : nullptr;
 }
 
 QWidget *AddressBookScreen::entryCard(const Json &entry, int index)

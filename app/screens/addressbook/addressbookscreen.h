@@ -15,7 +15,8 @@ struct AppContext;
 }
 namespace ui {
 class LoadSwitch;
-class ScrollColumn;
+class LongList;
+class RecordListModel;
 }
 
 // The trip's shared address book: the cards members chose to share and the people met on the
@@ -51,12 +52,18 @@ private:
     const engine::AppContext &platform() const;
     void redraw();
     QWidget *entryCard(const Json &entry, int index);
+    QWidget *header();
+    QWidget *rowFor(int row);
 
     TripContext m_ctx;
     std::optional<Json> m_reply;
     std::optional<QString> m_error;
     bool m_loading = true;
 
+    // The entries shown, one list row each, then one row for the footnote.
+    std::vector<Json> m_entries;
+
     ui::LoadSwitch *m_loader = nullptr;
-    ui::ScrollColumn *m_column = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    ui::LongList *m_column = nullptr;
 };

@@ -12,8 +12,9 @@
 #include "platform/ui/card.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/recordlistmodel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,9 +96,21 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
 
     m_noPlatform.services = &noServices();
 
-    m_list = new ui::ScrollColumn;
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("documentsList"));
     m_list->setMaximumContentWidth(kMaxContentWidth);
+    m_list->setRowFactory([this](const QModelIndex &index) { return section(m_sections[size_t(index.row())]); });
+    m_list->setModel(m_model);
+    auto *intro = new QLabel(QStringLiteral(
+        "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
+        "General is for trip-wide files. Add a file inside a section to file it under that entry; any file can be "
+        "moved later."));
+    intro->setObjectName(QStringLiteral("documentsIntro"));
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(mutedText());
+    m_list->setHeader(intro);
     m_switch = new ui::LoadSwitch(m_list);
     setBody(m_switch);
     connect(m_switch, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
@@ -287,17 +300,7 @@ QCoro::Task<> DocumentsScreen::openFile(OpenCall open, DocEntry entry)
 
 void DocumentsScreen::rebuild()
 {
-    m_list->clear();
-
-    auto *intro = new QLabel(QStringLiteral(
-        "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
-        "General is for trip-wide files. Add a file inside a section to file it under that entry; any file can be "
-        "moved later."));
-    intro->setObjectName(QStringLiteral("documentsIntro"));
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
-    intro->setStyleSheet(mutedText());
-    m_list->addWidget(intro);
+    std::vector<Section> sections;
 
     ApiClient *api = &m_ctx.api();
     const qint64 tripId = m_ctx.tripId();
@@ -322,7 +325,7 @@ void DocumentsScreen::rebuild()
         spec.remove = [api, tripId, entryId](Json docId) {
             return api->deleteDocument(tripId, QStringLiteral("stays"), entryId, docId);
         };
-        m_list->addWidget(section(spec));
+        sections.push_back(std::move(spec));
     }
 
     for (const Json &leg : m_ctx.legs()) {
@@ -343,7 +346,7 @@ void DocumentsScreen::rebuild()
         spec.remove = [api, tripId, entryId](Json docId) {
             return api->deleteDocument(tripId, QStringLiteral("legs"), entryId, docId);
         };
-        m_list->addWidget(section(spec));
+        sections.push_back(std::move(spec));
     }
 
     for (const Json &item : m_ctx.shopping()) {
@@ -365,7 +368,7 @@ void DocumentsScreen::rebuild()
         spec.remove = [api, tripId, entryId](Json docId) {
             return api->deleteShoppingDocument(tripId, entryId, docId);
         };
-        m_list->addWidget(section(spec));
+        sections.push_back(std::move(spec));
     }
 
     for (const Json &expense : m_ctx.expenses()) {
@@ -390,7 +393,7 @@ void DocumentsScreen::rebuild()
         spec.remove = [api, tripId, entryId](Json docId) {
             return api->deleteExpenseDocument(tripId, entryId, docId);
         };
-        m_list->addWidget(section(spec));
+        sections.push_back(std::move(spec));
     }
 
     Section general;
@@ -403,8 +406,16 @@ void DocumentsScreen::rebuild()
         };
     general.open = [api, tripId](Json docId) { return api->downloadTripDocument(tripId, docId); };
     general.remove = [api, tripId](Json docId) { return api->deleteTripDocument(tripId, docId); };
-    m_list->addWidget(section(general));
-    m_list->addStretch();
+    sections.push_back(std::move(general));
+
+    // Every rebuild makes the shown sections again, as their boxes hold the files and handlers of
+    // this load.
+    m_sections = std::move(sections);
+    ++m_rebuilds;
+    QList<ui::RecordListModel::Row> rows;
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        rows.append({qint64(i) + 1, QString(), QByteArray::number(m_rebuilds)});
+    m_model->setRows(std::move(rows));
 
     showState();
 }

@@ -15,10 +15,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ui {
 class LoadSwitch;
-class ScrollColumn;
+class LongList;
+class RecordListModel;
 } // namespace ui
 
 // Every file attached anywhere in one trip, grouped by stay, leg, shopping item and expense,
@@ -88,6 +90,11 @@ private:
     // Counts loads, so an older load still in flight leaves the state to the newer one.
     quint64 m_loadSerial = 0;
 
+    // The sections of the last rebuild, one list row each; a rebuild makes the shown ones again.
+    std::vector<Section> m_sections;
+    quint64 m_rebuilds = 0;
+
     ui::LoadSwitch *m_switch = nullptr;
-    ui::ScrollColumn *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    ui::LongList *m_list = nullptr;
 };

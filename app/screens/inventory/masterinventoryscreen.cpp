@@ -15,7 +15,8 @@
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,14 +24,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStringBuilder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kRowsPerBatch = 100;
 
 QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
 {
@@ -102,12 +100,19 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
-    m_column = new ui::ScrollColumn;
-    m_column->setObjectName(QStringLiteral("masterList"));
-    m_column->setMaximumContentWidth(720);
-    connect(m_column->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
-    connect(m_column->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
-    m_loader = new ui::LoadSwitch(m_column);
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
+    m_list->setObjectName(QStringLiteral("masterList"));
+    m_list->setMaximumContentWidth(720);
+    m_list->setFooterSpace(96);
+    m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    m_list->setModel(m_model);
+    m_list->setDragEnabled(true);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
+                onDragged(start, row > start ? row - 1 : row);
+            });
+    m_loader = new ui::LoadSwitch(m_list);
     m_loader->setState(true, std::nullopt);
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
     bodyColumn->addWidget(m_loader, 1);
@@ -200,6 +205,7 @@ void MasterInventoryScreen::setSelectMode(bool on)
 {
     m_selectMode = on;
     m_selection.clear();
+    m_list->setDragEnabled(!on);
     updateChrome();
     rebuild();
 }
@@ -223,48 +229,57 @@ void MasterInventoryScreen::rebuild()
     m_loader->setState(m_loading, m_error);
     if (m_loading || m_error)
         return;
-    m_column->clear();
+    const std::pair<bool, bool> intro(m_selectMode, m_items.empty());
+    if (m_introFor != intro) {
+        m_introFor = intro;
+        m_list->setHeader(introFor(m_selectMode, m_items.empty()));
+    }
+    // A row shows its record, where it stands (its arrows) and the mode of the screen; any change
+    // of these makes it again.
+    const QByteArray mode = QByteArray::number(int(m_selectMode)) + QByteArray::number(int(!m_targets.isEmpty()));
+    QList<ui::RecordListModel::Row> rows;
+    rows.reserve(qsizetype(m_items.size()));
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const QByteArray place = i == 0 ? QByteArrayLiteral("first") : i + 1 == m_items.size() ? QByteArrayLiteral("last") : QByteArray();
+        rows.append({m_items[i].id(), QString(), mode + place + QByteArray::fromStdString(m_items[i].raw().dump())});
+    }
+    m_model->setRows(std::move(rows));
+}
+
+QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
+{
+    auto *header = new QWidget;
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
     auto *intro = plainLabel(
-        m_selectMode ? QStringLiteral("Tick the items to add to ") % tripName() %
-                           QStringLiteral(" \u2014 they are copied over in this order, packed unchecked.")
-                     : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
-                                      "Drag items so things that travel together sit together, then pick a whole run of "
-                                      "them into a new trip."),
+        selectMode ? QStringLiteral("Tick the items to add to ") % tripName() %
+                         QStringLiteral(" \u2014 they are copied over in this order, packed unchecked.")
+                   : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
+                                    "Drag items so things that travel together sit together, then pick a whole run of "
+                                    "them into a new trip."),
         theme::muted);
     intro->setObjectName(QStringLiteral("masterIntro"));
-    m_column->addWidget(intro);
-    if (m_items.empty()) {
-        auto *empty = plainLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
-        empty->setObjectName(QStringLiteral("masterEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        m_column->addWidget(empty);
+    column->addWidget(intro);
+    if (empty) {
+        auto *none = plainLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
+        none->setObjectName(QStringLiteral("masterEmpty"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
     }
-    m_built = 0;
-    m_tailAdded = false;
-    buildMore();
+    return header;
 }
 
-void MasterInventoryScreen::buildMore()
+void MasterInventoryScreen::onDragged(int from, int to)
 {
-    if (m_tailAdded)
+    const int count = int(m_items.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
-    const int end = std::min(m_built + kRowsPerBatch, int(m_items.size()));
-    for (; m_built < end; ++m_built)
-        m_column->addWidget(rowFor(m_built));
-    if (m_built < int(m_items.size()))
-        return;
-    m_tailAdded = true;
-    m_column->addSpacing(96);
-    m_column->addStretch();
-}
-
-void MasterInventoryScreen::buildMoreWhenNearTheEnd()
-{
-    if (m_tailAdded)
-        return;
-    const QScrollBar *bar = m_column->verticalScrollBar();
-    if (bar->maximum() - bar->value() < 2 * m_column->viewport()->height())
-        buildMore();
+    PackingItem moved = m_items[size_t(from)];
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(moved));
+    rebuild();
+    persistOrder();
 }
 
 QWidget *MasterInventoryScreen::rowFor(int position)
@@ -356,6 +371,12 @@ QWidget *MasterInventoryScreen::rowFor(int position)
     auto *bin = compactButton(QStringLiteral("delete"), QStringLiteral("master-delete-%1").arg(id));
     connect(bin, &QToolButton::clicked, this, [this, item] { remove(item); });
     layout->addWidget(bin);
+    auto *handle = new QLabel;
+    handle->setObjectName(QStringLiteral("master-handle-%1").arg(id));
+    handle->setPixmap(ui::iconPixmap(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), handle->devicePixelRatioF()));
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->setProperty("dragHandle", true);
+    layout->addWidget(handle);
     card->addWidget(row);
     return card;
 }

@@ -16,7 +16,8 @@ class QToolButton;
 class Session;
 namespace ui {
 class LoadSwitch;
-class ScrollColumn;
+class LongList;
+class RecordListModel;
 }
 
 // The signed-in user's master inventory: everything they own and pack, in an order they arrange,
@@ -44,10 +45,11 @@ public:
 
 private:
     void rebuild();
-    void buildMore();
-    void buildMoreWhenNearTheEnd();
     void updateChrome();
     QWidget *rowFor(int position);
+    QWidget *introFor(bool selectMode, bool empty) const;
+    // A drag has already moved the row in the list's model; the items follow and the order is saved.
+    void onDragged(int from, int to);
     QString tripName() const;
     void setSelectMode(bool on);
     QCoro::Task<> persistOrder();
@@ -64,12 +66,12 @@ private:
     QList<TargetList> m_targets;
     bool m_selectMode = false;
     QSet<qint64> m_selection;
-    // Rows are made as the list is scrolled towards its end, so a long inventory opens at once.
-    int m_built = 0;
-    bool m_tailAdded = true;
+    // What the introduction above the rows was made for: select mode and whether the list is empty.
+    std::optional<std::pair<bool, bool>> m_introFor;
 
     ui::LoadSwitch *m_loader = nullptr;
-    ui::ScrollColumn *m_column = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    ui::LongList *m_list = nullptr;
     QToolButton *m_selectAction = nullptr;
     QToolButton *m_cancelAction = nullptr;
     QPushButton *m_fab = nullptr;

@@ -3,14 +3,15 @@
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/inventory/masteritemsheet.h"
-#include "app/screens/packing/grouprows.h"
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/packing/photothumb.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/switchrow.h"
 
@@ -120,9 +121,9 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
 
 void MyListCard::setEntry(Json entry)
 {
-    std::vector<PackingItem> fresh = packing::itemsOf(entry);
-    if (packing::signatureOf(fresh) != packing::signatureOf(m_items))
-        m_items = std::move(fresh);
+    // The reply's records are taken whole: a row shows what the server holds, never an older copy
+    // that merely looks the same.
+    m_items = packing::itemsOf(entry);
     m_entry = std::move(entry);
     rebuild();
 }
@@ -134,16 +135,6 @@ void MyListCard::rebuild()
     m_count->setText(QStringLiteral("%1/%2 packed").arg(packing::packedCount(m_items)).arg(m_items.size()));
     m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
 
-    // Replace the rows; the old ones go once control is back in the event loop, since one of
-    // them may be the sender of the change that led here.
-    while (QLayoutItem *old = m_groupsLayout->takeAt(0)) {
-        if (QWidget *widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
-
     QStringList order;
     QHash<QString, QList<const PackingItem *>> groups;
     for (const PackingItem &item : m_items) {
@@ -152,22 +143,66 @@ void MyListCard::rebuild()
             order.append(group);
         groups[group].append(&item);
     }
-    for (const QString &group : order) {
-        auto *heading = lineLabel(group, theme::danger, 0, QFont::ExtraBold);
-        heading->setObjectName(QStringLiteral("groupHeading"));
-        m_groupsLayout->addWidget(heading);
-        QPointer<MyListCard> self(this);
-        auto *rows = new GroupRows([self, group](int from, int to) {
-            if (self)
-                self->reorderInGroup(group, from, to);
-        });
-        rows->setObjectName(QStringLiteral("groupRows"));
-        for (const PackingItem *item : groups.value(group)) {
-            QWidget *row = itemRow(*item);
-            rows->addRow(row, row->findChild<QWidget *>(QStringLiteral("trip-handle-%1").arg(item->id())));
-        }
-        m_groupsLayout->addWidget(rows);
+    if (order != m_groupOrder)
+        rebuildGroups(order);
+    for (size_t g = 0; g < m_groupLists.size(); ++g) {
+        QList<ui::RecordListModel::Row> rows;
+        for (const PackingItem *item : groups.value(order[qsizetype(g)]))
+            rows.append({item->id(), QString(), QByteArray::fromStdString(item->raw().dump())});
+        m_groupLists[g].model->setRows(std::move(rows));
     }
+}
+
+void MyListCard::rebuildGroups(const QStringList &order)
+{
+    // The old lists go once control is back in the event loop, since one of their rows may be the
+    // sender of the change that led here.
+    for (GroupList &old : m_groupLists) {
+        for (QWidget *widget : {static_cast<QWidget *>(old.heading), static_cast<QWidget *>(old.list)}) {
+            m_groupsLayout->removeWidget(widget);
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        old.model->deleteLater();
+    }
+    m_groupLists.clear();
+    m_groupOrder = order;
+    for (const QString &group : order) {
+        GroupList made;
+        made.heading = lineLabel(group, theme::danger, 0, QFont::ExtraBold);
+        made.heading->setObjectName(QStringLiteral("groupHeading"));
+        m_groupsLayout->addWidget(made.heading);
+        made.model = new ui::RecordListModel(this);
+        made.list = new ui::LongList;
+        made.list->setObjectName(QStringLiteral("groupRows"));
+        made.list->setFitsContent(true);
+        made.list->setPadding(0);
+        made.list->setSpacing(0);
+        made.list->setDragEnabled(true);
+        made.list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+            const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
+            return item ? itemRow(*item) : nullptr;
+        });
+        made.list->setModel(made.model);
+        QPointer<MyListCard> self(this);
+        connect(made.model, &QAbstractItemModel::rowsMoved, this,
+                [self, group](const QModelIndex &, int start, int, const QModelIndex &, int row) {
+                    if (self)
+                        self->reorderInGroup(group, start, row > start ? row - 1 : row);
+                });
+        m_groupsLayout->addWidget(made.list);
+        m_groupLists.push_back(made);
+    }
+}
+
+const PackingItem *MyListCard::itemById(qint64 id) const
+{
+    for (const PackingItem &item : m_items) {
+        if (item.id() == id)
+            return &item;
+    }
+    return nullptr;
 }
 
 QWidget *MyListCard::itemRow(const PackingItem &item)
@@ -269,6 +304,8 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
 
     auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted);
     handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
+    handle->setCursor(Qt::OpenHandCursor);
+    handle->setProperty("dragHandle", true);
     layout->addWidget(handle);
     return row;
 }

@@ -6,18 +6,22 @@
 
 #include "platform/ui/card.h"
 
+#include <QStringList>
+
 #include <vector>
 
 class QLabel;
 class QVBoxLayout;
 namespace ui {
 class Chip;
+class LongList;
+class RecordListModel;
 class SwitchRow;
 }
 
 // One of the member's own packing lists: its share switch, its items by group (ticked off,
-// counted up and down, reordered inside their group) and the ways to add items. The card keeps
-// its shown order across reloads until the server's records differ from it.
+// counted up and down, reordered inside their group by dragging) and the ways to add items. A
+// reload makes again only the rows whose records changed.
 class MyListCard final : public ui::Card
 {
 public:
@@ -32,7 +36,9 @@ public:
 
 private:
     void rebuild();
+    void rebuildGroups(const QStringList &order);
     QWidget *itemRow(const PackingItem &item);
+    const PackingItem *itemById(qint64 id) const;
     void put(QWidget *row, qint64 itemId, Json partial);
     QCoro::Task<> putNow(QPointer<QWidget> row, qint64 itemId, Json partial);
     QCoro::Task<> setShared(bool shared);
@@ -48,4 +54,14 @@ private:
     ui::SwitchRow *m_share = nullptr;
     QWidget *m_groups = nullptr;
     QVBoxLayout *m_groupsLayout = nullptr;
+    // One list per group, kept while the groups stay the same, so that a reload only makes again
+    // the rows whose records changed.
+    struct GroupList
+    {
+        QLabel *heading = nullptr;
+        ui::LongList *list = nullptr;
+        ui::RecordListModel *model = nullptr;
+    };
+    QStringList m_groupOrder;
+    std::vector<GroupList> m_groupLists;
 };

@@ -1,0 +1,829 @@
+#include "platform/ui/longlist.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <numeric>
+
+namespace ui {
+
+namespace {
+
+constexpr int kDefaultRowHeight = 56;
+constexpr int kDefaultHeadingHeight = 32;
+constexpr int kEdgeScroll = 24;
+const char *const kRowProperty = "longListRow";
+
+int measure(QWidget *widget, int width)
+{
+    widget->ensurePolished();
+    int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    if (height < 0)
+        height = widget->sizeHint().height();
+    return std::max({height, widget->minimumHeight(), 0});
+}
+
+// The outline of the current row, drawn over it while the list has the keyboard focus.
+class CurrentFrame final : public QWidget
+{
+public:
+    explicit CurrentFrame(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+};
+
+} // namespace
+
+LongList::LongList(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("longListContent"));
+    setWidget(m_content);
+    m_currentFrame = new CurrentFrame(m_content);
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&m_hold, &QTimer::timeout, this, [this] { lift(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+}
+
+void LongList::setModel(QAbstractItemModel *model)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        connect(m_model, &QAbstractItemModel::modelReset, this, &LongList::onReset);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &LongList::onReset);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &LongList::onReset);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LongList::onReset);
+        connect(m_model, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
+                    onMoved(start, row > start ? row - 1 : row);
+                });
+        connect(m_model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &first, const QModelIndex &last) { onChanged(first.row(), last.row()); });
+        connect(m_model, &QObject::destroyed, this, [this] {
+            m_model = nullptr;
+            onReset();
+        });
+    }
+    onReset();
+}
+
+void LongList::setRowFactory(RowFactory factory)
+{
+    m_rowFactory = std::move(factory);
+    onReset();
+}
+
+void LongList::setHeadingFactory(HeadingFactory factory)
+{
+    m_headingFactory = std::move(factory);
+    onReset();
+}
+
+void LongList::setHeader(QWidget *header)
+{
+    if (m_header) {
+        m_header->hide();
+        m_header->setParent(nullptr);
+        m_header->deleteLater();
+    }
+    m_header = header;
+    if (m_header) {
+        m_header->setParent(m_content);
+        m_header->show();
+    }
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::setFooterSpace(int space)
+{
+    m_footerSpace = space;
+    relayout();
+}
+
+void LongList::setPadding(int padding)
+{
+    m_padding = padding;
+    forgetHeights();
+    relayout();
+}
+
+void LongList::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::setMaximumContentWidth(int width)
+{
+    m_maxWidth = width;
+    relayout();
+}
+
+void LongList::setFitsContent(bool fits)
+{
+    m_fitsContent = fits;
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // Inside a card or a column it shows what is behind it, as a plain column of rows would; the
+    // theme gives scroll areas the page colour.
+    viewport()->setAutoFillBackground(!fits);
+    setStyleSheet(fits ? QStringLiteral("ui--LongList, QWidget#qt_scrollarea_viewport, QWidget#longListContent "
+                                        "{ background: transparent; }")
+                       : QString());
+    relayout();
+}
+
+void LongList::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    if (m_fitsContent) {
+        QAbstractScrollArea *outer = outerArea();
+        if (outer && outer != m_watchedOuter) {
+            if (m_watchedOuter)
+                disconnect(m_watchedOuter->verticalScrollBar(), nullptr, this, nullptr);
+            m_watchedOuter = outer;
+            connect(outer->verticalScrollBar(), &QScrollBar::valueChanged, this, &LongList::relayout);
+            connect(outer->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LongList::scheduleRelayout);
+        }
+    }
+    scheduleRelayout();
+}
+
+void LongList::moveEvent(QMoveEvent *event)
+{
+    QScrollArea::moveEvent(event);
+    if (m_fitsContent)
+        scheduleRelayout();
+}
+
+QAbstractScrollArea *LongList::outerArea() const
+{
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(parent))
+            return area;
+    }
+    return nullptr;
+}
+
+QRect LongList::shownContent() const
+{
+    if (!m_fitsContent)
+        return QRect(0, verticalScrollBar()->value(), viewport()->width(), viewport()->height());
+    QAbstractScrollArea *outer = outerArea();
+    // Not placed yet: the first screenful is made, so that the list opens with rows in it.
+    if (!isVisible() || !outer)
+        return QRect(0, 0, m_content->width(), outer ? outer->viewport()->height() : window()->height());
+    const QRect shown(outer->viewport()->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
+    const QRect mine(m_content->mapTo(window(), QPoint(0, 0)), m_content->size());
+    return shown.intersected(mine).translated(-mine.topLeft());
+}
+
+void LongList::setDragEnabled(bool enabled)
+{
+    m_dragEnabled = enabled;
+    if (!enabled)
+        cancelDrag();
+}
+
+QWidget *LongList::rowWidget(int row) const
+{
+    return row >= 0 && row < int(m_made.size()) ? m_made[size_t(row)].row : nullptr;
+}
+
+int LongList::madeRowCount() const
+{
+    return int(std::count_if(m_made.begin(), m_made.end(), [](const Made &made) { return made.row != nullptr; }));
+}
+
+int LongList::rowWidth() const
+{
+    const int available = viewport()->width();
+    const int column = m_maxWidth > 0 ? std::min(available, m_maxWidth) : available;
+    return std::max(1, column - 2 * m_padding);
+}
+
+int LongList::rowX() const
+{
+    const int available = viewport()->width();
+    const int side = m_maxWidth > 0 ? std::max(0, (available - m_maxWidth) / 2) : 0;
+    return side + m_padding;
+}
+
+int LongList::top() const
+{
+    return m_padding + (m_header ? m_headerHeight + m_spacing : 0);
+}
+
+std::vector<int> &LongList::heights()
+{
+    std::vector<int> &measured = m_heightsByWidth[rowWidth()];
+    const size_t count = m_model ? size_t(m_model->rowCount()) : 0;
+    if (measured.size() != count)
+        measured.assign(count, -1);
+    return measured;
+}
+
+QString LongList::sectionOf(int row) const
+{
+    return m_model->index(row, 0).data(SectionRole).toString();
+}
+
+bool LongList::hasHeading(int row) const
+{
+    if (!m_headingFactory)
+        return false;
+    const QString section = sectionOf(row);
+    return !section.isEmpty() && (row == 0 || sectionOf(row - 1) != section);
+}
+
+int LongList::headingHeight(const QString &section)
+{
+    const std::map<QString, int> &known = m_headingHeightsByWidth[rowWidth()];
+    if (const auto it = known.find(section); it != known.end())
+        return it->second;
+    return known.empty() ? kDefaultHeadingHeight : known.begin()->second;
+}
+
+void LongList::ensureOffsets()
+{
+    const int width = rowWidth();
+    if (!m_offsetsDirty && m_offsetsWidth == width)
+        return;
+    std::vector<int> &measured = heights();
+    // Rows not measured yet count as the mean of those that are.
+    qint64 sum = 0;
+    int known = 0;
+    for (int height : measured) {
+        if (height >= 0) {
+            sum += height;
+            ++known;
+        }
+    }
+    const int estimate = known > 0 ? int(sum / known) : kDefaultRowHeight;
+    m_offsets.assign(measured.size() + 1, 0);
+    for (size_t i = 0; i < measured.size(); ++i) {
+        int slot = (measured[i] >= 0 ? measured[i] : estimate) + m_spacing;
+        if (hasHeading(int(i)))
+            slot += headingHeight(sectionOf(int(i)));
+        m_offsets[i + 1] = m_offsets[i] + slot;
+    }
+    m_offsetsDirty = false;
+    m_offsetsWidth = width;
+}
+
+int LongList::rowAtContentY(int y) const
+{
+    if (m_offsets.size() < 2)
+        return -1;
+    const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), y - top());
+    const int row = int(it - m_offsets.begin()) - 1;
+    return std::clamp(row, 0, int(m_offsets.size()) - 2);
+}
+
+void LongList::relayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const int scrolledTo = verticalScrollBar()->value();
+    const int width = rowWidth();
+    const int x = rowX();
+    if (m_header) {
+        const int height = measure(m_header, width);
+        if (height != m_headerHeight)
+            m_offsetsDirty = true;
+        m_headerHeight = height;
+        m_header->setGeometry(x, m_padding, width, height);
+    }
+    const int count = m_model && m_rowFactory ? m_model->rowCount() : 0;
+    if (int(m_made.size()) != count) {
+        retireAll();
+        m_made.assign(size_t(count), Made{});
+    }
+    if (count > 0) {
+        // Rows made in a pass may measure other than their estimate and push later rows out of
+        // view or pull new ones in; a few passes settle it.
+        for (int pass = 0; pass < 4; ++pass) {
+            bool changed = false;
+            layoutPass(changed);
+            if (!changed)
+                break;
+        }
+        ensureOffsets();
+        for (int row = 0; row < count; ++row) {
+            if (m_made[size_t(row)].row)
+                place(row, m_made[size_t(row)]);
+        }
+    }
+    ensureOffsets();
+    int total = top() + (count > 0 ? m_offsets.back() - m_spacing : 0) + m_padding + m_footerSpace;
+    if (count == 0 && m_header)
+        total = m_padding + m_headerHeight + m_padding + m_footerSpace;
+    if (m_fitsContent) {
+        m_content->resize(viewport()->width(), total);
+        setFixedHeight(total);
+    } else {
+        m_content->resize(viewport()->width(), std::max(total, viewport()->height()));
+    }
+    m_inLayout = false;
+    updateCurrentFrame();
+    if (verticalScrollBar()->value() != scrolledTo)
+        scheduleRelayout();
+}
+
+void LongList::layoutPass(bool &changed)
+{
+    ensureOffsets();
+    std::vector<int> &measured = heights();
+    const QRect shown = shownContent();
+    const int viewTop = shown.top();
+    const int page = std::max(shown.height(), 1);
+    // Half a page above and a page below are made too, so that scrolling on finds rows ready.
+    // Nothing is shown: nothing is made.
+    const int first = shown.isEmpty() ? 0 : rowAtContentY(viewTop - page / 2);
+    const int last = shown.isEmpty() ? -1 : rowAtContentY(viewTop + 2 * page);
+    for (int row = 0; row < int(m_made.size()); ++row) {
+        Made &made = m_made[size_t(row)];
+        if (made.row && (row < first || row > last) && !(m_drag.active && row == m_drag.row))
+            retire(made);
+    }
+    const int width = rowWidth();
+    for (int row = first; row >= 0 && row <= last; ++row) {
+        Made &made = m_made[size_t(row)];
+        if (!made.row)
+            made = make(row);
+        if (!made.row)
+            continue;
+        if ((made.heading != nullptr) != hasHeading(row)) {
+            if (made.heading) {
+                made.heading->hide();
+                made.heading->setParent(nullptr);
+                made.heading->deleteLater();
+                made.heading = nullptr;
+            } else if (QWidget *heading = m_headingFactory(sectionOf(row))) {
+                heading->setParent(m_content);
+                heading->show();
+                made.heading = heading;
+            }
+            changed = true;
+            m_offsetsDirty = true;
+        }
+        if (made.heading) {
+            int &known = m_headingHeightsByWidth[width][sectionOf(row)];
+            const int height = measure(made.heading, width);
+            if (known != height) {
+                known = height;
+                changed = true;
+                m_offsetsDirty = true;
+            }
+        }
+        if (measured[size_t(row)] < 0) {
+            measured[size_t(row)] = measure(made.row, width);
+            changed = true;
+            m_offsetsDirty = true;
+        }
+    }
+}
+
+void LongList::place(int row, Made &made)
+{
+    const int width = rowWidth();
+    const int x = rowX();
+    int y = top() + m_offsets[size_t(row)];
+    if (made.heading) {
+        const int height = headingHeight(sectionOf(row));
+        made.heading->setGeometry(x, y, width, height);
+        y += height;
+    }
+    const int height = heights()[size_t(row)];
+    if (m_drag.active && row == m_drag.row)
+        y = std::clamp(m_drag.pointerY - m_drag.grabY, 0, std::max(0, m_content->height() - height));
+    else
+        y += shiftOf(row);
+    made.row->setProperty(kRowProperty, row);
+    made.row->setGeometry(x, y, width, std::max(height, 0));
+}
+
+LongList::Made LongList::make(int row)
+{
+    Made made;
+    made.row = m_rowFactory(m_model->index(row, 0));
+    if (!made.row)
+        return made;
+    made.row->setParent(m_content);
+    made.row->setProperty(kRowProperty, row);
+    watch(made.row);
+    made.row->show();
+    if (hasHeading(row)) {
+        made.heading = m_headingFactory(sectionOf(row));
+        if (made.heading) {
+            made.heading->setParent(m_content);
+            made.heading->show();
+        }
+    }
+    return made;
+}
+
+void LongList::watch(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+void LongList::retire(Made &made)
+{
+    // A row may be the sender of the change that retires it, so it goes once control is back in
+    // the event loop; taken off the list at once, it is no longer found among its rows.
+    for (QWidget *widget : {made.row, made.heading}) {
+        if (!widget)
+            continue;
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+    made = Made{};
+}
+
+void LongList::retireAll()
+{
+    for (Made &made : m_made)
+        retire(made);
+}
+
+void LongList::forgetHeights()
+{
+    m_heightsByWidth.clear();
+    m_headingHeightsByWidth.clear();
+    m_offsetsDirty = true;
+}
+
+int LongList::madeRowOf(QObject *watched) const
+{
+    for (QObject *object = watched; object; object = object->parent()) {
+        if (object->parent() == m_content) {
+            const QVariant row = object->property(kRowProperty);
+            return row.isValid() ? row.toInt() : -1;
+        }
+    }
+    return -1;
+}
+
+void LongList::scheduleRelayout()
+{
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutQueued = false;
+        relayout();
+    });
+}
+
+void LongList::onReset()
+{
+    cancelDrag();
+    retireAll();
+    m_made.clear();
+    forgetHeights();
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (m_current >= count)
+        m_current = -1;
+    relayout();
+}
+
+void LongList::onMoved(int from, int to)
+{
+    const auto rotate = [from, to](auto &values) {
+        if (from < 0 || to < 0 || size_t(std::max(from, to)) >= values.size())
+            return;
+        if (from < to)
+            std::rotate(values.begin() + from, values.begin() + from + 1, values.begin() + to + 1);
+        else
+            std::rotate(values.begin() + to, values.begin() + from, values.begin() + from + 1);
+    };
+    rotate(m_made);
+    for (auto &[width, measured] : m_heightsByWidth)
+        rotate(measured);
+    if (m_current == from)
+        m_current = to;
+    else if (from < to && m_current > from && m_current <= to)
+        --m_current;
+    else if (to < from && m_current >= to && m_current < from)
+        ++m_current;
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::onChanged(int first, int last)
+{
+    for (int row = std::max(first, 0); row <= last && row < int(m_made.size()); ++row) {
+        if (m_drag.row == row)
+            cancelDrag();
+        retire(m_made[size_t(row)]);
+        for (auto &[width, measured] : m_heightsByWidth) {
+            if (size_t(row) < measured.size())
+                measured[size_t(row)] = -1;
+        }
+    }
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+    // Inside a column, the column may still be placing its other widgets; look again after.
+    if (m_fitsContent)
+        scheduleRelayout();
+}
+
+void LongList::scrollToRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    // Rows made on the way are measured and may move the row a little, so look again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ensureOffsets();
+        const int y = top() + m_offsets[size_t(row)];
+        const int bottom = top() + m_offsets[size_t(row) + 1] - m_spacing;
+        if (y < bar->value())
+            bar->setValue(y - m_padding);
+        else if (bottom > bar->value() + viewport()->height())
+            bar->setValue(bottom - viewport()->height() + m_padding);
+        else
+            break;
+        relayout();
+    }
+}
+
+void LongList::setCurrentRow(int row)
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    row = count > 0 ? std::clamp(row, 0, count - 1) : -1;
+    if (row == m_current)
+        return;
+    m_current = row;
+    scrollToRow(row);
+    updateCurrentFrame();
+    Q_EMIT currentRowChanged(row);
+}
+
+void LongList::updateCurrentFrame()
+{
+    QWidget *row = rowWidget(m_current);
+    if (!row || !hasFocus()) {
+        m_currentFrame->hide();
+        return;
+    }
+    m_currentFrame->setGeometry(row->geometry().adjusted(-2, -2, 2, 2));
+    m_currentFrame->show();
+    m_currentFrame->raise();
+}
+
+void LongList::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    if (m_current < 0 && m_model && m_model->rowCount() > 0)
+        setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
+    updateCurrentFrame();
+}
+
+void LongList::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    updateCurrentFrame();
+}
+
+void LongList::keyPressEvent(QKeyEvent *event)
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    if (m_drag.active && event->key() == Qt::Key_Escape) {
+        cancelDrag();
+        return;
+    }
+    if (count == 0) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int page = std::max(1, viewport()->height());
+    const int currentY = m_current >= 0 ? top() + m_offsets[size_t(m_current)] : verticalScrollBar()->value();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrentRow(m_current < 0 ? 0 : m_current - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrentRow(m_current + 1);
+        break;
+    case Qt::Key_Home:
+        setCurrentRow(0);
+        break;
+    case Qt::Key_End:
+        setCurrentRow(count - 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentRow(rowAtContentY(currentY - page));
+        break;
+    case Qt::Key_PageDown:
+        setCurrentRow(rowAtContentY(currentY + page));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_current >= 0)
+            Q_EMIT rowActivated(m_current);
+        break;
+    default:
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+bool LongList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() || watched == viewport())
+        return QScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::LayoutRequest) {
+        // A row whose content changed size (a photo arrived, a text grew) is measured again.
+        auto *row = qobject_cast<QWidget *>(watched);
+        if (row && row->parent() == m_content) {
+            const int index = madeRowOf(row);
+            std::vector<int> &measured = heights();
+            if (index >= 0 && size_t(index) < measured.size() && measured[size_t(index)] >= 0 &&
+                measure(row, rowWidth()) != measured[size_t(index)]) {
+                measured[size_t(index)] = -1;
+                m_offsetsDirty = true;
+                scheduleRelayout();
+            }
+        }
+        return false;
+    }
+    if (!m_dragEnabled)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && !m_drag.active) {
+            const int row = madeRowOf(watched);
+            if (row >= 0) {
+                beginHold(row, qobject_cast<QWidget *>(watched), mouse->globalPosition().toPoint());
+                if (watched->property("dragHandle").toBool()) {
+                    m_hold.stop();
+                    lift();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_drag.active) {
+            follow(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (m_hold.isActive() && (mouse->globalPosition().toPoint() - m_drag.pressGlobal).manhattanLength() >=
+                                     QGuiApplication::styleHints()->startDragDistance())
+            m_hold.stop();
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_drag.active) {
+            drop();
+            return true;
+        }
+        m_hold.stop();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void LongList::beginHold(int row, QWidget *pressed, const QPoint &global)
+{
+    // A press on a child reaches the row too; the first one counts.
+    if (m_hold.isActive() && m_drag.row == row)
+        return;
+    m_drag = Drag{};
+    m_drag.row = row;
+    m_drag.pressed = pressed;
+    m_drag.pressGlobal = global;
+    m_hold.start();
+}
+
+void LongList::lift()
+{
+    QWidget *row = rowWidget(m_drag.row);
+    if (!row || !m_model) {
+        m_drag = Drag{};
+        return;
+    }
+    // The press that became a drag must not end as a click on what was pressed.
+    if (auto *button = qobject_cast<QAbstractButton *>(m_drag.pressed.data()))
+        button->setDown(false);
+    m_drag.active = true;
+    m_drag.target = m_drag.row;
+    m_drag.pointerY = m_content->mapFromGlobal(m_drag.pressGlobal).y();
+    m_drag.grabY = m_drag.pointerY - row->y();
+    auto *shadow = new QGraphicsDropShadowEffect(row);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 80));
+    row->setGraphicsEffect(shadow);
+    row->raise();
+    Q_EMIT dragStarted(m_drag.row);
+}
+
+void LongList::follow(const QPoint &global)
+{
+    const int atViewport = viewport()->mapFromGlobal(global).y();
+    QScrollBar *bar = verticalScrollBar();
+    if (atViewport < kEdgeScroll)
+        bar->setValue(bar->value() - kEdgeScroll);
+    else if (atViewport > viewport()->height() - kEdgeScroll)
+        bar->setValue(bar->value() + kEdgeScroll);
+    m_drag.pointerY = m_content->mapFromGlobal(global).y();
+    m_drag.target = dragTarget();
+    relayout();
+}
+
+int LongList::dragTarget() const
+{
+    const int from = m_drag.row;
+    const QString section = sectionOf(from);
+    int first = from;
+    while (first > 0 && sectionOf(first - 1) == section)
+        --first;
+    int last = from;
+    const int count = m_model->rowCount();
+    while (last + 1 < count && sectionOf(last + 1) == section)
+        ++last;
+    // The row takes the place under the pointer, as the places were before the drag.
+    return std::clamp(rowAtContentY(m_drag.pointerY), first, last);
+}
+
+int LongList::shiftOf(int row) const
+{
+    if (!m_drag.active || row == m_drag.row)
+        return 0;
+    const int from = m_drag.row;
+    const int to = m_drag.target;
+    QWidget *dragged = rowWidget(from);
+    const int room = (dragged ? dragged->height() : 0) + m_spacing;
+    if (from < to && row > from && row <= to)
+        return -room;
+    if (to < from && row >= to && row < from)
+        return room;
+    return 0;
+}
+
+void LongList::drop()
+{
+    const int from = m_drag.row;
+    const int to = m_drag.target;
+    cancelDrag();
+    if (to >= 0 && to != from && m_model)
+        m_model->moveRow(QModelIndex(), from, QModelIndex(), to > from ? to + 1 : to);
+}
+
+void LongList::cancelDrag()
+{
+    m_hold.stop();
+    const bool wasActive = m_drag.active;
+    if (QWidget *row = wasActive ? rowWidget(m_drag.row) : nullptr)
+        row->setGraphicsEffect(nullptr);
+    m_drag = Drag{};
+    if (wasActive)
+        relayout();
+}
+
+} // namespace ui

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAbstractItemModel;
+
+namespace ui {
+
+// The one list for lists that grow with the trip. Rows come from a list model; only the rows in
+// view (and half a page above, a page below) exist as widgets, each made by the screen's row
+// factory, placed by hand at heights measured once per width. Rows of a model section get a heading
+// above the first of them. A current row follows the arrow keys, Home, End and the page keys;
+// Return activates it. With dragging on, pressing and holding anywhere on a row lifts it: it
+// follows the pointer, the rows of its section make room, and on release the row is moved in the
+// model, which then reports rowsMoved. A widget of a row with the property "dragHandle" set lifts
+// the row at once when pressed.
+class LongList : public QScrollArea
+{
+    Q_OBJECT
+public:
+    // The model role that names a row's section; rows of one section are contiguous.
+    static constexpr int SectionRole = Qt::UserRole + 2;
+
+    using RowFactory = std::function<QWidget *(const QModelIndex &index)>;
+    using HeadingFactory = std::function<QWidget *(const QString &section)>;
+
+    explicit LongList(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model);
+    QAbstractItemModel *model() const { return m_model; }
+    void setRowFactory(RowFactory factory);
+    void setHeadingFactory(HeadingFactory factory);
+    // A widget above the rows (an introduction, an empty-list note); the list takes it.
+    void setHeader(QWidget *header);
+    QWidget *header() const { return m_header; }
+    // Room left below the last row, so that a floating button never covers it.
+    void setFooterSpace(int space);
+    void setPadding(int padding);
+    void setSpacing(int spacing);
+    void setMaximumContentWidth(int width);
+    void setDragEnabled(bool enabled);
+    // Makes the list as tall as its rows and leaves scrolling to the scroll area it sits in; rows
+    // are still made only where that scroll area shows them.
+    void setFitsContent(bool fits);
+
+    // The widget of a row, or null when the row is out of view and so not made.
+    QWidget *rowWidget(int row) const;
+    int madeRowCount() const;
+    void scrollToRow(int row);
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    bool isDragging() const { return m_drag.active; }
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void rowActivated(int row);
+    // Emitted once a held row lifts, before it follows the pointer.
+    void dragStarted(int row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Made
+    {
+        QWidget *row = nullptr;
+        QWidget *heading = nullptr;
+    };
+    struct Drag
+    {
+        int row = -1;
+        QPoint pressGlobal;
+        QPointer<QWidget> pressed;
+        int grabY = 0;
+        int pointerY = 0;
+        int target = -1;
+        bool active = false;
+    };
+
+    int rowWidth() const;
+    int rowX() const;
+    int top() const;
+    std::vector<int> &heights();
+    int estimatedHeight() const;
+    int headingHeight(const QString &section);
+    bool hasHeading(int row) const;
+    QString sectionOf(int row) const;
+    void ensureOffsets();
+    int rowAtContentY(int y) const;
+    // The part of the content in view, in content coordinates.
+    QRect shownContent() const;
+    QAbstractScrollArea *outerArea() const;
+    void relayout();
+    void layoutPass(bool &changed);
+    void place(int row, Made &made);
+    Made make(int row);
+    void retire(Made &made);
+    void retireAll();
+    void forgetHeights();
+    void watch(QWidget *widget);
+    int madeRowOf(QObject *watched) const;
+    void scheduleRelayout();
+    void updateCurrentFrame();
+
+    void onReset();
+    void onMoved(int from, int to);
+    void onChanged(int first, int last);
+
+    void beginHold(int row, QWidget *pressed, const QPoint &global);
+    void lift();
+    void follow(const QPoint &global);
+    void drop();
+    void cancelDrag();
+    int dragTarget() const;
+    int shiftOf(int row) const;
+
+    QAbstractItemModel *m_model = nullptr;
+    RowFactory m_rowFactory;
+    HeadingFactory m_headingFactory;
+    QWidget *m_content = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_currentFrame = nullptr;
+    int m_footerSpace = 0;
+    int m_headerHeight = 0;
+    int m_offsetsWidth = -1;
+    int m_padding = 16;
+    int m_spacing = 12;
+    int m_maxWidth = 0;
+    bool m_dragEnabled = false;
+    bool m_fitsContent = false;
+    QPointer<QAbstractScrollArea> m_watchedOuter;
+    int m_current = -1;
+
+    std::vector<Made> m_made;
+    // Measured row heights by width (-1 where not measured yet), so a window made narrower and
+    // wide again finds its rows measured.
+    std::map<int, std::vector<int>> m_heightsByWidth;
+    std::map<int, std::map<QString, int>> m_headingHeightsByWidth;
+    std::vector<int> m_offsets;
+    bool m_offsetsDirty = true;
+    bool m_inLayout = false;
+    bool m_relayoutQueued = false;
+
+    Drag m_drag;
+    QTimer m_hold;
+};
+
+} // namespace ui

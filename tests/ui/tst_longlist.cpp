@@ -1,0 +1,237 @@
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+QList<ui::RecordListModel::Row> rowsOf(int count, int perSection = 0)
+{
+    QList<ui::RecordListModel::Row> rows;
+    for (int i = 1; i <= count; ++i) {
+        const QString section = perSection > 0 ? QStringLiteral("Section %1").arg((i - 1) / perSection) : QString();
+        rows.append({i, section, QByteArray::number(i)});
+    }
+    return rows;
+}
+
+// A row whose height depends on its key (one to three lines), with a button on it.
+QWidget *makeRow(const QModelIndex &index)
+{
+    const qint64 key = index.data(ui::RecordListModel::KeyRole).toLongLong();
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("row-%1").arg(key));
+    auto *column = new QVBoxLayout(row);
+    auto *text = new QLabel(QStringLiteral("Row %1").append(QString(int(key % 3) * 40, u' ').replace(u' ', QStringLiteral(" word"))));
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *button = new QToolButton;
+    button->setObjectName(QStringLiteral("button-%1").arg(key));
+    column->addWidget(button);
+    return row;
+}
+
+struct Fixture
+{
+    ui::RecordListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    ui::LongList list;
+
+    explicit Fixture(int count, int perSection = 0)
+    {
+        model.setRows(rowsOf(count, perSection));
+        list.setRowFactory(makeRow);
+        list.setHeadingFactory([](const QString &section) {
+            auto *heading = new QLabel(section);
+            heading->setObjectName(QStringLiteral("heading"));
+            return heading;
+        });
+        list.setModel(&model);
+        list.resize(400, 600);
+        list.show();
+    }
+};
+
+} // namespace
+
+class TestLongList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsAreMadeOnlyInView()
+    {
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QVERIFY(f.list.rowWidget(0));
+        QVERIFY(f.list.madeRowCount() > 3);
+        QVERIFY(f.list.madeRowCount() < 60);
+        QScrollBar *bar = f.list.verticalScrollBar();
+        // A page at a time to the end: the measured rows replace their estimates on the way.
+        while (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + bar->pageStep());
+        QVERIFY(f.list.rowWidget(1999));
+        QVERIFY(!f.list.rowWidget(0));
+        QVERIFY(f.list.madeRowCount() < 60);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(f.list.findChildren<QToolButton *>().size() < 60);
+        // The rows in view sit one below the other without overlapping, each as tall as it asks.
+        QWidget *previous = nullptr;
+        for (int row = 0; row < 2000; ++row) {
+            QWidget *made = f.list.rowWidget(row);
+            if (!made)
+                continue;
+            QCOMPARE(made->height(), made->heightForWidth(made->width()));
+            if (previous)
+                QVERIFY(made->y() >= previous->geometry().bottom());
+            previous = made;
+        }
+    }
+
+    void heightsAreKeptPerWidth()
+    {
+        Fixture f(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        const int wideHeight = f.list.rowWidget(0)->height();
+        const int wideNext = f.list.rowWidget(1)->y();
+        f.list.resize(160, 600);
+        QVERIFY(f.list.rowWidget(0)->height() > wideHeight);
+        QCOMPARE(f.list.rowWidget(1)->y(), f.list.rowWidget(0)->geometry().bottom() + 1 + 12);
+        f.list.resize(400, 600);
+        QCOMPARE(f.list.rowWidget(0)->height(), wideHeight);
+        QCOMPARE(f.list.rowWidget(1)->y(), wideNext);
+    }
+
+    void sectionsGetAHeadingAboveTheirFirstRow()
+    {
+        Fixture f(6, 3);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QStringList headings;
+        for (QLabel *heading : f.list.findChildren<QLabel *>(QStringLiteral("heading"))) {
+            headings.append(heading->text());
+            const int first = heading->text().endsWith(u'0') ? 0 : 3;
+            QVERIFY(heading->geometry().bottom() < f.list.rowWidget(first)->y());
+            QVERIFY(first == 0 || heading->y() > f.list.rowWidget(2)->geometry().bottom());
+        }
+        headings.sort();
+        QCOMPARE(headings, QStringList({QStringLiteral("Section 0"), QStringLiteral("Section 1")}));
+    }
+
+    void keyboardMovesTheCurrentRowAndActivates()
+    {
+        Fixture f(500);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.list.setFocus();
+        QSignalSpy activated(&f.list, &ui::LongList::rowActivated);
+        f.list.setCurrentRow(0);
+        QTest::keyClick(&f.list, Qt::Key_Down);
+        QTest::keyClick(&f.list, Qt::Key_Down);
+        QCOMPARE(f.list.currentRow(), 2);
+        QTest::keyClick(&f.list, Qt::Key_Up);
+        QCOMPARE(f.list.currentRow(), 1);
+        QTest::keyClick(&f.list, Qt::Key_End);
+        QCOMPARE(f.list.currentRow(), 499);
+        QVERIFY(f.list.rowWidget(499));
+        QVERIFY(f.list.rowWidget(499)->geometry().bottom() <= f.list.verticalScrollBar()->value() + f.list.viewport()->height());
+        QTest::keyClick(&f.list, Qt::Key_Return);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().first().toInt(), 499);
+        QTest::keyClick(&f.list, Qt::Key_Home);
+        QCOMPARE(f.list.currentRow(), 0);
+        QCOMPARE(f.list.verticalScrollBar()->value(), 0);
+    }
+
+    void changedRecordsAreMadeAgainAndOnlyThey()
+    {
+        Fixture f(5);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        const QPointer<QWidget> kept = f.list.rowWidget(0);
+        const QPointer<QWidget> stale = f.list.rowWidget(3);
+        QList<ui::RecordListModel::Row> rows = rowsOf(5);
+        rows[3].revision = "edited";
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.model.setRows(rows);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(f.list.rowWidget(0), kept.data());
+        QVERIFY(f.list.rowWidget(3));
+        QVERIFY(f.list.rowWidget(3) != stale.data());
+        // Other keys, or the same keys in another order, start over.
+        std::swap(rows[0], rows[1]);
+        f.model.setRows(rows);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(f.model.keys(), QList<qint64>({2, 1, 3, 4, 5}));
+    }
+
+    // Press anywhere on a row (here its button), hold past the interval, move, release.
+    void pressAndHoldDragsARowThroughTheModel_data()
+    {
+        QTest::addColumn<int>("perSection");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("over");
+        QTest::addColumn<QList<qint64>>("order");
+        QTest::newRow("down") << 0 << 0 << 3 << QList<qint64>({2, 3, 4, 1, 5, 6});
+        QTest::newRow("up") << 0 << 4 << 1 << QList<qint64>({1, 5, 2, 3, 4, 6});
+        QTest::newRow("kept-in-its-section") << 3 << 1 << 5 << QList<qint64>({1, 3, 2, 4, 5, 6});
+    }
+    void pressAndHoldDragsARowThroughTheModel()
+    {
+        QFETCH(int, perSection);
+        QFETCH(int, from);
+        QFETCH(int, over);
+        QFETCH(QList<qint64>, order);
+        Fixture f(6, perSection);
+        f.list.setDragEnabled(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QSignalSpy moved(&f.model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy started(&f.list, &ui::LongList::dragStarted);
+        auto *button = f.list.rowWidget(from)->findChild<QToolButton *>();
+        QSignalSpy clicked(button, &QToolButton::clicked);
+        const QPoint press = button->rect().center();
+        QTest::mousePress(button, Qt::LeftButton, {}, press);
+        QVERIFY(started.wait());
+        QVERIFY(f.list.isDragging());
+
+        // The pointer goes to the middle of the target row; the rows between make room.
+        QWidget *target = f.list.rowWidget(over);
+        const int targetTop = target->y();
+        const QPoint goal = button->mapFrom(target->parentWidget(), target->geometry().center());
+        QTest::mouseMove(button, goal);
+        QVERIFY(f.list.rowWidget(from)->geometry().intersects(QRect(0, targetTop, 1000, target->height())) ||
+                perSection > 0);
+        if (perSection == 0)
+            QVERIFY(target->y() != targetTop);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, goal);
+
+        QVERIFY(!f.list.isDragging());
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(f.model.keys(), order);
+        QCOMPARE(clicked.size(), 0);
+        // Every row is back in a slot of its own, in the model's order.
+        for (int row = 1; row < 6; ++row)
+            QVERIFY(f.list.rowWidget(row)->y() > f.list.rowWidget(row - 1)->geometry().bottom());
+    }
+
+    void aQuickPressIsAClickNotADrag()
+    {
+        Fixture f(6);
+        f.list.setDragEnabled(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        auto *button = f.list.rowWidget(2)->findChild<QToolButton *>();
+        QSignalSpy clicked(button, &QToolButton::clicked);
+        QSignalSpy started(&f.list, &ui::LongList::dragStarted);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+        QVERIFY(!started.wait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 200));
+        QCOMPARE(f.model.keys(), QList<qint64>({1, 2, 3, 4, 5, 6}));
+    }
+};
+
+QTEST_MAIN(TestLongList)
+#include "tst_longlist.moc"
