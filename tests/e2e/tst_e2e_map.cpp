@@ -102,7 +102,6 @@ private Q_SLOTS:
         auto session = std::make_unique<Session>(std::move(api), std::make_shared<MemorySecureStore>(), &prefs);
         session->setPlatform(&platform);
         WayvaultApp root(std::move(session));
-        root.setTripsHomeFactory([](Session &signedIn) -> QWidget * { return new TripsHomeScreen(signedIn); });
         root.resize(430, 932);
         root.show();
         QTRY_COMPARE_WITH_TIMEOUT(root.home(), WayvaultApp::Home::SignIn, kWait);
