@@ -127,15 +127,6 @@ QCoro::Task<std::optional<DaySheetChoice>> showDaySheet(QWidget *context, QDate 
     column->addWidget(add);
     column->addStretch(1);
     modal->setContent(content);
-    // Tall enough to show a usual day without scrolling; a day with many plans scrolls within
-    // most of the window's height.
-    modal->ensurePolished();
-    if (const QWidget *window = context ? context->window() : nullptr) {
-        const int wanted = content->sizeHint().height() + modal->layout()->contentsMargins().top()
-            + modal->layout()->contentsMargins().bottom() + 2 * modal->layout()->spacing();
-        modal->setMinimumHeight(qMin(wanted, window->height() * 9 / 10));
-    }
-
     const auto answer = co_await modal->run();
     if (!answer)
         co_return std::nullopt;
