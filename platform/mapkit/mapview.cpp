@@ -63,6 +63,8 @@ void MapAnnotation::setCoordinate(Coordinate coordinate)
 MapView::MapView(QWidget *parent) : QWidget(parent)
 {
     resize(0, 0);
+    // Raster tiles of the base map arrive after the paint that asked for them.
+    m_baseMap.setRepaintWanted([this] { update(); });
     setMouseTracking(false);
     setFocusPolicy(Qt::WheelFocus);
     m_clickTimer.setSingleShot(true);
