@@ -7,20 +7,10 @@
 
 namespace {
 
-const Json *member(const Json &record, const char *key)
-{
-    if (!record.is_object())
-        return nullptr;
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 // The value's text, or the fallback when it is missing.
 QString text(const Json &record, const char *key, const QString &fallback = QString())
 {
-    const Json *value = member(record, key);
+    const Json *value = presentValue(record, key);
     if (!value)
         return fallback;
     return jsonText(*value).value_or(fallback);
@@ -28,7 +18,7 @@ QString text(const Json &record, const char *key, const QString &fallback = QStr
 
 Json mapUnder(const Json &record, const char *key)
 {
-    const Json *value = member(record, key);
+    const Json *value = presentValue(record, key);
     return value && value->is_object() ? *value : Json::object();
 }
 
@@ -42,7 +32,7 @@ QString dollars(qint64 cents)
 // "$1234.56": the integer part of the cents, in dollars with two decimals, the sign after "$".
 QString money(const Json &record, const char *key)
 {
-    const Json *value = member(record, key);
+    const Json *value = presentValue(record, key);
     if (!value)
         return dollars(0);
     if (!value->is_number())
@@ -58,7 +48,7 @@ QString money(const Json &record, const char *key)
 
 std::vector<Json> mapItems(const Json &record, const char *key)
 {
-    const Json *value = member(record, key);
+    const Json *value = presentValue(record, key);
     return value ? asMapList(*value) : std::vector<Json>();
 }
 
@@ -76,13 +66,13 @@ QString composeStatementText(const Json &statement)
     lines << QString();
     lines << QStringLiteral("EXPENSES");
     for (const Json &expense : mapItems(statement, "expenses")) {
-        QString date = member(expense, "expense_date") ? text(expense, "expense_date")
+        QString date = presentValue(expense, "expense_date") ? text(expense, "expense_date")
                                                         : text(expense, "created_at");
         if (date.size() >= 10)
             date.truncate(10);
         QString line = date + u"  " + text(expense, "payer_name") + u"  " + text(expense, "category")
             + u"  " + text(expense, "name") + u"  " + money(expense, "amount_cents");
-        if (member(expense, "timeline_title"))
+        if (presentValue(expense, "timeline_title"))
             line += u"  [" + text(expense, "timeline_title") + u']';
         lines << line;
     }

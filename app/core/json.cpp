@@ -168,3 +168,11 @@ std::optional<qint64> createdItemId(const Json &reply)
         return id;
     return pickInt(subMap(reply, "item"), {"id"});
 }
+
+const Json *presentValue(const Json &record, const char *key)
+{
+    if (!record.is_object())
+        return nullptr;
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() ? nullptr : &*it;
+}

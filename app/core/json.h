@@ -32,6 +32,9 @@ std::optional<double> pickDouble(const Json &record, JsonKeys keys);
 // The map elements of a list, in order; anything else gives an empty list.
 std::vector<Json> asMapList(const Json &value);
 
+// The entry under key when record is a map and the entry is there and not null; else nullptr.
+const Json *presentValue(const Json &record, const char *key);
+
 // The entry under key when value is a map and that entry is a map; otherwise an empty map.
 Json subMap(const Json &value, std::string_view key);
 

@@ -3,6 +3,7 @@
 #include "app/geobias.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/map/layoutitems.h"
+#include "app/screens/map/maplabels.h"
 #include "app/screens/map/placeicon.h"
 #include "app/screens/map/placesheet.h"
 #include "app/screens/shared/focushint.h"
@@ -31,6 +32,10 @@
 
 #include <algorithm>
 
+using maplabels::boldLabel;
+using maplabels::greyLabel;
+using maplabels::textLabel;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcMapScreen, "roamwell.map")
@@ -55,29 +60,6 @@ constexpr Category kCategories[] = {
     {"Restaurants", "restaurants"}, {"Cafes", "coffee"},       {"Bars", "bars"},       {"Hotels", "hotels"},
     {"Attractions", "attractions"}, {"Shops", "shops"},        {"Gas", "gas station"}, {"Parking", "parking"},
 };
-
-QLabel *textLabel(const QString &text, const char *objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *boldLabel(const QString &text, const char *objectName)
-{
-    QLabel *label = textLabel(text, objectName);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    return label;
-}
-
-QLabel *greyLabel(const QString &text, const char *objectName)
-{
-    QLabel *label = textLabel(text, objectName);
-    label->setProperty("role", QStringLiteral("secondary"));
-    return label;
-}
 
 QLabel *iconLabel(const QString &name, QRgb color, int size = 24)
 {

@@ -2,6 +2,7 @@
 
 #include "app/screens/common/messages.h"
 #include "app/screens/map/layoutitems.h"
+#include "app/screens/map/maplabels.h"
 #include "app/screens/map/placelinks.h"
 #include "app/screens/map/ratingtext.h"
 #include "app/session.h"
@@ -25,35 +26,16 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+using maplabels::boldLabel;
+using maplabels::greyLabel;
+using maplabels::textLabel;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcPlaceSheet, "roamwell.map")
 
 constexpr int kShownReviews = 3;
 constexpr int kReviewLines = 3;
-
-QLabel *plainLabel(const QString &text, const char *objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *boldLabel(const QString &text, const char *objectName)
-{
-    QLabel *label = plainLabel(text, objectName);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    return label;
-}
-
-QLabel *greyLabel(const QString &text, const char *objectName)
-{
-    QLabel *label = plainLabel(text, objectName);
-    label->setProperty("role", QStringLiteral("secondary"));
-    return label;
-}
 
 // A row with a small icon before a wrapping text.
 QWidget *iconRow(const QString &iconName, QLabel *text)
@@ -141,7 +123,7 @@ PlaceSheet::PlaceSheet(TripContext ctx, MapPlace place, std::optional<qint64> lo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto *name = plainLabel(m_place.name, "placeName");
+    auto *name = textLabel(m_place.name, "placeName");
     name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
     column->addWidget(name);
 
@@ -176,7 +158,7 @@ PlaceSheet::PlaceSheet(TripContext ctx, MapPlace place, std::optional<qint64> lo
     adds->addWidget(m_addIdeas);
     column->addLayout(adds);
 
-    auto *heading = plainLabel(QStringLiteral("Reviews"), "reviewsHeading");
+    auto *heading = textLabel(QStringLiteral("Reviews"), "reviewsHeading");
     heading->setProperty("role", QStringLiteral("heading"));
     column->addWidget(heading);
     m_reviews = new QVBoxLayout;
@@ -256,17 +238,17 @@ void PlaceSheet::renderFields()
     if (const auto category = pick(&BackendPlace::category, m_place.category))
         m_fields->addWidget(greyLabel(*category, "placeCategory"));
     if (const auto address = pick(&BackendPlace::address, m_place.address))
-        m_fields->addWidget(iconRow(QStringLiteral("place"), plainLabel(*address, "placeAddress")));
+        m_fields->addWidget(iconRow(QStringLiteral("place"), textLabel(*address, "placeAddress")));
     if (const auto phone = pick(&BackendPlace::phone, m_place.phone))
-        m_fields->addWidget(iconRow(QStringLiteral("phone"), plainLabel(*phone, "placePhone")));
+        m_fields->addWidget(iconRow(QStringLiteral("phone"), textLabel(*phone, "placePhone")));
     if (const auto website = pick(&BackendPlace::website, m_place.url)) {
         // Shown as text in the link colour; it is not a link.
-        QLabel *text = plainLabel(*website, "placeWebsite");
+        QLabel *text = textLabel(*website, "placeWebsite");
         text->setStyleSheet(QStringLiteral("color: palette(link);"));
         m_fields->addWidget(iconRow(QStringLiteral("public"), text));
     }
     if (const auto hours = pick(&BackendPlace::hours, std::nullopt))
-        m_fields->addWidget(iconRow(QStringLiteral("schedule"), plainLabel(*hours, "placeHours")));
+        m_fields->addWidget(iconRow(QStringLiteral("schedule"), textLabel(*hours, "placeHours")));
 }
 
 void PlaceSheet::renderReviews()
@@ -308,7 +290,7 @@ QWidget *PlaceSheet::reviewBlock(const QString &label, const std::optional<Sourc
     header->setSpacing(8);
     header->addWidget(boldLabel(label, "reviewSource"));
     if (reviews->rating)
-        header->addWidget(plainLabel(QStringLiteral("\u2605 ") + roundedHalfUp(*reviews->rating, 1), "reviewRating"));
+        header->addWidget(textLabel(QStringLiteral("\u2605 ") + roundedHalfUp(*reviews->rating, 1), "reviewRating"));
     if (reviews->reviewCount)
         header->addWidget(greyLabel(QStringLiteral("\u00b7 ") + QString::number(*reviews->reviewCount) + QStringLiteral(" reviews"),
                                     "reviewCount"));

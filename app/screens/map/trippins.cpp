@@ -24,21 +24,10 @@ struct NamedPosition
     double lng = 0;
 };
 
-// The value under key, unless the key is absent or null.
-const Json *present(const Json &record, const char *key)
-{
-    if (!record.is_object())
-        return nullptr;
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 std::optional<double> coordOf(const Json &record, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
-        if (const Json *value = present(record, key))
+        if (const Json *value = presentValue(record, key))
             return coordVal(*value);
     }
     return std::nullopt;
@@ -92,9 +81,9 @@ QCoro::Task<std::optional<NamedPosition>> resolveByName(engine::BinaryMessenger 
 
 std::optional<QString> activityDate(const Json &activity)
 {
-    const Json *value = present(activity, "act_date");
+    const Json *value = presentValue(activity, "act_date");
     if (!value)
-        value = present(activity, "actDate");
+        value = presentValue(activity, "actDate");
     if (!value || !value->is_string() || value->get_ref<const std::string &>().empty())
         return std::nullopt;
     const auto date = parseDateText(QString::fromStdString(value->get<std::string>()));

@@ -2,19 +2,6 @@
 
 #include "app/core/labels.h"
 
-namespace {
-
-// The entry under key, or nullptr when it is missing or null.
-const Json *present(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() || it->is_null() ? nullptr : &*it;
-}
-
-} // namespace
-
 const QList<SharingSection> &sharingSections()
 {
     static const QList<SharingSection> sections = {
@@ -55,9 +42,9 @@ QMap<QString, bool> defaultSharingSwitches()
 QMap<QString, bool> readSharingSwitches(const Json &reply, const Json &graphPreferences)
 {
     QMap<QString, bool> switches;
-    const Json *list = present(reply, "preferences");
+    const Json *list = presentValue(reply, "preferences");
     if (!list)
-        list = present(reply, "my_sharing_preferences");
+        list = presentValue(reply, "my_sharing_preferences");
     if (!list && !graphPreferences.is_null())
         list = &graphPreferences;
 
