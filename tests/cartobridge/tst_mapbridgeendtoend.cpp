@@ -193,12 +193,24 @@ void TestMapBridgeEndToEnd::callbacksInFlightAtDisposalEndInChannelError()
     native::MapKitViewHost *host = nativeHost();
     const std::weak_ptr<native::MapKitViewHost> watch = host->shared_from_this();
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("onCameraMove\\.\\d+'")));
+    // The failed deliveries are logged at debug level; count them as they come.
+    static int undelivered = 0;
+    undelivered = 0;
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtDebugMsg && text.contains(QRegularExpression(QStringLiteral("onCameraMove\\.\\d+'"))))
+            ++undelivered;
+        else if (previous)
+            previous(type, context, text);
+    });
     // Native events whose sends start now, then the widget goes before they are delivered.
     host->mapView().setCenterCoordinate(mapkit::Coordinate{48.0, 2.0}, false);
     delete m_map;
     m_map = nullptr;
     QTRY_VERIFY(watch.expired());
+    // Each ends in "channel-error" on the native side, however late its answer comes.
+    QTRY_VERIFY(undelivered > 0);
+    qInstallMessageHandler(previous);
     QVERIFY(moves.empty());
 }
 
