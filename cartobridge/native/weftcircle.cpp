@@ -37,14 +37,7 @@ std::unique_ptr<mapkit::OverlayRenderer> WeftCircle::makeRenderer() const
 {
     auto renderer = std::make_unique<mapkit::CircleRenderer>(
         std::static_pointer_cast<const mapkit::MapCircle>(shared_from_this()));
-    if (isHidden) {
-        renderer->strokeColor = QColor(Qt::transparent);
-        renderer->lineWidth = 0;
-    } else {
-        renderer->strokeColor = strokeColor;
-        renderer->fillColor = fillColor;
-        renderer->lineWidth = lineWidth;
-    }
+    styleShapeRenderer(*renderer, fillColor);
     return renderer;
 }
 

@@ -35,4 +35,17 @@ void paintShapeLayer(QPainter &painter, const QPainterPath &path,
     painter.restore();
 }
 
+void WeftOverlay::styleShapeRenderer(mapkit::OverlayPathRenderer &renderer,
+                                     const std::optional<QColor> &fillColor) const
+{
+    if (isHidden) {
+        renderer.strokeColor = QColor(Qt::transparent);
+        renderer.lineWidth = 0;
+    } else {
+        renderer.strokeColor = strokeColor;
+        renderer.fillColor = fillColor;
+        renderer.lineWidth = lineWidth;
+    }
+}
+
 } // namespace cartobridge

@@ -38,6 +38,12 @@ public:
     virtual std::unique_ptr<mapkit::OverlayRenderer> makeRenderer() const = 0;
     // Draws the overlay over a snapshot image; the painter works in the snapshot's points.
     virtual void drawInSnapshot(const mapkit::MapSnapshot &snapshot, QPainter &painter) const = 0;
+
+protected:
+    // Gives a filled shape's renderer this overlay's look: its colours and width, or nothing
+    // drawn while it is hidden.
+    void styleShapeRenderer(mapkit::OverlayPathRenderer &renderer,
+                            const std::optional<QColor> &fillColor) const;
 };
 
 // The overlay as a bridge overlay, or null for anything else (tile overlays included).

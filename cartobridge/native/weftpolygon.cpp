@@ -66,14 +66,7 @@ std::unique_ptr<mapkit::OverlayRenderer> WeftPolygon::makeRenderer() const
 {
     auto renderer = std::make_unique<mapkit::PolygonRenderer>(
         std::static_pointer_cast<const mapkit::MapPolygon>(shared_from_this()));
-    if (isHidden) {
-        renderer->strokeColor = QColor(Qt::transparent);
-        renderer->lineWidth = 0;
-    } else {
-        renderer->strokeColor = strokeColor;
-        renderer->fillColor = fillColor;
-        renderer->lineWidth = lineWidth;
-    }
+    styleShapeRenderer(*renderer, fillColor);
     return renderer;
 }
 
