@@ -15,6 +15,14 @@ HttpsListener::HttpsListener(const HttpConnection::Handler &handler, QObject *pa
     setListenBacklogSize(1024);
 }
 
+HttpsListener::~HttpsListener()
+{
+    // The sockets are children, ended by QObject's own destructor after this object's members
+    // are gone; their handlers count handshakes here, so they must not run then.
+    for (QObject *child : children())
+        child->blockSignals(true);
+}
+
 void HttpsListener::setCredentials(const QSslCertificate &certificate, const QSslKey &key)
 {
     m_certificate = certificate;

@@ -23,6 +23,7 @@ public:
     };
 
     HttpsListener(const HttpConnection::Handler &handler, QObject *parent = nullptr);
+    ~HttpsListener() override;
 
     void setCredentials(const QSslCertificate &certificate, const QSslKey &key);
     void setSettings(const Settings &settings) { m_settings = settings; }
