@@ -401,6 +401,11 @@ private Q_SLOTS:
                                      QStringLiteral("MapPlace(Barber Shop, 9.0, 9.0)")}));
         QTRY_COMPARE(cardNames(screen, "exploreCard", "exploreName").size(), 8);
         QCOMPARE(labelText(screen, "exploreHeading"), QStringLiteral("Explore near Lisbon"));
+        // The strip is as tall as its cards.
+        const auto *strip = screen->findChild<QScrollArea *>(QStringLiteral("exploreCards"));
+        const auto *card = screen->findChild<ui::Card *>(QStringLiteral("exploreCard"));
+        QTRY_VERIFY2(card->height() >= card->minimumSizeHint().height() && strip->viewport()->height() >= card->height(),
+                     qPrintable(QStringLiteral("card %1 in a strip of %2").arg(card->height()).arg(strip->viewport()->height())));
         // Explore places get no pins.
         QCOMPARE(m_maps.first()->annotations.size(), std::size_t(7));
     }

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -106,9 +107,17 @@ void fitStripHeight(QWidget *strip)
 {
     auto *scroll = static_cast<QScrollArea *>(strip);
     QWidget *inner = scroll->widget();
+    // Widgets added to a strip already on screen are shown only on the next turn of the event
+    // loop, and until then a layout counts them as empty: show them now so they are measured.
+    for (int i = 0; i < inner->layout()->count(); ++i) {
+        QWidget *item = inner->layout()->itemAt(i)->widget();
+        if (item && !item->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            item->show();
+    }
     inner->setMinimumWidth(inner->layout()->minimumSize().width());
     inner->adjustSize();
-    strip->setFixedHeight(inner->sizeHint().height() + 12);
+    // Room for the scroll bar that appears when the row is wider than the window.
+    strip->setFixedHeight(inner->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
 }
 
 QList<MapPlace> withoutRepeats(QList<MapPlace> places)
