@@ -249,6 +249,7 @@ ApiServer::ApiServer(const Options &options, QObject *parent)
     addPackingRoutes();
     addPeopleRoutes();
     addMediaRoutes();
+    addPlaceRoutes();
 }
 
 ApiServer::~ApiServer() = default;

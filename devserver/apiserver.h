@@ -129,6 +129,7 @@ private:
     void addPackingRoutes();
     void addPeopleRoutes();
     void addMediaRoutes();
+    void addPlaceRoutes();
 
     // Shared rules of the handlers.
     QDateTime now() const;

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QSslCertificate>
 #include <QUrl>
 
 namespace host {
@@ -26,10 +27,24 @@ std::shared_ptr<places::PlaceSource> makePlaceSource(std::shared_ptr<const place
                                                      const platform::PreferenceStore &preferences, QObject *owner)
 {
     std::shared_ptr<places::PlaceSource> online;
-    const QUrl serviceUrl(preferences.string(QStringLiteral("places/search_url")).value_or(QString()).trimmed());
+    // The development server's place search (scripts/run, end-to-end tests) stands in for the
+    // setting without touching the user's preferences; it is trusted through the same certificate
+    // as the development API server.
+    const QString developmentUrl = qEnvironmentVariable("ROAMWELL_PLACES_URL");
+    const QUrl serviceUrl((developmentUrl.isEmpty()
+                               ? preferences.string(QStringLiteral("places/search_url")).value_or(QString())
+                               : developmentUrl)
+                              .trimmed());
     if (serviceUrl.isValid() && (serviceUrl.scheme() == u"https" || serviceUrl.scheme() == u"http")) {
         auto *network = new QNetworkAccessManager(owner);
-        online = std::make_shared<places::NominatimPlaceSource>(serviceUrl, userAgent(), network);
+        auto source = std::make_shared<places::NominatimPlaceSource>(serviceUrl, userAgent(), network);
+        const QString caCertPath = qEnvironmentVariable("ROAMWELL_CA_CERT");
+        if (!caCertPath.isEmpty()) {
+            QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+            ssl.addCaCertificates(QSslCertificate::fromPath(caCertPath, QSsl::Pem));
+            source->setSslConfiguration(ssl);
+        }
+        online = std::move(source);
     } else if (!serviceUrl.isEmpty()) {
         qWarning("places/search_url is not an http or https address; place search stays offline");
     }

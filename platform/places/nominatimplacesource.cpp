@@ -104,6 +104,11 @@ NominatimPlaceSource::NominatimPlaceSource(QUrl serviceUrl, QString userAgent, Q
     connect(&m_wait, &QTimer::timeout, this, &NominatimPlaceSource::sendNext);
 }
 
+void NominatimPlaceSource::setSslConfiguration(const QSslConfiguration &configuration)
+{
+    m_ssl = configuration;
+}
+
 QUrl NominatimPlaceSource::searchUrl(const QUrl &serviceUrl, const SearchRequest &request)
 {
     QUrl url = endpoint(serviceUrl, QStringLiteral("search"));
@@ -250,6 +255,8 @@ void NominatimPlaceSource::sendNext()
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(15000);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, finished = std::move(job.finished)] {
         reply->deleteLater();

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,6 +27,9 @@ public:
     // serviceUrl: the service's base address ("https://host/" or ".../search", either works).
     NominatimPlaceSource(QUrl serviceUrl, QString userAgent, QNetworkAccessManager *network,
                          std::chrono::milliseconds minimumInterval = std::chrono::seconds(1), QObject *parent = nullptr);
+
+    // The TLS settings of every request (a service behind a certificate of its own).
+    void setSslConfiguration(const QSslConfiguration &configuration);
 
     void search(const SearchRequest &request, SearchDone done) override;
     void reverseGeocode(Coordinate position, ReverseDone done) override;
@@ -52,6 +56,7 @@ private:
     QString m_userAgent;
     QNetworkAccessManager *m_network;
     std::chrono::milliseconds m_minimumInterval;
+    std::optional<QSslConfiguration> m_ssl;
     std::deque<Job> m_queue;
     bool m_busy = false;
     QElapsedTimer m_sinceLastSend;

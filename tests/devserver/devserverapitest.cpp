@@ -785,6 +785,65 @@ private Q_SLOTS:
         QCOMPARE(s->get(QStringLiteral("/places/details?name=A&lat=north&lng=2"), a.token).status, 400);
     }
 
+    // The sample place search speaks the public geocoder's jsonv2 form and needs no session.
+    void placeSearchAnswersLikeNominatim_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("names"); // in any order
+        const QString lisbon = QStringLiteral("&viewbox=-9.25,38.80,-9.05,38.66&bounded=1");
+        const QString avon = QStringLiteral("&viewbox=-106.6,39.7,-106.4,39.55&bounded=1");
+        QTest::newRow("things to do in the box only") << QStringLiteral("q=things+to+do&limit=25") + lisbon << 200
+            << QStringList{QStringLiteral("Jerónimos Monastery"), QStringLiteral("Belém Tower"), QStringLiteral("São Jorge Castle"),
+                           QStringLiteral("Oceanário de Lisboa"), QStringLiteral("National Tile Museum")};
+        QTest::newRow("a category in the plural") << QStringLiteral("q=restaurants") + lisbon << 200
+            << QStringList{QStringLiteral("Time Out Market Lisboa"), QStringLiteral("Cervejaria Ramiro"),
+                           QStringLiteral("Taberna da Rua das Flores")};
+        QTest::newRow("coffee near a ZIP") << QStringLiteral("q=coffee") + avon << 200 << QStringList{QStringLiteral("Loaded Joe's")};
+        QTest::newRow("limit") << QStringLiteral("q=things%20to%20do&limit=1") + avon << 200
+            << QStringList{QStringLiteral("Nottingham Park")};
+        QTest::newRow("a name without its accents, outside an unbounded box")
+            << QStringLiteral("q=pasteis&viewbox=-106.6,39.7,-106.4,39.55&bounded=0") << 200 << QStringList{QStringLiteral("Pastéis de Belém")};
+        QTest::newRow("nothing of that kind there") << QStringLiteral("q=parking") + avon << 200 << QStringList{};
+        QTest::newRow("no query") << QStringLiteral("q=+&format=jsonv2") << 400 << QStringList{};
+        QTest::newRow("a viewbox that is not four numbers") << QStringLiteral("q=bar&format=jsonv2&viewbox=1,2,3") << 400 << QStringList{};
+        QTest::newRow("another format") << QStringLiteral("q=bar&format=xml") << 400 << QStringList{};
+    }
+    void placeSearchAnswersLikeNominatim()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QStringList, names);
+        auto s = start();
+        const auto r = s->get(QStringLiteral("/places/search?") + query, QString());
+        QCOMPARE(r.status, status);
+        if (status != 200)
+            return;
+        QVERIFY(r.json.is_array());
+        QStringList found;
+        for (const Json &place : r.json)
+            found.append(str(place, "name"));
+        found.sort();
+        names.sort();
+        QCOMPARE(found, names);
+    }
+    void placeSearchItemsCarryAddressAndTags()
+    {
+        auto s = start();
+        const auto r = s->get(QStringLiteral("/places/search?q=Jer%C3%B3nimos&format=jsonv2"), QString());
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.size(), std::size_t(1));
+        const Json &place = r.json[0];
+        QCOMPARE(str(place, "lat"), QStringLiteral("38.6979000"));
+        QCOMPARE(str(place, "lon"), QStringLiteral("-9.2068000"));
+        QCOMPARE(str(place, "category") + QLatin1Char('/') + str(place, "type"), QStringLiteral("tourism/attraction"));
+        QCOMPARE(str(place["address"], "city"), QStringLiteral("Lisbon"));
+        QCOMPARE(str(place["address"], "postcode"), QStringLiteral("1400-206"));
+        QCOMPARE(str(place["extratags"], "website"), QStringLiteral("https://www.mosteirojeronimos.gov.pt"));
+        QCOMPARE(str(place, "display_name"),
+                 QStringLiteral("Jerónimos Monastery, Praça do Império, Lisbon, 1400-206, Portugal"));
+    }
+
     void emergencySheetsAndTimelineExpenses()
     {
         auto s = start();

@@ -180,6 +180,52 @@ private Q_SLOTS:
         QCOMPARE(hub->findChild<TripTile *>(QStringLiteral("tile3"))->subtitle(),
                  QString::number(plans + 1) + QStringLiteral(" plans"));
     }
+
+    // What scripts/run gives the program: businesses and sights from the development server's
+    // sample places, over TLS with its certificate, while place names stay with the gazetteer.
+    void thingsToDoFromTheDevelopmentServer()
+    {
+        DevServerProcess server;
+        QString failure;
+        QVERIFY2(server.start({}, &failure), qPrintable(failure));
+        qputenv("ROAMWELL_CA_CERT", server.certificate.toLocal8Bit());
+        qputenv("ROAMWELL_PLACES_URL", QStringLiteral("https://%1/travel/api/v1/places/search").arg(server.host).toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("ROAMWELL_PLACES_URL"); });
+
+        MemoryPreferenceStore prefs;
+        QObject owner;
+        engine::BinaryMessenger messenger;
+        engine::MethodChannel channel(QStringLiteral("travel/mapsearch"), messenger);
+        host::MapSearchPlugin plugin(host::makePlaceSource(host::makeGazetteer(), prefs, &owner), [](QObject *parent) {
+            return new corelocation::FakeLocationManager(corelocation::AuthorizationStatus::Denied, parent);
+        });
+        channel.setMethodCallHandler([&plugin](const engine::MethodCall &call, const engine::MethodResult &result) {
+            plugin.handleMethodCall(call, result);
+        });
+        auto names = [](const QList<MapPlace> &places) {
+            QStringList out;
+            for (const MapPlace &place : places)
+                out.append(place.name);
+            return out;
+        };
+
+        // The finder around the Lisbon stop: its sights, none of Sintra's.
+        const QList<MapPlace> lisbon = runTask(MapSearch::localSearch(&messenger, QStringLiteral("things to do"), 38.7223, -9.1393)).value.value_or(QList<MapPlace>());
+        QVERIFY2(names(lisbon).contains(QStringLiteral("São Jorge Castle")),
+                 qPrintable(names(lisbon).join(u',') + MapSearch::lastError().value_or(QString())));
+        QVERIFY(!names(lisbon).contains(QStringLiteral("Pena Palace")));
+        const MapPlace castle = lisbon.at(int(names(lisbon).indexOf(QStringLiteral("São Jorge Castle"))));
+        QCOMPARE(castle.category, std::optional<QString>(QStringLiteral("attraction")));
+        QCOMPARE(castle.locality, std::optional<QString>(QStringLiteral("Lisbon")));
+
+        // The finder's ZIP path: the ZIP from the gazetteer, then what is around it from the server.
+        const QList<MapPlace> zip = runTask(MapSearch::geocode(&messenger, QStringLiteral("81620"))).value.value_or(QList<MapPlace>());
+        QVERIFY(!zip.isEmpty());
+        const QList<MapPlace> coffee = runTask(MapSearch::localSearch(&messenger, QStringLiteral("coffee"),
+                                                                      zip.first().latitude, zip.first().longitude)).value.value_or(QList<MapPlace>());
+        QCOMPARE(names(coffee), QStringList{QStringLiteral("Loaded Joe's")});
+        QCOMPARE(coffee.first().administrativeArea, std::optional<QString>(QStringLiteral("CO")));
+    }
 };
 
 QTEST_MAIN(EndToEndMapTest)
