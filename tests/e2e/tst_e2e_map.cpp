@@ -48,6 +48,26 @@ QString labelText(const QWidget *root, const char *name)
     return label ? label->text() : QString();
 }
 
+// The host's map search on a messenger of its own, with location access denied. Its place
+// source is made when it is constructed, so it follows the environment of that moment.
+struct HostMapSearch
+{
+    MemoryPreferenceStore prefs;
+    QObject owner;
+    engine::BinaryMessenger messenger;
+    engine::MethodChannel channel{QStringLiteral("travel/mapsearch"), messenger};
+    host::MapSearchPlugin plugin{host::makePlaceSource(host::makeGazetteer(), prefs, &owner), [](QObject *parent) {
+        return new corelocation::FakeLocationManager(corelocation::AuthorizationStatus::Denied, parent);
+    }};
+
+    HostMapSearch()
+    {
+        channel.setMethodCallHandler([this](const engine::MethodCall &call, const engine::MethodResult &result) {
+            plugin.handleMethodCall(call, result);
+        });
+    }
+};
+
 } // namespace
 
 class EndToEndMapTest : public QObject
@@ -84,16 +104,9 @@ private Q_SLOTS:
         QVERIFY2(server.start({.seed = true, .seedPassword = QStringLiteral("demo pass 1")}, &failure), qPrintable(failure));
 
         // The host's map search, offline, on the engine's messenger.
-        MemoryPreferenceStore prefs;
-        QObject owner;
-        engine::BinaryMessenger messenger;
-        engine::MethodChannel channel(QStringLiteral("travel/mapsearch"), messenger);
-        host::MapSearchPlugin plugin(host::makePlaceSource(host::makeGazetteer(), prefs, &owner), [](QObject *parent) {
-            return new corelocation::FakeLocationManager(corelocation::AuthorizationStatus::Denied, parent);
-        });
-        channel.setMethodCallHandler([&plugin](const engine::MethodCall &call, const engine::MethodResult &result) {
-            plugin.handleMethodCall(call, result);
-        });
+        HostMapSearch search;
+        MemoryPreferenceStore &prefs = search.prefs;
+        engine::BinaryMessenger &messenger = search.messenger;
         engine::AppContext platform;
         platform.messenger = &messenger;
 
@@ -192,16 +205,8 @@ private Q_SLOTS:
         qputenv("ROAMWELL_PLACES_URL", QStringLiteral("https://%1/travel/api/v1/places/search").arg(server.host).toUtf8());
         const auto unset = qScopeGuard([] { qunsetenv("ROAMWELL_PLACES_URL"); });
 
-        MemoryPreferenceStore prefs;
-        QObject owner;
-        engine::BinaryMessenger messenger;
-        engine::MethodChannel channel(QStringLiteral("travel/mapsearch"), messenger);
-        host::MapSearchPlugin plugin(host::makePlaceSource(host::makeGazetteer(), prefs, &owner), [](QObject *parent) {
-            return new corelocation::FakeLocationManager(corelocation::AuthorizationStatus::Denied, parent);
-        });
-        channel.setMethodCallHandler([&plugin](const engine::MethodCall &call, const engine::MethodResult &result) {
-            plugin.handleMethodCall(call, result);
-        });
+        HostMapSearch search;
+        engine::BinaryMessenger &messenger = search.messenger;
         auto names = [](const QList<MapPlace> &places) {
             QStringList out;
             for (const MapPlace &place : places)
