@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numbers>
 
@@ -41,6 +42,7 @@ struct MapView::AnnotationEntry
     MapPoint point;
     std::size_t sequence = 0;
     std::size_t rank = 0;
+    bool clustered = false;  // shown by its cluster instead
 };
 
 struct MapView::OverlayEntry
@@ -357,7 +359,7 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>> &
         m_entryOf.insert(annotation.get(), entry.get());
         m_annotations.push_back(std::move(entry));
     }
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -385,7 +387,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>
     std::erase_if(m_annotations, [this](const auto &entry) {
         return !m_entryOf.contains(entry->annotation.get());
     });
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -401,12 +403,26 @@ std::vector<std::shared_ptr<MapAnnotation>> MapView::annotations() const
 AnnotationView *MapView::viewForAnnotation(const MapAnnotation *annotation) const
 {
     const auto it = m_entryOf.constFind(annotation);
-    return it == m_entryOf.constEnd() ? nullptr : (*it)->view.get();
+    if (it != m_entryOf.constEnd())
+        return (*it)->view.get();
+    for (const auto &cluster : m_clusters)
+        if (cluster->annotation.get() == annotation)
+            return cluster->view.get();
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<ClusterAnnotation>> MapView::clusterAnnotations() const
+{
+    rebuildIndex();
+    std::vector<std::shared_ptr<ClusterAnnotation>> out;
+    for (const auto &cluster : m_clusters)
+        out.push_back(std::static_pointer_cast<ClusterAnnotation>(cluster->annotation));
+    return out;
 }
 
 void MapView::annotationViewChanged()
 {
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -414,18 +430,31 @@ void MapView::annotationMoved(MapAnnotation *annotation)
 {
     if (AnnotationEntry *entry = m_entryOf.value(annotation)) {
         entry->point = mapPointForCoordinate(annotation->coordinate());
-        m_indexDirty = true;
+        m_indexDirty = m_clustersDirty = true;
         update();
     }
 }
 
 void MapView::rebuildIndex() const
 {
+    const double scale = mapPointsPerPixel();
+    const long scaleStep = std::isfinite(scale) && scale > 0 ? std::lround(std::log2(scale) * 4) : 0;
+    if (m_clustersDirty || scaleStep != m_clusterScaleStep) {
+        m_clustersDirty = false;
+        m_clusterScaleStep = scaleStep;
+        // NOTE: clusters are part of what the map shows, brought up to date lazily by the paint
+        // or hit test that needs them; making one asks the delegate for its view.
+        if (const_cast<MapView *>(this)->rebuildClusters(scale))
+            m_orderDirty = m_indexDirty = true;
+    }
     if (m_orderDirty) {
         m_paintOrder.clear();
-        m_paintOrder.reserve(m_annotations.size());
+        m_paintOrder.reserve(m_annotations.size() + m_clusters.size());
         for (const auto &entry : m_annotations)
-            m_paintOrder.push_back(entry.get());
+            if (!entry->clustered)
+                m_paintOrder.push_back(entry.get());
+        for (const auto &cluster : m_clusters)
+            m_paintOrder.push_back(cluster.get());
         std::stable_sort(m_paintOrder.begin(), m_paintOrder.end(),
                          [](const AnnotationEntry *a, const AnnotationEntry *b) {
                              return a->view->zPriority < b->view->zPriority;
@@ -435,19 +464,149 @@ void MapView::rebuildIndex() const
         m_orderDirty = false;
     }
     if (m_indexDirty) {
-        m_byX = m_paintOrder;
-        std::sort(m_byX.begin(), m_byX.end(), [](const AnnotationEntry *a, const AnnotationEntry *b) {
-            return a->point.x < b->point.x;
-        });
         m_largestViewExtent = 0;
-        for (const AnnotationEntry *entry : m_byX) {
+        for (const AnnotationEntry *entry : m_paintOrder) {
             const QRectF frame = entry->view->frameAt({});
             const double extent = std::max({std::abs(frame.left()), std::abs(frame.right()),
                                             std::abs(frame.top()), std::abs(frame.bottom())});
             m_largestViewExtent = std::max(m_largestViewExtent, extent * std::numbers::sqrt2);
         }
+        m_hitCellSize = 0;
         m_indexDirty = false;
     }
+}
+
+namespace {
+
+std::uint64_t hitCellKey(std::int64_t column, std::int64_t row)
+{
+    return (static_cast<std::uint64_t>(column) << 32) ^ static_cast<std::uint32_t>(row);
+}
+
+std::int64_t hitCellOf(double mapCoordinate, double cellSize)
+{
+    return static_cast<std::int64_t>(std::floor(mapCoordinate / cellSize));
+}
+
+} // namespace
+
+void MapView::rebuildHitCells(double cellSize) const
+{
+    m_hitCells.clear();
+    m_hitCellSize = cellSize;
+    // Topmost first within each cell, so a hit test can stop at a cell's first hit.
+    for (auto it = m_paintOrder.rbegin(); it != m_paintOrder.rend(); ++it) {
+        AnnotationEntry *entry = *it;
+        m_hitCells[hitCellKey(hitCellOf(entry->point.x, cellSize), hitCellOf(entry->point.y, cellSize))]
+            .push_back(entry);
+    }
+}
+
+bool MapView::rebuildClusters(double scale)
+{
+    const bool hadClusters = !m_clusters.empty();
+    for (const auto &entry : m_annotations)
+        entry->clustered = false;
+
+    // Candidates, the highest priority first: each starts a group unless it overlaps the first
+    // view of a group of its identifier.
+    std::vector<AnnotationEntry *> candidates;
+    double extent = 0;
+    for (const auto &entry : m_annotations) {
+        const AnnotationView &view = *entry->view;
+        if (!view.clusteringIdentifier || view.hidden || !(view.alphaValue > 0) || entry->annotation == m_selected)
+            continue;
+        candidates.push_back(entry.get());
+        const QSizeF size = view.frameAt({}).size();
+        extent = std::max({extent, size.width(), size.height()});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const AnnotationEntry *a, const AnnotationEntry *b) {
+        return a->view->zPriority > b->view->zPriority;
+    });
+    struct Group
+    {
+        AnnotationEntry *first;
+        std::vector<AnnotationEntry *> members;
+    };
+    std::vector<Group> groups;
+    const double cellSize = std::max(extent * scale, 1.0);
+    const auto frameOf = [scale](const AnnotationEntry *entry) {
+        const QRectF f = entry->view->frameAt({});
+        return QRectF(entry->point.x + f.x() * scale, entry->point.y + f.y() * scale, f.width() * scale,
+                      f.height() * scale);
+    };
+    // Group indices by identifier and cell of their first view's point.
+    std::map<std::pair<QString, std::pair<std::int64_t, std::int64_t>>, std::vector<std::size_t>> cells;
+    for (AnnotationEntry *entry : candidates) {
+        if (!std::isfinite(cellSize) || cellSize >= kWorldSize)
+            break;
+        const QString &identifier = *entry->view->clusteringIdentifier;
+        const std::int64_t column = hitCellOf(entry->point.x, cellSize);
+        const std::int64_t row = hitCellOf(entry->point.y, cellSize);
+        const QRectF frame = frameOf(entry);
+        Group *joined = nullptr;
+        for (std::int64_t c = column - 1; c <= column + 1 && !joined; ++c) {
+            for (std::int64_t r = row - 1; r <= row + 1 && !joined; ++r) {
+                const auto cell = cells.find({identifier, {c, r}});
+                if (cell == cells.end())
+                    continue;
+                for (const std::size_t g : cell->second) {
+                    if (frameOf(groups[g].first).intersects(frame)) {
+                        joined = &groups[g];
+                        break;
+                    }
+                }
+            }
+        }
+        if (joined) {
+            joined->members.push_back(entry);
+        } else {
+            cells[{identifier, {column, row}}].push_back(groups.size());
+            groups.push_back({entry, {entry}});
+        }
+    }
+
+    // A group that is the same set as a cluster already shown keeps that cluster (and its
+    // selection); the others are made anew.
+    std::vector<std::unique_ptr<AnnotationEntry>> previous = std::move(m_clusters);
+    m_clusters.clear();
+    for (Group &group : groups) {
+        if (group.members.size() < 2)
+            continue;
+        std::vector<std::shared_ptr<MapAnnotation>> members;
+        double x = 0, y = 0;
+        for (AnnotationEntry *member : group.members) {
+            member->clustered = true;
+            members.push_back(member->annotation);
+            x += member->point.x;
+            y += member->point.y;
+        }
+        const auto same = std::find_if(previous.begin(), previous.end(), [&](const auto &cluster) {
+            return cluster && static_cast<const ClusterAnnotation &>(*cluster->annotation).memberAnnotations() == members;
+        });
+        if (same != previous.end()) {
+            m_clusters.push_back(std::move(*same));
+            continue;
+        }
+        auto entry = std::make_unique<AnnotationEntry>();
+        entry->point = {x / double(members.size()), y / double(members.size())};
+        entry->annotation = std::make_shared<ClusterAnnotation>(coordinateForMapPoint(entry->point), std::move(members));
+        if (m_delegate)
+            entry->view = m_delegate->viewForAnnotation(*this, entry->annotation);
+        if (!entry->view)
+            entry->view = dequeueReusableAnnotationView(QStringLiteral("marker"), entry->annotation);
+        entry->view->setAnnotation(entry->annotation);
+        m_clusters.push_back(std::move(entry));
+    }
+    for (const auto &gone : previous) {
+        if (gone && gone->annotation == m_selected) {
+            m_selected.reset();
+            gone->view->selected = false;
+            if (m_delegate)
+                m_delegate->didDeselectAnnotationView(*this, *gone->view);
+        }
+    }
+    return hadClusters || !m_clusters.empty();
 }
 
 AnnotationView *MapView::annotationViewAt(QPointF point) const
@@ -460,22 +619,39 @@ AnnotationView *MapView::annotationViewAt(QPointF point) const
             return m_userLocationView.get();
     }
     rebuildIndex();
+    if (m_paintOrder.empty())
+        return nullptr;
     const QTransform toView = mapToViewTransform();
     const MapPoint at = toMapPoint(toView.inverted().map(point));
-    const double reach = m_largestViewExtent * mapPointsPerPixel();
-    const auto first = std::lower_bound(m_byX.begin(), m_byX.end(), at.x - reach,
-                                        [](const AnnotationEntry *e, double x) {
-                                            return e->point.x < x;
-                                        });
+    const double reach = std::min(m_largestViewExtent * mapPointsPerPixel(), kWorldSize);
+    // Nothing stands outside the world (the checks also keep the cell numbers in range).
+    const MapRect world{0, 0, kWorldSize, kWorldSize};
+    if (!std::isfinite(reach) || !world.outset(reach).contains(at))
+        return nullptr;
+    // Cells of a power of two no smaller than the reach: the click's neighbourhood spans at most
+    // three by three of them, and the cells change only when the scale halves or doubles.
+    const double cellSize = std::exp2(std::ceil(std::log2(std::max(reach, 1.0))));
+    if (cellSize != m_hitCellSize)
+        rebuildHitCells(cellSize);
     const AnnotationEntry *best = nullptr;
-    for (auto it = first; it != m_byX.end() && (*it)->point.x <= at.x + reach; ++it) {
-        const AnnotationEntry *entry = *it;
-        if (entry->view->hidden || !(entry->view->alphaValue > 0))
-            continue;
-        if (best && entry->rank < best->rank)
-            continue;
-        if (entry->view->frameAt(toView.map(toPoint(entry->point))).contains(point))
-            best = entry;
+    for (std::int64_t column = hitCellOf(at.x - reach, cellSize); column <= hitCellOf(at.x + reach, cellSize);
+         ++column) {
+        for (std::int64_t row = hitCellOf(at.y - reach, cellSize); row <= hitCellOf(at.y + reach, cellSize);
+             ++row) {
+            const auto cell = m_hitCells.find(hitCellKey(column, row));
+            if (cell == m_hitCells.end())
+                continue;
+            for (const AnnotationEntry *entry : cell->second) {
+                if (best && entry->rank < best->rank)
+                    break;
+                if (entry->view->hidden || !(entry->view->alphaValue > 0))
+                    continue;
+                if (entry->view->frameAt(toView.map(toPoint(entry->point))).contains(point)) {
+                    best = entry;
+                    break;
+                }
+            }
+        }
     }
     return best ? best->view.get() : nullptr;
 }
@@ -492,6 +668,9 @@ void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation> &annotation,
     m_selected = annotation;
     view->selected = true;
     m_indexDirty = true;
+    // The selected annotation leaves its cluster; a selected cluster stays as it is.
+    if (!dynamic_cast<const ClusterAnnotation *>(annotation.get()))
+        m_clustersDirty = true;
     update();
     if (m_delegate)
         m_delegate->didSelectAnnotationView(*this, *view);
@@ -507,6 +686,8 @@ void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation> &annotatio
         return;
     view->selected = false;
     m_indexDirty = true;
+    if (!dynamic_cast<const ClusterAnnotation *>(annotation.get()))
+        m_clustersDirty = true;
     update();
     if (m_delegate)
         m_delegate->didDeselectAnnotationView(*this, *view);
