@@ -33,7 +33,25 @@ MapPoint toMapPoint(QPointF p)
     return {p.x(), p.y()};
 }
 
+// The same place in the world's own copy, east-west.
+MapPoint wrappedIntoWorld(MapPoint p)
+{
+    if (std::isfinite(p.x))
+        p.x -= std::floor(p.x / kWorldSize) * kWorldSize;
+    return p;
+}
+
 } // namespace
+
+MapPoint MapView::nearestCopy(MapPoint point) const
+{
+    // The world repeats east and west; a place is shown once, on the side the camera looks at.
+    const double centre = mapPointForCoordinate(m_camera.centerCoordinate).x;
+    const double copies = std::round((centre - point.x) / kWorldSize);
+    if (std::isfinite(copies))
+        point.x += copies * kWorldSize;
+    return point;
+}
 
 struct MapView::AnnotationEntry
 {
@@ -119,12 +137,12 @@ MapRect MapView::visibleMapRect() const
 
 QPointF MapView::convertCoordinateToPoint(Coordinate coordinate) const
 {
-    return mapToViewTransform().map(toPoint(mapPointForCoordinate(coordinate)));
+    return mapToViewTransform().map(toPoint(nearestCopy(mapPointForCoordinate(coordinate))));
 }
 
 Coordinate MapView::convertPointToCoordinate(QPointF point) const
 {
-    return coordinateForMapPoint(toMapPoint(mapToViewTransform().inverted().map(point)));
+    return coordinateForMapPoint(wrappedIntoWorld(toMapPoint(mapToViewTransform().inverted().map(point))));
 }
 
 MapCamera MapView::constrained(MapCamera camera) const
@@ -622,23 +640,24 @@ AnnotationView *MapView::annotationViewAt(QPointF point) const
     if (m_paintOrder.empty())
         return nullptr;
     const QTransform toView = mapToViewTransform();
-    const MapPoint at = toMapPoint(toView.inverted().map(point));
+    const MapPoint at = wrappedIntoWorld(toMapPoint(toView.inverted().map(point)));
     const double reach = std::min(m_largestViewExtent * mapPointsPerPixel(), kWorldSize);
-    // Nothing stands outside the world (the checks also keep the cell numbers in range).
-    const MapRect world{0, 0, kWorldSize, kWorldSize};
-    if (!std::isfinite(reach) || !world.outset(reach).contains(at))
+    // Nothing stands north or south of the world (the checks also keep the cell numbers in range).
+    if (!std::isfinite(reach) || !std::isfinite(at.x) || !(at.y >= -reach && at.y <= kWorldSize + reach))
         return nullptr;
     // Cells of a power of two no smaller than the reach: the click's neighbourhood spans at most
     // three by three of them, and the cells change only when the scale halves or doubles.
     const double cellSize = std::exp2(std::ceil(std::log2(std::max(reach, 1.0))));
     if (cellSize != m_hitCellSize)
         rebuildHitCells(cellSize);
+    // Columns wrap around the world, so a click beside the antimeridian finds pins across it.
+    const auto columns = static_cast<std::int64_t>(kWorldSize / cellSize);
     const AnnotationEntry *best = nullptr;
     for (std::int64_t column = hitCellOf(at.x - reach, cellSize); column <= hitCellOf(at.x + reach, cellSize);
          ++column) {
         for (std::int64_t row = hitCellOf(at.y - reach, cellSize); row <= hitCellOf(at.y + reach, cellSize);
              ++row) {
-            const auto cell = m_hitCells.find(hitCellKey(column, row));
+            const auto cell = m_hitCells.find(hitCellKey((column % columns + columns) % columns, row));
             if (cell == m_hitCells.end())
                 continue;
             for (const AnnotationEntry *entry : cell->second) {
@@ -646,7 +665,7 @@ AnnotationView *MapView::annotationViewAt(QPointF point) const
                     break;
                 if (entry->view->hidden || !(entry->view->alphaValue > 0))
                     continue;
-                if (entry->view->frameAt(toView.map(toPoint(entry->point))).contains(point)) {
+                if (entry->view->frameAt(toView.map(toPoint(nearestCopy(entry->point)))).contains(point)) {
                     best = entry;
                     break;
                 }
@@ -791,12 +810,19 @@ void MapView::render(QPainter &painter)
     style.dark = isDarkAppearance();
     m_baseMap.paint(painter, {size(), toView, mpp}, style);
 
-    MapDrawContext context{toView, mpp, visibleMapRect(), m_tiles, 1};
-    const MapRect cull = context.visibleMapRect.outset(64 * mpp);
+    const MapRect visible = visibleMapRect();
+    const MapRect cull = visible.outset(64 * mpp);
+    // Overlays are drawn in the world's own copy and, beside the antimeridian, in the copy east
+    // or west of it that the view shows.
     for (const auto &list : m_overlays) {
         for (const auto &entry : list) {
-            if (entry->overlay->intersectsMapRect(cull))
+            for (const double shift : {0.0, -kWorldSize, kWorldSize}) {
+                if (!entry->overlay->intersectsMapRect({cull.x - shift, cull.y, cull.width, cull.height}))
+                    continue;
+                const MapDrawContext context{QTransform::fromTranslate(shift, 0) * toView, mpp,
+                                             {visible.x - shift, visible.y, visible.width, visible.height}, m_tiles, 1};
                 entry->renderer->draw(painter, context);
+            }
         }
     }
 
@@ -808,7 +834,7 @@ void MapView::render(QPainter &painter)
         const AnnotationView &view = *entry->view;
         if (view.hidden || !(view.alphaValue > 0))
             continue;
-        const QPointF at = toView.map(toPoint(entry->point));
+        const QPointF at = toView.map(toPoint(nearestCopy(entry->point)));
         if (!viewRect.contains(at))
             continue;
         const QRectF frame = view.frameAt(at);
@@ -827,8 +853,8 @@ void MapView::render(QPainter &painter)
     if (m_showsUserLocation && m_userLocationView && m_locationSource
         && m_locationSource->location()) {
         m_userLocationView->paint(
-            painter, m_userLocationView->frameAt(toView.map(toPoint(
-                         mapPointForCoordinate(m_userLocationView->annotation()->coordinate())))));
+            painter, m_userLocationView->frameAt(
+                         convertCoordinateToPoint(m_userLocationView->annotation()->coordinate())));
     }
     paintControls(painter);
 }

@@ -161,6 +161,7 @@ private:
     void moveCameraQuietly(const MapCamera &camera);
     void stopTrackingByUser();
     void annotationMoved(MapAnnotation *annotation);
+    MapPoint nearestCopy(MapPoint point) const;
     void rebuildIndex() const;
     void rebuildHitCells(double cellSize) const;
     bool rebuildClusters(double mapPointsPerPixel);
