@@ -424,6 +424,7 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
         }
     }
     const bool withDot = zoom < 10;
+    constexpr double dotRoom = 22;
     const auto offerCity = [&](const MapLabel &city) {
         const bool large = city.population >= 1'000'000;
         const TextStyle style{large ? 13 : 11, large ? 600 : 400, false, palette.cityText};
@@ -439,9 +440,12 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
             const QRectF right(p.x() - 4, p.y() - metrics.height() / 2 - 1, width + 12, metrics.height() + 2);
             const QRectF left = right.translated(-(width + 4), 0);
             const double textX = placer.place(right) ? p.x() + 6 : placer.place(left) ? p.x() - 6 - width : -1;
-            if (textX >= 0)
-                placed.push_back({city.name, QPointF(textX, right.top() + 1 + metrics.ascent()), font, style.colour,
-                                  true, p});
+            if (textX < 0)
+                continue;
+            placed.push_back({city.name, QPointF(textX, right.top() + 1 + metrics.ascent()), font, style.colour,
+                              true, p});
+            // Room around the dot: at this scale a suburb beside its city is the city.
+            placer.reserve(QRectF(p.x() - dotRoom, p.y() - dotRoom, 2 * dotRoom, 2 * dotRoom));
         }
     };
 

@@ -264,7 +264,8 @@ void MapView::setShowsUserLocation(bool on)
         m_userLocationView = std::make_unique<UserLocationView>();
         m_userLocationView->setAnnotation(std::make_shared<UserLocationAnnotation>());
     }
-    if (on && m_locationSource && !m_locationSource->location())
+    // A position the source already knows is shown at once.
+    if (on)
         userLocationChanged();
     update();
 }
@@ -308,6 +309,7 @@ void MapView::setUserLocationSource(UserLocationSource *source)
             m_delegate->didFailToLocateUser(*this, message);
         update();
     });
+    userLocationChanged();
 }
 
 void MapView::userLocationChanged()

@@ -1,6 +1,7 @@
 #include "cartobridge/native/mapkithosterror.h"
 #include "cartobridge/native/platformgeo.h"
 #include "cartobridge/native/weftannotation.h"
+#include "platform/mapkit/userlocationsource.h"
 #include "testmap.h"
 
 #include <QBuffer>
@@ -432,6 +433,37 @@ private Q_SLOTS:
         const mapkit::Coordinate clicked = map.view.convertPointToCoordinate(at);
         QVERIFY(clicked.isValid());
         QVERIFY(std::abs(clicked.longitude - pinLongitude) < 1e-6);
+    }
+
+    // The user's dot stands where the source says, whatever was set first.
+    void userLocationShownWhereSourceSays_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("source-knows-before-shown") << u"locate source show"_s;
+        QTest::newRow("shown-before-source-set") << u"locate show source"_s;
+        QTest::newRow("location-arrives-later") << u"source show locate"_s;
+    }
+
+    void userLocationShownWhereSourceSays()
+    {
+        QFETCH(QString, order);
+        TestMap map;
+        map.view.resize(300, 300);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        mapkit::FakeUserLocationSource source;
+        const mapkit::Coordinate here{38.7150, -9.1300};
+        for (const QString &step : order.split(u' ')) {
+            if (step == "locate"_L1)
+                source.setLocation(here);
+            else if (step == "source"_L1)
+                map.view.setUserLocationSource(&source);
+            else
+                map.view.setShowsUserLocation(true);
+        }
+        const mapkit::AnnotationView *dot = map.view.annotationViewAt(map.view.convertCoordinateToPoint(here));
+        QVERIFY(dot);
+        QVERIFY(dynamic_cast<const mapkit::UserLocationAnnotation *>(dot->annotation().get()));
+        QCOMPARE(dot->annotation()->coordinate(), here);
     }
 
     void clusterStandsForItsMembers()
