@@ -654,25 +654,36 @@ AnnotationView *MapView::annotationViewAt(QPointF point) const
         rebuildHitCells(cellSize);
     // Columns wrap around the world, so a click beside the antimeridian finds pins across it.
     const auto columns = static_cast<std::int64_t>(kWorldSize / cellSize);
-    const AnnotationEntry *best = nullptr;
+    using Run = std::pair<std::vector<AnnotationEntry *>::const_iterator, std::vector<AnnotationEntry *>::const_iterator>;
+    std::vector<Run> runs;
+    std::vector<std::uint64_t> keys;
     for (std::int64_t column = hitCellOf(at.x - reach, cellSize); column <= hitCellOf(at.x + reach, cellSize);
          ++column) {
         for (std::int64_t row = hitCellOf(at.y - reach, cellSize); row <= hitCellOf(at.y + reach, cellSize);
              ++row) {
-            const auto cell = m_hitCells.find(hitCellKey((column % columns + columns) % columns, row));
-            if (cell == m_hitCells.end())
+            const std::uint64_t key = hitCellKey((column % columns + columns) % columns, row);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
                 continue;
-            for (const AnnotationEntry *entry : cell->second) {
-                if (best && entry->rank < best->rank)
-                    break;
-                if (entry->view->hidden || !(entry->view->alphaValue > 0))
-                    continue;
-                if (entry->view->frameAt(toView.map(toPoint(nearestCopy(entry->point)))).contains(point)) {
-                    best = entry;
-                    break;
-                }
-            }
+            keys.push_back(key);
+            if (const auto cell = m_hitCells.find(key); cell != m_hitCells.end())
+                runs.emplace_back(cell->second.cbegin(), cell->second.cend());
         }
+    }
+    // The cells' lists merged topmost first: the first view that holds the point is the answer,
+    // so where pins are dense only a few are looked at.
+    const AnnotationEntry *best = nullptr;
+    while (!best) {
+        Run *top = nullptr;
+        for (Run &run : runs)
+            if (run.first != run.second && (!top || (*run.first)->rank > (*top->first)->rank))
+                top = &run;
+        if (!top)
+            break;
+        const AnnotationEntry *entry = *top->first++;
+        if (entry->view->hidden || !(entry->view->alphaValue > 0))
+            continue;
+        if (entry->view->frameAt(toView.map(toPoint(nearestCopy(entry->point)))).contains(point))
+            best = entry;
     }
     return best ? best->view.get() : nullptr;
 }
