@@ -1,6 +1,8 @@
 #include "host/mainweftwindow.h"
 
+#include "host/placeservices.h"
 #include "host/pluginregistrant.h"
+#include "platform/places/gazetteer.h"
 
 namespace host {
 
@@ -24,8 +26,11 @@ void MainWeftWindow::awake()
     setGeometry(frame);
     m_viewHost = viewHost;
 
-    registerPackagePlugins(viewHost->pluginRegistry());
-    registerHostPlugins(viewHost->pluginRegistry());
+    // One place index for the map search and the maps' place names; it reads its file on
+    // first use, not here.
+    std::shared_ptr<places::Gazetteer> gazetteer = makeGazetteer();
+    registerPackagePlugins(viewHost->pluginRegistry(), gazetteer);
+    registerHostPlugins(viewHost->pluginRegistry(), std::move(gazetteer));
 }
 
 } // namespace host

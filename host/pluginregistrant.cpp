@@ -18,6 +18,8 @@
 #include "platform/services/storedpreferencesplugin.h"
 #include "platform/services/urllauncherplugin.h"
 
+#include <functional>
+
 namespace host {
 
 namespace {
@@ -25,7 +27,7 @@ namespace {
 struct PackagePlugin {
     const char *key;
     // Null while the plug-in serves nothing yet; its key is still registered in its place.
-    void (*registerWithRegistrar)(engine::PluginRegistrar &registrar);
+    std::function<void(engine::PluginRegistrar &registrar)> registerWithRegistrar;
 };
 
 void registerStoredPreferences(engine::PluginRegistrar &registrar)
@@ -64,38 +66,43 @@ void registerUrlLauncher(engine::PluginRegistrar &registrar)
     registrar.publishService(new platform::UrlLauncherPlugin());
 }
 
-// NOTE: the order and the keys are fixed: the UI library and the map plug-in rely on them.
-constexpr PackagePlugin kPackagePlugins[] = {
-    {"DropTargetPlugin", &registerDropTarget},
-    {"FilePickerPlugin", &registerFilePicker},
-    {"FileSelectorPlugin", nullptr},
-    {"MapKitPlugin", &MapKitPlugin::registerWithRegistrar},
-    {"PdfSharePlugin", &registerPdfShare},
-    {"ShareSheetPlugin", &registerShareSheet},
-    {"StoredPreferencesPlugin", &registerStoredPreferences},
-    {"UrlLauncherPlugin", &registerUrlLauncher},
-};
-
 } // namespace
 
-void registerPackagePlugins(engine::PluginRegistry &registry)
+void registerPackagePlugins(engine::PluginRegistry &registry,
+                            std::shared_ptr<const mapkit::MapLabelSource> mapLabels)
 {
-    for (const PackagePlugin &plugin : kPackagePlugins) {
+    const auto registerMapKit = [&mapLabels](engine::PluginRegistrar &registrar) {
+        MapKitPlugin::registerWithRegistrar(registrar, mapLabels);
+    };
+    // NOTE: the order and the keys are fixed: the UI library and the map plug-in rely on them.
+    const PackagePlugin packagePlugins[] = {
+        {"DropTargetPlugin", &registerDropTarget},
+        {"FilePickerPlugin", &registerFilePicker},
+        {"FileSelectorPlugin", nullptr},
+        {"MapKitPlugin", registerMapKit},
+        {"PdfSharePlugin", &registerPdfShare},
+        {"ShareSheetPlugin", &registerShareSheet},
+        {"StoredPreferencesPlugin", &registerStoredPreferences},
+        {"UrlLauncherPlugin", &registerUrlLauncher},
+    };
+    for (const PackagePlugin &plugin : packagePlugins) {
         engine::PluginRegistrar &registrar = registry.registrarForPlugin(QLatin1String(plugin.key));
         if (plugin.registerWithRegistrar)
             plugin.registerWithRegistrar(registrar);
     }
 }
 
-void registerHostPlugins(engine::PluginRegistry &registry)
+void registerHostPlugins(engine::PluginRegistry &registry, std::shared_ptr<places::Gazetteer> gazetteer)
 {
+    if (!gazetteer)
+        gazetteer = makeGazetteer();
     engine::PluginRegistrar &mapSearch = registry.registrarForPlugin(QStringLiteral("MapSearch"));
     // The plug-in's own view of the user's preferences: the search service and the location
     // answer live there.
     auto *preferences = new platform::StoredPreferencesPlugin(&mapSearch);
     const QString locationSetting = qEnvironmentVariable("ROAMWELL_LOCATION");
     MapSearchPlugin::registerWithRegistrar(
-        mapSearch, makePlaceSource(makeGazetteer(), *preferences, &mapSearch),
+        mapSearch, makePlaceSource(std::move(gazetteer), *preferences, &mapSearch),
         [preferences, locationSetting](QObject *parent) -> corelocation::LocationManager * {
             return new corelocation::QtLocationManager(*preferences, locationSetting,
                                                        corelocation::QtLocationManager::dialogPrompt(),

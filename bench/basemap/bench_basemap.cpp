@@ -4,7 +4,7 @@
 #include "platform/mapkit/basemap.h"
 #include "platform/mapkit/basemap/basemapdata.h"
 #include "platform/mapkit/basemap/basemapgeometry.h"
-#include "platform/mapkit/basemap/mercator.h"
+#include "platform/mapkit/mapcamera.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,17 +25,13 @@ constexpr QSize viewSize(1280, 800);
 
 BaseMapFrame frameAt(double latitude, double longitude, double distance, QPointF shiftPixels = {})
 {
-    const double metresPerPoint = 2 * std::numbers::pi * 6378137.0 / mercator::worldSize
-                                  * std::cos(latitude * std::numbers::pi / 180);
-    const double perPixel = 2 * distance * std::tan(15 * std::numbers::pi / 180) / metresPerPoint / viewSize.height();
-    const QPointF centre = mercator::toMapPoint(latitude, longitude) + shiftPixels * perPixel;
-    BaseMapFrame frame;
-    frame.size = viewSize;
-    frame.mapPointsPerPixel = perPixel;
-    frame.mapToView = QTransform::fromTranslate(-centre.x(), -centre.y())
-                      * QTransform::fromScale(1 / perPixel, 1 / perPixel)
-                      * QTransform::fromTranslate(viewSize.width() / 2.0, viewSize.height() / 2.0);
-    return frame;
+    // The map view's own camera maths, the camera moved by the shift.
+    MapCamera camera = MapCamera::lookingAt({latitude, longitude}, distance, 0, 0);
+    const double perPixel = mapPointsPerPixel(camera, viewSize.height());
+    const MapPoint centre = mapPointForCoordinate(camera.centerCoordinate);
+    camera.centerCoordinate =
+        coordinateForMapPoint({centre.x + shiftPixels.x() * perPixel, centre.y + shiftPixels.y() * perPixel});
+    return {viewSize, mapToViewTransform(camera, QSizeF(viewSize)), mapPointsPerPixel(camera, viewSize.height())};
 }
 
 // Median of `runs` timings, in milliseconds.

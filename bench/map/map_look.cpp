@@ -1,11 +1,15 @@
-// Renders sample map views to PNG files for looking at by eye: Lisbon at 6,000 m with twenty
-// pins and a polyline, light and dark. Usage: map_look <output folder>.
+// Renders sample live map views to PNG files for looking at by eye: the world, Portugal, and
+// Lisbon at 6,000 m with twenty pins, a polyline and a circle, light and dark, with place names
+// from the program's place index. Usage: map_look <output folder>.
 
 #include "cartobridge/native/annotationcontroller.h"
 #include "cartobridge/native/overlaycontroller.h"
 #include "cartobridge/native/platformgeo.h"
 #include "cartobridge/native/weftmapview.h"
+#include "platform/appkit/datafiles.h"
+#include "platform/mapkit/basemap.h"
 #include "platform/mapkit/userlocationsource.h"
+#include "platform/places/gazetteer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,10 +46,8 @@ struct Host final : mapkit::MapViewDelegate
     }
 };
 
-void lisbon(Host &host, bool dark)
+void lisbon(Host &host)
 {
-    host.view.resize(1000, 700);
-    host.view.setDarkAppearance(dark);
     PlatformMapConfiguration c;
     c.showsCompass = true;
     c.showsScale = true;
@@ -99,16 +101,35 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    const auto places = std::make_shared<places::Gazetteer>(appkit::dataFilePath(QStringLiteral("gazetteer.bin")));
     mapkit::FakeUserLocationSource here;
-    for (bool dark : {false, true}) {
+    here.setLocation(mapkit::Coordinate{38.7100, -9.1300});
+    struct Scene
+    {
+        const char *name;
+        mapkit::MapCamera camera;
+        bool dark;
+        bool pins;
+    };
+    const Scene scenes[] = {
+        {"world", {{25, 0}, 40'000'000, 0, 0}, false, false},
+        {"portugal", {{39.6, -8.0}, 1'000'000, 0, 0}, false, false},
+        {"portugal-dark", {{39.6, -8.0}, 1'000'000, 0, 0}, true, false},
+        {"lisbon", {{38.7223, -9.1393}, 6000, 0, 0}, false, true},
+        {"lisbon-dark", {{38.7223, -9.1393}, 6000, 0, 0}, true, true},
+    };
+    for (const Scene &scene : scenes) {
         Host host;
+        host.view.baseMap().setLabelSource(places);
         host.view.setUserLocationSource(&here);
-        here.setLocation(mapkit::Coordinate{38.7100, -9.1300});
-        lisbon(host, dark);
+        host.view.resize(1000, 700);
+        host.view.setDarkAppearance(scene.dark);
+        if (scene.pins)
+            lisbon(host);
+        host.view.moveCamera(WeftMapView::CameraMove::toCamera(scene.camera), false);
         host.view.show();
         app.processEvents();
-        host.view.grab().save(out.filePath(dark ? QStringLiteral("lisbon-dark.png")
-                                                : QStringLiteral("lisbon.png")));
+        host.view.grab().save(out.filePath(QString::fromLatin1(scene.name) + QStringLiteral(".png")));
     }
     return 0;
 }

@@ -12,9 +12,10 @@ const QString &MapKitPlugin::viewType()
     return type;
 }
 
-void MapKitPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar)
+void MapKitPlugin::registerWithRegistrar(engine::PluginRegistrar &registrar,
+                                         std::shared_ptr<const mapkit::MapLabelSource> labels)
 {
-    registrar.registerViewFactory(viewType(), std::make_shared<MapKitViewFactory>(registrar));
+    registrar.registerViewFactory(viewType(), std::make_shared<MapKitViewFactory>(registrar, std::move(labels)));
 }
 
 } // namespace cartobridge::native

@@ -2,8 +2,13 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace engine {
 class PluginRegistrar;
+}
+namespace mapkit {
+class MapLabelSource;
 }
 
 namespace cartobridge::native {
@@ -15,8 +20,10 @@ public:
     MapKitPlugin() = delete;
 
     static const QString &viewType();
-    // Opens no channel and keeps no instance; the factory holds the registrar.
-    static void registerWithRegistrar(engine::PluginRegistrar &registrar);
+    // Opens no channel and keeps no instance; the factory holds the registrar. Every map it
+    // makes names its places from `labels` (none without a source).
+    static void registerWithRegistrar(engine::PluginRegistrar &registrar,
+                                      std::shared_ptr<const mapkit::MapLabelSource> labels = nullptr);
 };
 
 } // namespace cartobridge::native

@@ -2,6 +2,7 @@
 
 #include "cartobridge/native/mapkitcontainerview.h"
 #include "cartobridge/native/mapkitviewhost.h"
+#include "cartobridge/native/weftmapview.h"
 #include "engine/pluginregistrar.h"
 #include "engine/standardmessagecodec.h"
 
@@ -15,7 +16,9 @@ const engine::MessageCodec *MapKitViewFactory::createArgsCodec() const
 
 QWidget *MapKitViewFactory::create(int64_t viewId, const engine::Value &)
 {
-    return new MapKitContainerView(MapKitViewHost::create(m_registrar.messenger(), viewId));
+    auto host = MapKitViewHost::create(m_registrar.messenger(), viewId);
+    host->mapView().baseMap().setLabelSource(m_labels);
+    return new MapKitContainerView(std::move(host));
 }
 
 } // namespace cartobridge::native

@@ -2,8 +2,13 @@
 
 #include "engine/platformviewfactory.h"
 
+#include <memory>
+
 namespace engine {
 class PluginRegistrar;
+}
+namespace mapkit {
+class MapLabelSource;
 }
 
 namespace cartobridge::native {
@@ -12,7 +17,11 @@ namespace cartobridge::native {
 class MapKitViewFactory final : public engine::PlatformViewFactory
 {
 public:
-    explicit MapKitViewFactory(engine::PluginRegistrar &registrar) : m_registrar(registrar) { }
+    // The label source is shared by every map made, so the place index loads once.
+    MapKitViewFactory(engine::PluginRegistrar &registrar, std::shared_ptr<const mapkit::MapLabelSource> labels)
+        : m_registrar(registrar), m_labels(std::move(labels))
+    {
+    }
 
     // The engine's standard codec; the UI side sends no creation arguments.
     const engine::MessageCodec *createArgsCodec() const override;
@@ -21,6 +30,7 @@ public:
 
 private:
     engine::PluginRegistrar &m_registrar;
+    std::shared_ptr<const mapkit::MapLabelSource> m_labels;
 };
 
 } // namespace cartobridge::native

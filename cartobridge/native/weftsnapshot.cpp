@@ -6,6 +6,7 @@
 #include "cartobridge/native/weftannotation.h"
 #include "cartobridge/native/weftmapview.h"
 #include "cartobridge/native/weftoverlay.h"
+#include "platform/mapkit/basemap.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -55,7 +56,10 @@ QByteArray WeftSnapshot::takeSnapshot(const WeftMapView &mapView,
     }
     const mapkit::MapSnapshotOptions snapshotOptions = makeSnapshotOptions(mapView, input);
     QString error;
-    const auto snapshot = mapkit::MapSnapshotter(snapshotOptions).take(&error);
+    mapkit::MapSnapshotter snapshotter(snapshotOptions);
+    // A snapshot names the places the live map names.
+    snapshotter.setLabelSource(mapView.baseMap().labelSource());
+    const auto snapshot = snapshotter.take(&error);
     if (!snapshot)
         throw MapKitHostError(QStringLiteral("snapshot-failed"), error);
     QByteArray bytes = renderSnapshotImage(*snapshot, options, mapView, annotations);

@@ -6,7 +6,7 @@
 #include "platform/mapkit/basemap/basemappalette.h"
 #include "platform/mapkit/basemap/basemaptiles.h"
 #include "platform/mapkit/basemap/labelplacer.h"
-#include "platform/mapkit/basemap/mercator.h"
+#include "platform/mapkit/geo.h"
 #include "platform/mapkit/maplabelsource.h"
 
 #include <QFile>
@@ -56,10 +56,26 @@ Detail detailOf(int level)
     return Detail::Close;
 }
 
+QPointF mapPointAt(double latitude, double longitude)
+{
+    const MapPoint p = mapPointForCoordinate({latitude, longitude});
+    return {p.x, p.y};
+}
+
+double latitudeAtMapY(double y)
+{
+    return coordinateForMapPoint({0, y}).latitude;
+}
+
+double longitudeAtMapX(double x)
+{
+    return coordinateForMapPoint({x, 0}).longitude;
+}
+
 // Web-map zoom (256-pixel tiles) of a scale: what the label density rules are written in.
 double webZoomOf(double mapPointsPerPixel)
 {
-    return std::log2(mercator::worldSize / 256 / std::max(mapPointsPerPixel, 1e-9));
+    return std::log2(kWorldSize / 256 / std::max(mapPointsPerPixel, 1e-9));
 }
 
 std::int64_t smallestCityAt(double zoom)
@@ -193,7 +209,7 @@ std::shared_ptr<const BaseMapGeometry>
 BaseMap::Private::cutOutFor(const std::shared_ptr<const BaseMapGeometry> &level, int copy, const QRectF &local)
 {
     // Only worth it when the view is a small part of the world.
-    if (local.width() > mercator::worldSize / 16)
+    if (local.width() > kWorldSize / 16)
         return level;
     for (auto it = cutOuts.begin(); it != cutOuts.end(); ++it) {
         if (it->from == level && it->copy == copy && it->window.contains(local)) {
@@ -217,6 +233,11 @@ BaseMap::~BaseMap() = default;
 void BaseMap::setLabelSource(std::shared_ptr<const MapLabelSource> source)
 {
     d->labels = std::move(source);
+}
+
+const std::shared_ptr<const MapLabelSource> &BaseMap::labelSource() const
+{
+    return d->labels;
 }
 
 void BaseMap::setRepaintWanted(std::function<void()> callback)
@@ -246,12 +267,12 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
 
     // The world repeats east and west; a view wider than a few worlds shows the middle ones.
     // One more copy to the west: shapes crossing the antimeridian run on past its east edge.
-    const double centreCopy = std::clamp(std::floor(visible.center().x() / mercator::worldSize), -1e6, 1e6);
+    const double centreCopy = std::clamp(std::floor(visible.center().x() / kWorldSize), -1e6, 1e6);
     const auto copyRange = [&](double copy) {
         return static_cast<int>(std::clamp(copy, centreCopy - maxWorldCopies / 2, centreCopy + maxWorldCopies / 2));
     };
-    const int firstCopy = copyRange(std::floor(visible.left() / mercator::worldSize) - 1);
-    const int lastCopy = copyRange(std::floor(visible.right() / mercator::worldSize));
+    const int firstCopy = copyRange(std::floor(visible.left() / kWorldSize) - 1);
+    const int lastCopy = copyRange(std::floor(visible.right() / kWorldSize));
 
     const int level = levelOf(frame.mapPointsPerPixel);
     const auto geometry = d->geometryFor(level);
@@ -260,9 +281,9 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
     painter.setRenderHint(QPainter::Antialiasing);
     QBrush landBrush(palette.land);
     if (palette.landPolar != palette.land || palette.landTropics != palette.land || palette.landDry != palette.land) {
-        QLinearGradient gradient(0, 0, 0, mercator::worldSize);
+        QLinearGradient gradient(0, 0, 0, kWorldSize);
         const auto stop = [](double latitude) {
-            return mercator::toMapPoint(latitude, 0).y() / mercator::worldSize;
+            return mapPointAt(latitude, 0).y() / kWorldSize;
         };
         gradient.setColorAt(stop(74), palette.landPolar);
         gradient.setColorAt(stop(64), palette.land);
@@ -279,7 +300,7 @@ void BaseMap::paint(QPainter &painter, const BaseMapFrame &frame, const BaseMapS
     }
     const bool tiles = d->tiles.enabled();
     for (int copy = firstCopy; copy <= lastCopy && geometry; ++copy) {
-        const double offset = copy * mercator::worldSize;
+        const double offset = copy * kWorldSize;
         const QRectF local = visible.translated(-offset, 0);
         const auto shapes = d->cutOutFor(geometry, copy, local);
         painter.setTransform(QTransform::fromTranslate(offset, 0) * frame.mapToView * base);
@@ -344,22 +365,30 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
     const auto positions = [&](QPointF mapPoint) {
         std::vector<QPointF> out;
         for (int copy = firstCopy; copy <= lastCopy; ++copy) {
-            const QPointF p = frame.mapToView.map(mapPoint + QPointF(copy * mercator::worldSize, 0));
+            const QPointF p = frame.mapToView.map(mapPoint + QPointF(copy * kWorldSize, 0));
             if (viewRect.contains(p))
                 out.push_back(p);
         }
         return out;
     };
-    const auto offerCentred = [&](const QString &text, QPointF mapPoint, const TextStyle &style) {
+    // A name centred on its point, or (when `shifts` allows) a line below or above it when
+    // something more important already sits there.
+    const auto offerCentred = [&](const QString &text, QPointF mapPoint, const TextStyle &style, bool shifts) {
         const QFont font = fontFor(style);
         const QFontMetricsF metrics(font);
         const double width = metrics.horizontalAdvance(text);
+        const double line = metrics.height() + 2;
         for (const QPointF p : positions(mapPoint)) {
-            const QRectF box(p.x() - width / 2 - 2, p.y() - metrics.height() / 2 - 1, width + 4,
-                             metrics.height() + 2);
-            if (placer.place(box))
-                placed.push_back({text, QPointF(box.left() + 2, box.top() + 1 + metrics.ascent()), font,
-                                  style.colour, false, {}});
+            for (const double shift : {0.0, line, -line}) {
+                const QRectF box(p.x() - width / 2 - 2, p.y() - metrics.height() / 2 - 1 + shift, width + 4, line);
+                if (placer.place(box)) {
+                    placed.push_back({text, QPointF(box.left() + 2, box.top() + 1 + metrics.ascent()), font,
+                                      style.colour, false, {}});
+                    break;
+                }
+                if (!shifts)
+                    break;
+            }
         }
     };
     // A country or state is named only where its largest piece is wide enough for the name.
@@ -371,53 +400,70 @@ void BaseMap::Private::drawLabels(QPainter &painter, const BaseMapFrame &frame,
             const double pixels = label.size * double(1 << basemapGridShift) / frame.mapPointsPerPixel;
             if (pixels < metrics.horizontalAdvance(name) * widthFactor)
                 continue;
-            offerCentred(name, QPointF(label.point.x, label.point.y) * double(1 << basemapGridShift), style);
+            offerCentred(name, QPointF(label.point.x, label.point.y) * double(1 << basemapGridShift), style, true);
         }
     };
 
-    // Countries first while they are the story of the view, then cities, then states.
+    std::vector<MapLabel> cities;
+    if (labels) {
+        const QRectF clampedY = visible & QRectF(visible.left(), 0, visible.width(), kWorldSize);
+        if (!clampedY.isEmpty()) {
+            const double north = latitudeAtMapY(clampedY.top());
+            const double south = latitudeAtMapY(clampedY.bottom());
+            double west = -180, east = 180;
+            if (visible.width() < kWorldSize) {
+                const auto wrap = [](double x) {
+                    return std::fmod(std::fmod(x, kWorldSize) + kWorldSize, kWorldSize);
+                };
+                west = longitudeAtMapX(wrap(visible.left()));
+                east = longitudeAtMapX(wrap(visible.right()));
+            }
+            const std::int64_t smallest = smallestCityAt(zoom);
+            cities = labels->largestIn(south, west, north, east, 300);
+            std::erase_if(cities, [smallest](const MapLabel &city) { return city.population < smallest; });
+        }
+    }
+    const bool withDot = zoom < 10;
+    constexpr double dotRoom = 22;
+    const auto offerCity = [&](const MapLabel &city) {
+        const bool large = city.population >= 1'000'000;
+        const TextStyle style{large ? 13 : 11, large ? 600 : 400, false, palette.cityText};
+        if (!withDot) {
+            offerCentred(city.name, mapPointAt(city.latitude, city.longitude), style, false);
+            return;
+        }
+        const QFont font = fontFor(style);
+        const QFontMetricsF metrics(font);
+        const double width = metrics.horizontalAdvance(city.name);
+        for (const QPointF p : positions(mapPointAt(city.latitude, city.longitude))) {
+            // The name right of the dot, else left of it, as a printed map sets it.
+            const QRectF right(p.x() - 4, p.y() - metrics.height() / 2 - 1, width + 12, metrics.height() + 2);
+            const QRectF left = right.translated(-(width + 4), 0);
+            const double textX = placer.place(right) ? p.x() + 6 : placer.place(left) ? p.x() - 6 - width : -1;
+            if (textX < 0)
+                continue;
+            placed.push_back({city.name, QPointF(textX, right.top() + 1 + metrics.ascent()), font, style.colour,
+                              true, p});
+            // Room around the dot: at this scale a suburb beside its city is the city.
+            placer.reserve(QRectF(p.x() - dotRoom, p.y() - dotRoom, 2 * dotRoom, 2 * dotRoom));
+        }
+    };
+
+    // Once the view is a continent or closer, the great cities come before the countries' names
+    // (which then move a line off their cities); wider out the countries are the story of the
+    // view. Then the other cities, then states.
+    const bool greatCitiesFirst = zoom >= 4;
+    const auto isGreat = [](const MapLabel &city) { return city.population >= 1'000'000; };
+    if (greatCitiesFirst)
+        for (const MapLabel &city : cities)
+            if (isGreat(city))
+                offerCity(city);
     if (data && zoom < 7.5)
         offerRegions(data->countryLabels,
                      TextStyle{zoom < 3 ? 10 : 12, zoom < 3 ? 500 : 600, true, palette.countryText}, 0.9);
-
-    if (labels) {
-        const QRectF clampedY = visible & QRectF(visible.left(), 0, visible.width(), mercator::worldSize);
-        if (!clampedY.isEmpty()) {
-            const double north = mercator::latitudeAt(clampedY.top());
-            const double south = mercator::latitudeAt(clampedY.bottom());
-            double west = -180, east = 180;
-            if (visible.width() < mercator::worldSize) {
-                const auto wrap = [](double x) {
-                    return std::fmod(std::fmod(x, mercator::worldSize) + mercator::worldSize, mercator::worldSize);
-                };
-                west = mercator::longitudeAt(wrap(visible.left()));
-                east = mercator::longitudeAt(wrap(visible.right()));
-            }
-            const std::int64_t smallest = smallestCityAt(zoom);
-            const auto cities = labels->largestIn(south, west, north, east, 300);
-            const bool withDot = zoom < 10;
-            for (const auto &city : cities) {
-                if (city.population < smallest)
-                    break;
-                const bool large = city.population >= 1'000'000;
-                const TextStyle style{large ? 13 : 11, large ? 600 : 400, false, palette.cityText};
-                if (!withDot) {
-                    offerCentred(city.name, mercator::toMapPoint(city.latitude, city.longitude), style);
-                    continue;
-                }
-                const QFont font = fontFor(style);
-                const QFontMetricsF metrics(font);
-                const double width = metrics.horizontalAdvance(city.name);
-                for (const QPointF p : positions(mercator::toMapPoint(city.latitude, city.longitude))) {
-                    const QRectF box(p.x() - 4, p.y() - metrics.height() / 2 - 1, width + 12,
-                                     metrics.height() + 2);
-                    if (placer.place(box))
-                        placed.push_back({city.name, QPointF(p.x() + 6, box.top() + 1 + metrics.ascent()),
-                                          font, style.colour, true, p});
-                }
-            }
-        }
-    }
+    for (const MapLabel &city : cities)
+        if (!greatCitiesFirst || !isGreat(city))
+            offerCity(city);
 
     if (data && zoom >= 3.5 && zoom < 9)
         offerRegions(data->stateLabels, TextStyle{10, 500, true, palette.stateText}, 1.1);

@@ -43,6 +43,7 @@ public:
     BaseMap &operator=(const BaseMap &) = delete;
 
     void setLabelSource(std::shared_ptr<const MapLabelSource> source);
+    const std::shared_ptr<const MapLabelSource> &labelSource() const;
     // Called when something the last paint lacked has arrived (a raster tile) and the view
     // should paint again.
     void setRepaintWanted(std::function<void()> callback);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <numbers>
 
@@ -32,7 +33,25 @@ MapPoint toMapPoint(QPointF p)
     return {p.x(), p.y()};
 }
 
+// The same place in the world's own copy, east-west.
+MapPoint wrappedIntoWorld(MapPoint p)
+{
+    if (std::isfinite(p.x))
+        p.x -= std::floor(p.x / kWorldSize) * kWorldSize;
+    return p;
+}
+
 } // namespace
+
+MapPoint MapView::nearestCopy(MapPoint point) const
+{
+    // The world repeats east and west; a place is shown once, on the side the camera looks at.
+    const double centre = mapPointForCoordinate(m_camera.centerCoordinate).x;
+    const double copies = std::round((centre - point.x) / kWorldSize);
+    if (std::isfinite(copies))
+        point.x += copies * kWorldSize;
+    return point;
+}
 
 struct MapView::AnnotationEntry
 {
@@ -41,6 +60,7 @@ struct MapView::AnnotationEntry
     MapPoint point;
     std::size_t sequence = 0;
     std::size_t rank = 0;
+    bool clustered = false;  // shown by its cluster instead
 };
 
 struct MapView::OverlayEntry
@@ -117,12 +137,12 @@ MapRect MapView::visibleMapRect() const
 
 QPointF MapView::convertCoordinateToPoint(Coordinate coordinate) const
 {
-    return mapToViewTransform().map(toPoint(mapPointForCoordinate(coordinate)));
+    return mapToViewTransform().map(toPoint(nearestCopy(mapPointForCoordinate(coordinate))));
 }
 
 Coordinate MapView::convertPointToCoordinate(QPointF point) const
 {
-    return coordinateForMapPoint(toMapPoint(mapToViewTransform().inverted().map(point)));
+    return coordinateForMapPoint(wrappedIntoWorld(toMapPoint(mapToViewTransform().inverted().map(point))));
 }
 
 MapCamera MapView::constrained(MapCamera camera) const
@@ -244,7 +264,8 @@ void MapView::setShowsUserLocation(bool on)
         m_userLocationView = std::make_unique<UserLocationView>();
         m_userLocationView->setAnnotation(std::make_shared<UserLocationAnnotation>());
     }
-    if (on && m_locationSource && !m_locationSource->location())
+    // A position the source already knows is shown at once.
+    if (on)
         userLocationChanged();
     update();
 }
@@ -288,6 +309,7 @@ void MapView::setUserLocationSource(UserLocationSource *source)
             m_delegate->didFailToLocateUser(*this, message);
         update();
     });
+    userLocationChanged();
 }
 
 void MapView::userLocationChanged()
@@ -357,7 +379,7 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>> &
         m_entryOf.insert(annotation.get(), entry.get());
         m_annotations.push_back(std::move(entry));
     }
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -385,7 +407,7 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>
     std::erase_if(m_annotations, [this](const auto &entry) {
         return !m_entryOf.contains(entry->annotation.get());
     });
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -401,12 +423,26 @@ std::vector<std::shared_ptr<MapAnnotation>> MapView::annotations() const
 AnnotationView *MapView::viewForAnnotation(const MapAnnotation *annotation) const
 {
     const auto it = m_entryOf.constFind(annotation);
-    return it == m_entryOf.constEnd() ? nullptr : (*it)->view.get();
+    if (it != m_entryOf.constEnd())
+        return (*it)->view.get();
+    for (const auto &cluster : m_clusters)
+        if (cluster->annotation.get() == annotation)
+            return cluster->view.get();
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<ClusterAnnotation>> MapView::clusterAnnotations() const
+{
+    rebuildIndex();
+    std::vector<std::shared_ptr<ClusterAnnotation>> out;
+    for (const auto &cluster : m_clusters)
+        out.push_back(std::static_pointer_cast<ClusterAnnotation>(cluster->annotation));
+    return out;
 }
 
 void MapView::annotationViewChanged()
 {
-    m_orderDirty = m_indexDirty = true;
+    m_orderDirty = m_indexDirty = m_clustersDirty = true;
     update();
 }
 
@@ -414,18 +450,31 @@ void MapView::annotationMoved(MapAnnotation *annotation)
 {
     if (AnnotationEntry *entry = m_entryOf.value(annotation)) {
         entry->point = mapPointForCoordinate(annotation->coordinate());
-        m_indexDirty = true;
+        m_indexDirty = m_clustersDirty = true;
         update();
     }
 }
 
 void MapView::rebuildIndex() const
 {
+    const double scale = mapPointsPerPixel();
+    const long scaleStep = std::isfinite(scale) && scale > 0 ? std::lround(std::log2(scale) * 4) : 0;
+    if (m_clustersDirty || scaleStep != m_clusterScaleStep) {
+        m_clustersDirty = false;
+        m_clusterScaleStep = scaleStep;
+        // NOTE: clusters are part of what the map shows, brought up to date lazily by the paint
+        // or hit test that needs them; making one asks the delegate for its view.
+        if (const_cast<MapView *>(this)->rebuildClusters(scale))
+            m_orderDirty = m_indexDirty = true;
+    }
     if (m_orderDirty) {
         m_paintOrder.clear();
-        m_paintOrder.reserve(m_annotations.size());
+        m_paintOrder.reserve(m_annotations.size() + m_clusters.size());
         for (const auto &entry : m_annotations)
-            m_paintOrder.push_back(entry.get());
+            if (!entry->clustered)
+                m_paintOrder.push_back(entry.get());
+        for (const auto &cluster : m_clusters)
+            m_paintOrder.push_back(cluster.get());
         std::stable_sort(m_paintOrder.begin(), m_paintOrder.end(),
                          [](const AnnotationEntry *a, const AnnotationEntry *b) {
                              return a->view->zPriority < b->view->zPriority;
@@ -435,19 +484,149 @@ void MapView::rebuildIndex() const
         m_orderDirty = false;
     }
     if (m_indexDirty) {
-        m_byX = m_paintOrder;
-        std::sort(m_byX.begin(), m_byX.end(), [](const AnnotationEntry *a, const AnnotationEntry *b) {
-            return a->point.x < b->point.x;
-        });
         m_largestViewExtent = 0;
-        for (const AnnotationEntry *entry : m_byX) {
+        for (const AnnotationEntry *entry : m_paintOrder) {
             const QRectF frame = entry->view->frameAt({});
             const double extent = std::max({std::abs(frame.left()), std::abs(frame.right()),
                                             std::abs(frame.top()), std::abs(frame.bottom())});
             m_largestViewExtent = std::max(m_largestViewExtent, extent * std::numbers::sqrt2);
         }
+        m_hitCellSize = 0;
         m_indexDirty = false;
     }
+}
+
+namespace {
+
+std::uint64_t hitCellKey(std::int64_t column, std::int64_t row)
+{
+    return (static_cast<std::uint64_t>(column) << 32) ^ static_cast<std::uint32_t>(row);
+}
+
+std::int64_t hitCellOf(double mapCoordinate, double cellSize)
+{
+    return static_cast<std::int64_t>(std::floor(mapCoordinate / cellSize));
+}
+
+} // namespace
+
+void MapView::rebuildHitCells(double cellSize) const
+{
+    m_hitCells.clear();
+    m_hitCellSize = cellSize;
+    // Topmost first within each cell, so a hit test can stop at a cell's first hit.
+    for (auto it = m_paintOrder.rbegin(); it != m_paintOrder.rend(); ++it) {
+        AnnotationEntry *entry = *it;
+        m_hitCells[hitCellKey(hitCellOf(entry->point.x, cellSize), hitCellOf(entry->point.y, cellSize))]
+            .push_back(entry);
+    }
+}
+
+bool MapView::rebuildClusters(double scale)
+{
+    const bool hadClusters = !m_clusters.empty();
+    for (const auto &entry : m_annotations)
+        entry->clustered = false;
+
+    // Candidates, the highest priority first: each starts a group unless it overlaps the first
+    // view of a group of its identifier.
+    std::vector<AnnotationEntry *> candidates;
+    double extent = 0;
+    for (const auto &entry : m_annotations) {
+        const AnnotationView &view = *entry->view;
+        if (!view.clusteringIdentifier || view.hidden || !(view.alphaValue > 0) || entry->annotation == m_selected)
+            continue;
+        candidates.push_back(entry.get());
+        const QSizeF size = view.frameAt({}).size();
+        extent = std::max({extent, size.width(), size.height()});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const AnnotationEntry *a, const AnnotationEntry *b) {
+        return a->view->zPriority > b->view->zPriority;
+    });
+    struct Group
+    {
+        AnnotationEntry *first;
+        std::vector<AnnotationEntry *> members;
+    };
+    std::vector<Group> groups;
+    const double cellSize = std::max(extent * scale, 1.0);
+    const auto frameOf = [scale](const AnnotationEntry *entry) {
+        const QRectF f = entry->view->frameAt({});
+        return QRectF(entry->point.x + f.x() * scale, entry->point.y + f.y() * scale, f.width() * scale,
+                      f.height() * scale);
+    };
+    // Group indices by identifier and cell of their first view's point.
+    std::map<std::pair<QString, std::pair<std::int64_t, std::int64_t>>, std::vector<std::size_t>> cells;
+    for (AnnotationEntry *entry : candidates) {
+        if (!std::isfinite(cellSize) || cellSize >= kWorldSize)
+            break;
+        const QString &identifier = *entry->view->clusteringIdentifier;
+        const std::int64_t column = hitCellOf(entry->point.x, cellSize);
+        const std::int64_t row = hitCellOf(entry->point.y, cellSize);
+        const QRectF frame = frameOf(entry);
+        Group *joined = nullptr;
+        for (std::int64_t c = column - 1; c <= column + 1 && !joined; ++c) {
+            for (std::int64_t r = row - 1; r <= row + 1 && !joined; ++r) {
+                const auto cell = cells.find({identifier, {c, r}});
+                if (cell == cells.end())
+                    continue;
+                for (const std::size_t g : cell->second) {
+                    if (frameOf(groups[g].first).intersects(frame)) {
+                        joined = &groups[g];
+                        break;
+                    }
+                }
+            }
+        }
+        if (joined) {
+            joined->members.push_back(entry);
+        } else {
+            cells[{identifier, {column, row}}].push_back(groups.size());
+            groups.push_back({entry, {entry}});
+        }
+    }
+
+    // A group that is the same set as a cluster already shown keeps that cluster (and its
+    // selection); the others are made anew.
+    std::vector<std::unique_ptr<AnnotationEntry>> previous = std::move(m_clusters);
+    m_clusters.clear();
+    for (Group &group : groups) {
+        if (group.members.size() < 2)
+            continue;
+        std::vector<std::shared_ptr<MapAnnotation>> members;
+        double x = 0, y = 0;
+        for (AnnotationEntry *member : group.members) {
+            member->clustered = true;
+            members.push_back(member->annotation);
+            x += member->point.x;
+            y += member->point.y;
+        }
+        const auto same = std::find_if(previous.begin(), previous.end(), [&](const auto &cluster) {
+            return cluster && static_cast<const ClusterAnnotation &>(*cluster->annotation).memberAnnotations() == members;
+        });
+        if (same != previous.end()) {
+            m_clusters.push_back(std::move(*same));
+            continue;
+        }
+        auto entry = std::make_unique<AnnotationEntry>();
+        entry->point = {x / double(members.size()), y / double(members.size())};
+        entry->annotation = std::make_shared<ClusterAnnotation>(coordinateForMapPoint(entry->point), std::move(members));
+        if (m_delegate)
+            entry->view = m_delegate->viewForAnnotation(*this, entry->annotation);
+        if (!entry->view)
+            entry->view = dequeueReusableAnnotationView(QStringLiteral("marker"), entry->annotation);
+        entry->view->setAnnotation(entry->annotation);
+        m_clusters.push_back(std::move(entry));
+    }
+    for (const auto &gone : previous) {
+        if (gone && gone->annotation == m_selected) {
+            m_selected.reset();
+            gone->view->selected = false;
+            if (m_delegate)
+                m_delegate->didDeselectAnnotationView(*this, *gone->view);
+        }
+    }
+    return hadClusters || !m_clusters.empty();
 }
 
 AnnotationView *MapView::annotationViewAt(QPointF point) const
@@ -460,21 +639,50 @@ AnnotationView *MapView::annotationViewAt(QPointF point) const
             return m_userLocationView.get();
     }
     rebuildIndex();
+    if (m_paintOrder.empty())
+        return nullptr;
     const QTransform toView = mapToViewTransform();
-    const MapPoint at = toMapPoint(toView.inverted().map(point));
-    const double reach = m_largestViewExtent * mapPointsPerPixel();
-    const auto first = std::lower_bound(m_byX.begin(), m_byX.end(), at.x - reach,
-                                        [](const AnnotationEntry *e, double x) {
-                                            return e->point.x < x;
-                                        });
+    const MapPoint at = wrappedIntoWorld(toMapPoint(toView.inverted().map(point)));
+    const double reach = std::min(m_largestViewExtent * mapPointsPerPixel(), kWorldSize);
+    // Nothing stands north or south of the world (the checks also keep the cell numbers in range).
+    if (!std::isfinite(reach) || !std::isfinite(at.x) || !(at.y >= -reach && at.y <= kWorldSize + reach))
+        return nullptr;
+    // Cells of a power of two no smaller than the reach: the click's neighbourhood spans at most
+    // three by three of them, and the cells change only when the scale halves or doubles.
+    const double cellSize = std::exp2(std::ceil(std::log2(std::max(reach, 1.0))));
+    if (cellSize != m_hitCellSize)
+        rebuildHitCells(cellSize);
+    // Columns wrap around the world, so a click beside the antimeridian finds pins across it.
+    const auto columns = static_cast<std::int64_t>(kWorldSize / cellSize);
+    using Run = std::pair<std::vector<AnnotationEntry *>::const_iterator, std::vector<AnnotationEntry *>::const_iterator>;
+    std::vector<Run> runs;
+    std::vector<std::uint64_t> keys;
+    for (std::int64_t column = hitCellOf(at.x - reach, cellSize); column <= hitCellOf(at.x + reach, cellSize);
+         ++column) {
+        for (std::int64_t row = hitCellOf(at.y - reach, cellSize); row <= hitCellOf(at.y + reach, cellSize);
+             ++row) {
+            const std::uint64_t key = hitCellKey((column % columns + columns) % columns, row);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                continue;
+            keys.push_back(key);
+            if (const auto cell = m_hitCells.find(key); cell != m_hitCells.end())
+                runs.emplace_back(cell->second.cbegin(), cell->second.cend());
+        }
+    }
+    // The cells' lists merged topmost first: the first view that holds the point is the answer,
+    // so where pins are dense only a few are looked at.
     const AnnotationEntry *best = nullptr;
-    for (auto it = first; it != m_byX.end() && (*it)->point.x <= at.x + reach; ++it) {
-        const AnnotationEntry *entry = *it;
+    while (!best) {
+        Run *top = nullptr;
+        for (Run &run : runs)
+            if (run.first != run.second && (!top || (*run.first)->rank > (*top->first)->rank))
+                top = &run;
+        if (!top)
+            break;
+        const AnnotationEntry *entry = *top->first++;
         if (entry->view->hidden || !(entry->view->alphaValue > 0))
             continue;
-        if (best && entry->rank < best->rank)
-            continue;
-        if (entry->view->frameAt(toView.map(toPoint(entry->point))).contains(point))
+        if (entry->view->frameAt(toView.map(toPoint(nearestCopy(entry->point)))).contains(point))
             best = entry;
     }
     return best ? best->view.get() : nullptr;
@@ -492,6 +700,9 @@ void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation> &annotation,
     m_selected = annotation;
     view->selected = true;
     m_indexDirty = true;
+    // The selected annotation leaves its cluster; a selected cluster stays as it is.
+    if (!dynamic_cast<const ClusterAnnotation *>(annotation.get()))
+        m_clustersDirty = true;
     update();
     if (m_delegate)
         m_delegate->didSelectAnnotationView(*this, *view);
@@ -507,6 +718,8 @@ void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation> &annotatio
         return;
     view->selected = false;
     m_indexDirty = true;
+    if (!dynamic_cast<const ClusterAnnotation *>(annotation.get()))
+        m_clustersDirty = true;
     update();
     if (m_delegate)
         m_delegate->didDeselectAnnotationView(*this, *view);
@@ -610,12 +823,19 @@ void MapView::render(QPainter &painter)
     style.dark = isDarkAppearance();
     m_baseMap.paint(painter, {size(), toView, mpp}, style);
 
-    MapDrawContext context{toView, mpp, visibleMapRect(), m_tiles, 1};
-    const MapRect cull = context.visibleMapRect.outset(64 * mpp);
+    const MapRect visible = visibleMapRect();
+    const MapRect cull = visible.outset(64 * mpp);
+    // Overlays are drawn in the world's own copy and, beside the antimeridian, in the copy east
+    // or west of it that the view shows.
     for (const auto &list : m_overlays) {
         for (const auto &entry : list) {
-            if (entry->overlay->intersectsMapRect(cull))
+            for (const double shift : {0.0, -kWorldSize, kWorldSize}) {
+                if (!entry->overlay->intersectsMapRect({cull.x - shift, cull.y, cull.width, cull.height}))
+                    continue;
+                const MapDrawContext context{QTransform::fromTranslate(shift, 0) * toView, mpp,
+                                             {visible.x - shift, visible.y, visible.width, visible.height}, m_tiles, 1};
                 entry->renderer->draw(painter, context);
+            }
         }
     }
 
@@ -627,7 +847,7 @@ void MapView::render(QPainter &painter)
         const AnnotationView &view = *entry->view;
         if (view.hidden || !(view.alphaValue > 0))
             continue;
-        const QPointF at = toView.map(toPoint(entry->point));
+        const QPointF at = toView.map(toPoint(nearestCopy(entry->point)));
         if (!viewRect.contains(at))
             continue;
         const QRectF frame = view.frameAt(at);
@@ -646,8 +866,8 @@ void MapView::render(QPainter &painter)
     if (m_showsUserLocation && m_userLocationView && m_locationSource
         && m_locationSource->location()) {
         m_userLocationView->paint(
-            painter, m_userLocationView->frameAt(toView.map(toPoint(
-                         mapPointForCoordinate(m_userLocationView->annotation()->coordinate())))));
+            painter, m_userLocationView->frameAt(
+                         convertCoordinateToPoint(m_userLocationView->annotation()->coordinate())));
     }
     paintControls(painter);
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace mapkit {
@@ -86,6 +87,7 @@ public:
     void setDarkAppearance(std::optional<bool> dark);
     bool isDarkAppearance() const;
     BaseMap &baseMap() { return m_baseMap; }
+    const BaseMap &baseMap() const { return m_baseMap; }
 
     // Annotations. Views come from the delegate when an annotation is added.
     using ViewFactory = std::function<std::unique_ptr<AnnotationView>()>;
@@ -102,6 +104,10 @@ public:
     void annotationViewChanged();
     // The topmost visible annotation view whose frame holds the point (user location included).
     AnnotationView *annotationViewAt(QPointF point) const;
+    // The clusters the map shows at its current scale: visible annotations whose views share a
+    // clustering identifier and would overlap are shown as one cluster annotation instead. The
+    // selected annotation is never merged.
+    std::vector<std::shared_ptr<ClusterAnnotation>> clusterAnnotations() const;
 
     // Single selection; both report to the delegate before returning.
     void selectAnnotation(const std::shared_ptr<MapAnnotation> &annotation, bool animated = false);
@@ -155,7 +161,10 @@ private:
     void moveCameraQuietly(const MapCamera &camera);
     void stopTrackingByUser();
     void annotationMoved(MapAnnotation *annotation);
+    MapPoint nearestCopy(MapPoint point) const;
     void rebuildIndex() const;
+    void rebuildHitCells(double cellSize) const;
+    bool rebuildClusters(double mapPointsPerPixel);
     void paintControls(QPainter &painter);
     void paintCallout(QPainter &painter, const AnnotationView &view, const QRectF &frame);
     QRectF trackingButtonRect() const;
@@ -185,7 +194,15 @@ private:
 
     std::vector<std::unique_ptr<AnnotationEntry>> m_annotations;
     mutable std::vector<AnnotationEntry *> m_paintOrder;   // by zPriority, stable
-    mutable std::vector<AnnotationEntry *> m_byX;          // by map x, for hit tests
+    // Hit-test index: the annotations in square cells of map points at least as wide as the
+    // largest view reaches at the current scale, each cell's entries topmost first.
+    mutable std::unordered_map<std::uint64_t, std::vector<AnnotationEntry *>> m_hitCells;
+    mutable double m_hitCellSize = 0;
+    // Clusters of the current scale, made again when the annotations change or the scale moves
+    // by a quarter of a power of two.
+    mutable std::vector<std::unique_ptr<AnnotationEntry>> m_clusters;
+    mutable bool m_clustersDirty = true;
+    mutable long m_clusterScaleStep = 0;
     mutable bool m_orderDirty = true;
     mutable bool m_indexDirty = true;
     mutable double m_largestViewExtent = 0;

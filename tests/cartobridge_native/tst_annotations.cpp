@@ -1,11 +1,13 @@
 #include "cartobridge/native/mapkithosterror.h"
 #include "cartobridge/native/platformgeo.h"
 #include "cartobridge/native/weftannotation.h"
+#include "platform/mapkit/userlocationsource.h"
 #include "testmap.h"
 
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -283,6 +285,230 @@ private Q_SLOTS:
         map.annotations.didSelectAnnotationView(*const_cast<mapkit::AnnotationView *>(view.get()));
         QVERIFY(map.sink.calls.isEmpty());
         QVERIFY(!map.annotations.currentlySelectedAnnotation());
+    }
+
+    // Views of one clustering identifier that would overlap are shown as one cluster.
+    void clustersMergeOverlappingViews_data()
+    {
+        QTest::addColumn<QList<QPointF>>("offsets");    // view points from the centre
+        QTest::addColumn<QStringList>("identifiers");   // "" for none; "hidden:x" hides the view
+        QTest::addColumn<QList<int>>("clusterSizes");   // ascending
+        const QPointF o(0, 0), near(10, 0), far(150, 0), farNear(160, 0);
+        QTest::newRow("two-close-same-identifier") << QList{o, near} << QStringList{u"a"_s, u"a"_s} << QList{2};
+        QTest::newRow("different-identifiers") << QList{o, near} << QStringList{u"a"_s, u"b"_s} << QList<int>{};
+        QTest::newRow("no-identifier") << QList{o, near} << QStringList{u""_s, u""_s} << QList<int>{};
+        QTest::newRow("one-without-identifier") << QList{o, near} << QStringList{u"a"_s, u""_s} << QList<int>{};
+        QTest::newRow("far-apart") << QList{o, far} << QStringList{u"a"_s, u"a"_s} << QList<int>{};
+        QTest::newRow("hidden-not-merged") << QList{o, near, QPointF(5, 5)} << QStringList{u"a"_s, u"a"_s, u"hidden:a"_s}
+                                           << QList{2};
+        QTest::newRow("two-groups") << QList{o, near, far, farNear} << QStringList{u"a"_s, u"a"_s, u"a"_s, u"a"_s} << QList{2, 2};
+        QTest::newRow("two-identifiers-side-by-side")
+            << QList{o, QPointF(4, 0), QPointF(8, 0), QPointF(12, 0)} << QStringList{u"a"_s, u"b"_s, u"a"_s, u"b"_s} << QList{2, 2};
+        QTest::newRow("twelve-on-one-spot") << QList<QPointF>(12, QPointF(3, 3)) << QStringList(12, u"a"_s)
+                                            << QList{12};
+    }
+
+    void clustersMergeOverlappingViews()
+    {
+        QFETCH(QList<QPointF>, offsets);
+        QFETCH(QStringList, identifiers);
+        QFETCH(QList<int>, clusterSizes);
+        TestMap map;
+        map.view.resize(400, 400);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        std::vector<PlatformAnnotation> pins;
+        for (qsizetype i = 0; i < offsets.size(); ++i) {
+            const auto at = map.view.convertPointToCoordinate(QPointF(200, 200) + offsets[i]);
+            PlatformAnnotation pin = marker("p" + std::to_string(i), at.latitude, at.longitude);
+            QString identifier = identifiers[i];
+            pin.isHidden = identifier.startsWith("hidden:"_L1);
+            identifier.remove("hidden:"_L1);
+            if (!identifier.isEmpty())
+                pin.clusteringIdentifier = identifier.toStdString();
+            pins.push_back(pin);
+        }
+        map.annotations.updateAnnotations(pins, {}, {});
+        QList<int> sizes;
+        for (const auto &cluster : map.view.clusterAnnotations()) {
+            sizes << int(cluster->memberAnnotations().size());
+            // The cluster shows the host's cluster view: a balloon counting its members.
+            const auto *balloon = dynamic_cast<const mapkit::MarkerAnnotationView *>(
+                map.view.viewForAnnotation(cluster.get()));
+            QVERIFY(balloon);
+            QCOMPARE(balloon->glyphText.value_or(QString()), QString::number(cluster->memberAnnotations().size()));
+        }
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, clusterSizes);
+    }
+
+    // The hit index must find what a walk over every view finds: the topmost view whose frame
+    // holds the click, also for large views whose point lies far from the click.
+    void hitTestMatchesWalkOverAllViews_data()
+    {
+        QTest::addColumn<double>("distance");
+        QTest::newRow("street") << 600.0;
+        QTest::newRow("city") << 6000.0;
+        QTest::newRow("world") << 20'000'000.0;
+    }
+
+    void hitTestMatchesWalkOverAllViews()
+    {
+        QFETCH(double, distance);
+        TestMap map;
+        map.view.resize(400, 300);
+        map.view.setCamera({kLisbon, distance, 0, 0});
+        QRandomGenerator random(5);
+        std::vector<PlatformAnnotation> pins;
+        for (int i = 0; i < 400; ++i) {
+            const auto at = map.view.convertPointToCoordinate(
+                QPointF(random.bounded(480.0) - 40, random.bounded(380.0) - 40));
+            PlatformAnnotation pin = i % 25 == 0 ? image("big" + std::to_string(i)) : marker("p" + std::to_string(i));
+            pin.coordinate = toPlatformCoordinate(at);
+            if (i % 25 == 0) {
+                pin.icon.imageBytes = pngBytes({20 + 8 * (i / 25), 16 + 10 * (i / 25)});
+                pin.icon.imagePixelRatio = 1.0;
+            }
+            pin.zPriority = random.bounded(4);
+            pin.isHidden = i % 17 == 0;
+            pins.push_back(pin);
+        }
+        map.annotations.updateAnnotations(pins, {}, {});
+        const auto byPriority = map.view.weftAnnotationsByZPriority();
+        for (int click = 0; click < 600; ++click) {
+            const QPointF point(random.bounded(400.0), random.bounded(300.0));
+            const mapkit::AnnotationView *expected = nullptr;
+            for (const auto &annotation : byPriority) {
+                const auto *view = map.view.viewForAnnotation(annotation.get());
+                if (!view->hidden && view->frameAt(map.view.convertCoordinateToPoint(annotation->coordinate())).contains(point))
+                    expected = view;
+            }
+            QCOMPARE(map.view.annotationViewAt(point), expected);
+        }
+    }
+
+    // Near the antimeridian, pins and shapes across it are shown beside the camera, not a world
+    // away; a click finds them there.
+    void shownBesideCameraAcrossAntimeridian_data()
+    {
+        QTest::addColumn<double>("cameraLongitude");
+        QTest::addColumn<double>("pinLongitude");
+        QTest::addColumn<bool>("eastOfCamera");
+        QTest::newRow("camera-east-pin-west") << 179.98 << -179.98 << true;
+        QTest::newRow("camera-west-pin-east") << -179.98 << 179.98 << false;
+        QTest::newRow("same-side") << 179.95 << 179.99 << true;
+    }
+
+    void shownBesideCameraAcrossAntimeridian()
+    {
+        QFETCH(double, cameraLongitude);
+        QFETCH(double, pinLongitude);
+        QFETCH(bool, eastOfCamera);
+        TestMap map;
+        map.view.resize(400, 300);
+        map.view.setCamera({{-17.0, cameraLongitude}, 20000, 0, 0});
+        const QPointF at = map.view.convertCoordinateToPoint({-17.0, pinLongitude});
+        QVERIFY2(QRectF(0, 0, 400, 300).contains(at), qPrintable(u"%1,%2"_s.arg(at.x()).arg(at.y())));
+        QCOMPARE(at.x() > 200, eastOfCamera);
+
+        PlatformCircle circle;
+        circle.id = "c";
+        circle.center = toPlatformCoordinate({-17.0, pinLongitude});
+        circle.radius = 400;
+        circle.fillColorArgb = 0xffff00ff;
+        map.overlays.updateCircles({circle}, {}, {});
+        auto pin = image("pin");
+        pin.coordinate = toPlatformCoordinate({-17.0, pinLongitude});
+        pin.icon.imageBytes = pngBytes({10, 10}, Qt::cyan);
+        pin.icon.imagePixelRatio = 1.0;
+        pin.anchorPointY = 0.5;
+        map.annotations.updateAnnotations({pin}, {}, {});
+
+        const QImage picture = map.view.grab().toImage();
+        QCOMPARE(picture.pixelColor(at.toPoint()), QColor(Qt::cyan));
+        QCOMPARE(picture.pixelColor((at + QPointF(0, 8)).toPoint()), QColor(Qt::magenta));
+        const auto *hit = map.view.annotationViewAt(at);
+        QVERIFY(hit);
+        QCOMPARE(hit, map.view.viewForAnnotation(map.annotations.annotationsById().at("pin").get()));
+        // The click's coordinate is a coordinate of the world, not past 180 degrees.
+        const mapkit::Coordinate clicked = map.view.convertPointToCoordinate(at);
+        QVERIFY(clicked.isValid());
+        QVERIFY(std::abs(clicked.longitude - pinLongitude) < 1e-6);
+    }
+
+    // The user's dot stands where the source says, whatever was set first.
+    void userLocationShownWhereSourceSays_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("source-knows-before-shown") << u"locate source show"_s;
+        QTest::newRow("shown-before-source-set") << u"locate show source"_s;
+        QTest::newRow("location-arrives-later") << u"source show locate"_s;
+    }
+
+    void userLocationShownWhereSourceSays()
+    {
+        QFETCH(QString, order);
+        TestMap map;
+        map.view.resize(300, 300);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        mapkit::FakeUserLocationSource source;
+        const mapkit::Coordinate here{38.7150, -9.1300};
+        for (const QString &step : order.split(u' ')) {
+            if (step == "locate"_L1)
+                source.setLocation(here);
+            else if (step == "source"_L1)
+                map.view.setUserLocationSource(&source);
+            else
+                map.view.setShowsUserLocation(true);
+        }
+        const mapkit::AnnotationView *dot = map.view.annotationViewAt(map.view.convertCoordinateToPoint(here));
+        QVERIFY(dot);
+        QVERIFY(dynamic_cast<const mapkit::UserLocationAnnotation *>(dot->annotation().get()));
+        QCOMPARE(dot->annotation()->coordinate(), here);
+    }
+
+    void clusterStandsForItsMembers()
+    {
+        TestMap map;
+        map.view.resize(400, 400);
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        std::vector<PlatformAnnotation> pins;
+        for (int i = 0; i < 3; ++i) {
+            const auto at = map.view.convertPointToCoordinate(QPointF(200 + 4 * i, 200));
+            PlatformAnnotation pin = marker("p" + std::to_string(i), at.latitude, at.longitude);
+            pin.clusteringIdentifier = "stops";
+            pins.push_back(pin);
+        }
+        map.annotations.updateAnnotations(pins, {}, {});
+        QCOMPARE(map.view.clusterAnnotations().size(), std::size_t(1));
+
+        // A click there finds the cluster, not a member, and selecting it sends nothing.
+        const QPointF onBalloon(204, 185);
+        mapkit::AnnotationView *hit = map.view.annotationViewAt(onBalloon);
+        QVERIFY(hit);
+        QVERIFY(dynamic_cast<const mapkit::ClusterAnnotation *>(hit->annotation().get()));
+        map.view.selectAnnotation(hit->annotation());
+        QVERIFY(map.sink.calls.isEmpty());
+        QVERIFY(!map.annotations.currentlySelectedAnnotation());
+        // A pan keeps the cluster and its selection.
+        map.view.setCamera({map.view.convertPointToCoordinate({220, 200}), 6000, 0, 0});
+        QCOMPARE(map.view.clusterAnnotations().front(), hit->annotation());
+        QCOMPARE(map.view.selectedAnnotations().size(), std::size_t(1));
+
+        // Close enough to tell them apart, the pins stand alone again.
+        map.view.setCamera({kLisbon, 300, 0, 0});
+        QVERIFY(map.view.clusterAnnotations().empty());
+        QVERIFY(map.view.selectedAnnotations().empty());
+
+        // Back out, a selected member stays out of the cluster, which keeps the other two.
+        map.view.setCamera({kLisbon, 6000, 0, 0});
+        QVERIFY(map.annotations.selectAnnotation("p1"));
+        QCOMPARE(map.sink.calls, QStringList{u"select p1"_s});
+        const auto clusters = map.view.clusterAnnotations();
+        QCOMPARE(clusters.size(), std::size_t(1));
+        QCOMPARE(clusters.front()->memberAnnotations().size(), std::size_t(2));
+        // Removing a member breaks up a cluster of two.
+        map.annotations.updateAnnotations({}, {}, {"p0"});
+        QVERIFY(map.view.clusterAnnotations().empty());
     }
 
     void dragSendsStartAndEnd()

@@ -1,7 +1,15 @@
+#include "cartobridge/native/mapkitcontainerview.h"
+#include "cartobridge/native/mapkitplugin.h"
+#include "cartobridge/native/mapkitviewhost.h"
+#include "cartobridge/native/weftmapview.h"
+#include "engine/platformviewregistry.h"
 #include "engine/pluginregistry.h"
 #include "engine/serviceregistry.h"
+#include "engine/standardmessagecodec.h"
 #include "host/appdelegate.h"
 #include "host/mainweftwindow.h"
+#include "platform/mapkit/basemap.h"
+#include "platform/places/gazetteer.h"
 #include "platform/services/droptarget.h"
 #include "platform/services/filechooser.h"
 #include "platform/services/fileopener.h"
@@ -37,6 +45,31 @@ engine::ViewHost::Options fakeUi()
     return options;
 }
 
+cartobridge::WeftMapView &mapOfView(QWidget *view)
+{
+    auto *container = qobject_cast<cartobridge::native::MapKitContainerView *>(view);
+    if (!container)
+        qFatal("the map platform view is not a map container");
+    return container->host()->mapView();
+}
+
+QImage mapPicture(cartobridge::WeftMapView &map)
+{
+    map.resize(640, 400);
+    // Lisbon at a city's scale.
+    map.setCamera(mapkit::MapCamera::lookingAt({38.7167, -9.1333}, 30'000, 0, 0));
+    return map.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int differingPixels(const QImage &a, const QImage &b, const QRect &within)
+{
+    int count = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
 } // namespace
 
 class HostStartupTest : public QObject
@@ -49,6 +82,7 @@ private Q_SLOTS:
     void platformServicesArePublished();
     void frameKeptAfterViewHostInstalled();
     void programEndsWhenLastWindowCloses();
+    void liveMapNamesCitiesFromPlaceIndex();
 };
 
 void HostStartupTest::initTestCase()
@@ -133,6 +167,31 @@ void HostStartupTest::programEndsWhenLastWindowCloses()
     connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
     guard.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void HostStartupTest::liveMapNamesCitiesFromPlaceIndex()
+{
+    host::MainWeftWindow window(fakeUi());
+    window.awake();
+    engine::PlatformViewRegistry &views = window.viewHost()->platformViews();
+    const engine::StandardMessageCodec codec;
+    QWidget containers;
+    QWidget *first = views.view(views.createView(cartobridge::native::MapKitPlugin::viewType(), {}, codec, &containers));
+    QWidget *second = views.view(views.createView(cartobridge::native::MapKitPlugin::viewType(), {}, codec, &containers));
+
+    // Every map names places from the one place index the map search uses, not a copy each.
+    cartobridge::WeftMapView &map = mapOfView(first);
+    const auto &labels = map.baseMap().labelSource();
+    QVERIFY(dynamic_cast<const places::Gazetteer *>(labels.get()));
+    QCOMPARE(mapOfView(second).baseMap().labelSource(), labels);
+
+    // The live map over a large city writes its name there, which a map without places does not.
+    const QImage named = mapPicture(map);
+    cartobridge::WeftMapView bare;
+    const QImage unnamed = mapPicture(bare);
+    QCOMPARE(named.size(), unnamed.size());
+    QVERIFY2(differingPixels(named, unnamed, QRect(260, 170, 120, 60)) > 30,
+             "no city name near the centre of the map");
 }
 
 QTEST_MAIN(HostStartupTest)

@@ -146,6 +146,13 @@ void TestBaseMap::closeCitiesDoNotOverlap()
     QCOMPARE(renderMapshot(options, places({neighbour, lisbon})), alone);
     // Far enough apart, both are.
     QVERIFY(renderMapshot(options, places({far, lisbon})) != alone);
+
+    // At a country's scale a suburb beside its city is not named, though its name would fit.
+    const auto country = camera(39.5, -8.0, 1'000'000);
+    const MapLabel suburb{QStringLiteral("Sintra"), 38.8029, -9.3817, 400'000};
+    QCOMPARE(renderMapshot(country, places({lisbon, suburb})), renderMapshot(country, places({lisbon})));
+    const MapLabel nextTown{QStringLiteral("Santarém"), 39.2362, -8.6850, 400'000};
+    QVERIFY(renderMapshot(country, places({lisbon, nextTown})) != renderMapshot(country, places({lisbon})));
 }
 
 void TestBaseMap::labelPlacerRefusesOverlapAndEdges()

@@ -1,5 +1,7 @@
 #include "mapshotoptions.h"
 #include "mapshotrenderer.h"
+#include "platform/appkit/datafiles.h"
+#include "platform/places/gazetteer.h"
 
 #include <QGuiApplication>
 
@@ -19,7 +21,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "roamwell-mapshot: %s\n%s", qPrintable(error), qPrintable(MapshotOptions::usage()));
         return 2;
     }
-    const QImage image = renderMapshot(*options);
+    // City names come from the program's own place index, as on the live map.
+    auto labels = std::make_shared<places::Gazetteer>(appkit::dataFilePath(QStringLiteral("gazetteer.bin")));
+    if (!labels->isAvailable())
+        std::fprintf(stderr, "roamwell-mapshot: the place index cannot be read; drawing no city names.\n");
+    const QImage image = renderMapshot(*options, std::move(labels), &error);
+    if (image.isNull()) {
+        std::fprintf(stderr, "roamwell-mapshot: %s\n", qPrintable(error));
+        return 1;
+    }
     if (!image.save(options->out, "PNG")) {
         std::fprintf(stderr, "roamwell-mapshot: could not write \"%s\".\n", qPrintable(options->out));
         return 1;

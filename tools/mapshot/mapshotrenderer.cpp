@@ -1,49 +1,28 @@
 #include "mapshotrenderer.h"
 
 #include "mapshotoptions.h"
-#include "platform/mapkit/basemap.h"
-#include "platform/mapkit/basemap/mercator.h"
+#include "platform/mapkit/mapsnapshotter.h"
 
-#include <QPainter>
+#include <QCoreApplication>
 
-#include <cmath>
-#include <numbers>
-
-namespace {
-
-// The map-point scale: the equator of the WGS 84 ellipsoid over the 2^28 points of the world.
-constexpr double equatorMetres = 2 * std::numbers::pi * 6378137.0;
-
-double metresPerMapPoint(double latitude)
+QImage renderMapshot(const MapshotOptions &options, std::shared_ptr<const mapkit::MapLabelSource> labels,
+                     QString *error)
 {
-    const double clamped = std::clamp(latitude, -mapkit::mercator::maxLatitude, mapkit::mercator::maxLatitude);
-    return equatorMetres / mapkit::mercator::worldSize * std::cos(clamped * std::numbers::pi / 180);
-}
+    mapkit::MapSnapshotOptions snapshot;
+    snapshot.size = QSizeF(options.size);
+    snapshot.camera = mapkit::MapCamera::lookingAt({options.latitude, options.longitude}, options.distance, 0, 0);
+    snapshot.region = {{options.latitude, options.longitude}, {}};
+    mapkit::MapConfiguration configuration;
+    switch (options.style.kind) {
+    case mapkit::BaseMapKind::Standard: configuration.kind = mapkit::MapKind::Standard; break;
+    case mapkit::BaseMapKind::Hybrid: configuration.kind = mapkit::MapKind::Hybrid; break;
+    case mapkit::BaseMapKind::Imagery: configuration.kind = mapkit::MapKind::Imagery; break;
+    }
+    snapshot.configuration = configuration;
+    snapshot.dark = options.style.dark;
 
-} // namespace
-
-QImage renderMapshot(const MapshotOptions &options, std::shared_ptr<const mapkit::MapLabelSource> labels)
-{
-    // NOTE: once the map view's snapshotter is in, this becomes one snapshot of a camera with
-    // the same centre and distance; the maths below are the camera's.
-    const double visibleMetres = 2 * options.distance * std::tan(15 * std::numbers::pi / 180);
-    const double mapPoints = visibleMetres / metresPerMapPoint(options.latitude);
-    const double perPixel = mapPoints / options.size.height();
-    const QPointF centre = mapkit::mercator::toMapPoint(options.latitude, options.longitude);
-
-    mapkit::BaseMapFrame frame;
-    frame.size = options.size;
-    frame.mapPointsPerPixel = perPixel;
-    frame.mapToView = QTransform::fromTranslate(-centre.x(), -centre.y())
-                      * QTransform::fromScale(1 / perPixel, 1 / perPixel)
-                      * QTransform::fromTranslate(options.size.width() / 2.0, options.size.height() / 2.0);
-
-    QImage image(options.size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    mapkit::BaseMap map;
-    map.setLabelSource(std::move(labels));
-    QPainter painter(&image);
-    map.paint(painter, frame, options.style);
-    painter.end();
-    return image;
+    mapkit::MapSnapshotter snapshotter(std::move(snapshot));
+    snapshotter.setLabelSource(std::move(labels));
+    const auto taken = snapshotter.take(error);
+    return taken ? taken->image() : QImage();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <memory>
 
@@ -10,7 +11,8 @@ namespace mapkit {
 class MapLabelSource;
 }
 
-// Draws the picture roamwell-mapshot writes. The camera maths are the map view's: the visible
-// height in metres is 2 x distance x tan 15°, over a spherical-Mercator world of 2^28 map points.
+// Draws the picture roamwell-mapshot writes: a snapshot of the base map from a camera at the
+// given distance over the point, as the map view would show it. A null image when the
+// snapshotter refuses, with its reason in *error.
 QImage renderMapshot(const MapshotOptions &options,
-                     std::shared_ptr<const mapkit::MapLabelSource> labels = nullptr);
+                     std::shared_ptr<const mapkit::MapLabelSource> labels = nullptr, QString *error = nullptr);

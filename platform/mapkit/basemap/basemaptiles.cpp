@@ -1,7 +1,7 @@
 #include "platform/mapkit/basemap/basemaptiles.h"
 
 #include "platform/mapkit/basemap.h"
-#include "platform/mapkit/basemap/mercator.h"
+#include "platform/mapkit/geo.h"
 #include "platform/mapkit/tileloader.h"
 
 #include <QPainter>
@@ -55,11 +55,11 @@ void BaseMapTiles::paint(QPainter &painter, const BaseMapFrame &frame, const QRe
         });
     }
 
-    const double pixelsPerTileAtZero = mercator::worldSize / tilePixels;
+    const double pixelsPerTileAtZero = kWorldSize / tilePixels;
     const double wantedZoom = std::log2(pixelsPerTileAtZero / std::max(frame.mapPointsPerPixel, 1e-9));
     const int z = std::clamp(static_cast<int>(std::lround(wantedZoom)), 0, maxTileZoom);
     const int tilesAcross = 1 << z;
-    const double tileSize = mercator::worldSize / tilesAcross;
+    const double tileSize = kWorldSize / tilesAcross;
 
     // Clamped as doubles first: a far-off frame must not overflow the integer tile numbers.
     const auto tileRow = [&](double y) {
@@ -67,11 +67,11 @@ void BaseMapTiles::paint(QPainter &painter, const BaseMapFrame &frame, const QRe
     };
     const int top = tileRow(visible.top());
     const int bottom = tileRow(visible.bottom());
-    const double worldLeft = firstCopy * mercator::worldSize;
-    const double worldRight = (lastCopy + 1) * mercator::worldSize;
+    const double worldLeft = firstCopy * kWorldSize;
+    const double worldRight = (lastCopy + 1) * kWorldSize;
     const double westEdge = std::max(visible.left(), worldLeft);
     const double eastEdge = std::min(visible.right(), worldRight - 1);
-    if (westEdge > eastEdge || visible.bottom() < 0 || visible.top() > mercator::worldSize) {
+    if (westEdge > eastEdge || visible.bottom() < 0 || visible.top() > kWorldSize) {
         m_loader->retainOnly({});
         return;
     }

@@ -15,6 +15,8 @@ public:
 
     // Places the box and says so, or refuses it when it overlaps a placed box or leaves the view.
     bool place(const QRectF &box);
+    // Keeps later labels out of the box without checking it (room around a placed city's dot).
+    void reserve(const QRectF &box) { m_placed.push_back(box); }
 
 private:
     QRectF m_view;
