@@ -5,6 +5,7 @@
 #include "app/deviceservices.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/session.h"
@@ -47,17 +48,6 @@ namespace {
 
 constexpr QRgb kMemberAvatar = 0xFF14B8A6;
 constexpr QRgb kMetAvatar = 0xFFF59E0B;
-
-QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role)
-        label->setProperty("role", QString::fromLatin1(role));
-    return label;
-}
 
 // A field's text for a box or a subtitle line; missing and null read as empty.
 QString fieldText(const Json &record, const std::string &key)
