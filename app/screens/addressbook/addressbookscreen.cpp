@@ -27,7 +27,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -38,8 +37,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <array>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcAddressBook, "roamwell.addressbook")
