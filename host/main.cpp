@@ -2,6 +2,7 @@
 #include "host/mainweftwindow.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
     host::AppDelegate delegate(app);
     host::MainWeftWindow window;
     window.setWindowTitle(QStringLiteral("Roamwell"));
-    window.resize(1200, 800);
+    const QScreen *screen = window.screen();
+    window.setGeometry(host::MainWeftWindow::firstFrame(screen ? screen->availableGeometry() : QRect()));
     window.awake();
     window.show();
     return app.exec();

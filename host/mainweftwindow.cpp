@@ -4,6 +4,8 @@
 #include "host/pluginregistrant.h"
 #include "platform/places/gazetteer.h"
 
+#include <QStyle>
+
 namespace host {
 
 MainWeftWindow::MainWeftWindow(engine::ViewHost::Options options, QWidget *parent)
@@ -11,6 +13,14 @@ MainWeftWindow::MainWeftWindow(engine::ViewHost::Options options, QWidget *paren
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("mainWeftWindow"));
+}
+
+QRect MainWeftWindow::firstFrame(const QRect &available)
+{
+    const QSize usual(1200, 800);
+    const QSize size = available.isValid() ? usual.boundedTo(available.size()) : usual;
+    return available.isValid() ? QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available)
+                               : QRect(QPoint(0, 0), size);
 }
 
 void MainWeftWindow::awake()

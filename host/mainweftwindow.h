@@ -22,6 +22,10 @@ public:
 
     engine::ViewHost *viewHost() const { return m_viewHost; }
 
+    // Where the window first opens on a screen whose free area is `available`: its usual size,
+    // cut down to that area on a small screen, centred in it.
+    static QRect firstFrame(const QRect &available);
+
 private:
     engine::ViewHost::Options m_options;
     QPointer<engine::ViewHost> m_viewHost;

@@ -3,6 +3,7 @@
 #include "engine/methodchannel.h"
 #include "engine/pluginregistrar.h"
 #include "host/pluginchannel.h"
+#include "platform/ui/images.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -81,6 +82,19 @@ std::optional<QByteArray> encodePng(const QImage &image)
     return png;
 }
 
+// The clipboard's image decoded from the bytes it offers, with a camera's orientation applied as
+// every viewer applies it; Qt's own conversion of a JPEG leaves a photo taken upright sideways.
+QImage clipboardImage(const QMimeData &mime)
+{
+    for (const QString &format : mime.formats()) {
+        if (!format.startsWith(u"image/"))
+            continue;
+        if (QImage image = ui::readImage(mime.data(format)); !image.isNull())
+            return image;
+    }
+    return mime.hasImage() ? qvariant_cast<QImage>(mime.imageData()) : QImage();
+}
+
 } // namespace
 
 engine::Value PasteboardPlugin::readClipboardFiles(const QMimeData *mime)
@@ -105,8 +119,8 @@ engine::Value PasteboardPlugin::readClipboardFiles(const QMimeData *mime)
     const QByteArray png = mime->data(QStringLiteral("image/png"));
     if (!png.isEmpty()) {
         files.push_back(fileMap(kImageName, png));
-    } else if (mime->hasImage()) {
-        if (const auto encoded = encodePng(qvariant_cast<QImage>(mime->imageData())))
+    } else if (const QImage image = clipboardImage(*mime); !image.isNull()) {
+        if (const auto encoded = encodePng(image))
             files.push_back(fileMap(kImageName, *encoded));
         else
             qCDebug(lcPasteboard) << "the clipboard's image could not be converted to PNG";

@@ -13,7 +13,7 @@
 #include "engine/binarymessenger.h"
 #include "engine/methodchannel.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/fakefilechooser.h"
+#include "platform/services/fakeimagechooser.h"
 #include "platform/services/fakeprivatetempfiles.h"
 #include "platform/services/fakesharesheet.h"
 #include "platform/ui/loadswitch.h"
@@ -65,7 +65,7 @@ class AddressBookScreenTest : public QObject
     std::unique_ptr<engine::BinaryMessenger> m_messenger;
     std::unique_ptr<engine::ServiceRegistry> m_services;
     engine::AppContext m_platform;
-    platform::FakeFileChooser *m_chooser = nullptr;
+    platform::FakeImageChooser *m_chooser = nullptr;
     platform::FakePrivateTempFiles *m_tempFiles = nullptr;
     platform::FakeShareSheet *m_shareSheet = nullptr;
     QObject m_owner;
@@ -207,10 +207,10 @@ private Q_SLOTS:
 
         m_messenger = std::make_unique<engine::BinaryMessenger>();
         m_services = std::make_unique<engine::ServiceRegistry>();
-        m_chooser = new platform::FakeFileChooser(&m_owner);
+        m_chooser = new platform::FakeImageChooser(&m_owner);
         m_tempFiles = new platform::FakePrivateTempFiles(&m_owner);
         m_shareSheet = new platform::FakeShareSheet(&m_owner);
-        m_services->publish(QStringLiteral("FilePickerPlugin"), m_chooser);
+        m_services->publish(QStringLiteral("ImagePickerPlugin"), m_chooser);
         m_services->publish(QStringLiteral("ShareSheetPlugin"), m_shareSheet);
         m_services->publish(QStringLiteral("PrivateTempFilesPlugin"), m_tempFiles);
         m_platform = engine::AppContext();
@@ -424,25 +424,74 @@ private Q_SLOTS:
         setBox(modal, "name", QStringLiteral("Rui"));
         setBox(modal, "phone", QStringLiteral("912"));
         m_transport->clear();
-        QVERIFY(finishDialog(modal, QStringLiteral("addButton")));
+        QSignalSpy done(m_screen.data(), &AddressBookScreen::actionFinished);
+        QTest::mouseClick(inModal<QPushButton>(modal, QStringLiteral("addButton")), Qt::LeftButton);
+        QTRY_COMPARE(m_messages, QStringList(QStringLiteral("Viewers cannot add contacts")));
         QCOMPARE(requests(), QStringList(QStringLiteral("POST /trips/42/address-book/entries")));
-        QCOMPARE(m_messages, QStringList(QStringLiteral("Viewers cannot add contacts")));
+        // The form opens again with what was typed; closing it ends the action.
+        QTRY_VERIFY(openModal(modal));
+        QCOMPARE(boxText(modal, "name"), QStringLiteral("Rui"));
+        QCOMPARE(boxText(modal, "phone"), QStringLiteral("912"));
+        QVERIFY(done.isEmpty());
+        QVERIFY(finishDialog(modal, QStringLiteral("cancelButton")));
+        QCOMPARE(requests(), QStringList(QStringLiteral("POST /trips/42/address-book/entries")));
+    }
+
+    // Failures that used to end in a log line only are shown, each through the one error path.
+    void failedActionsAreShown_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("share-card") << QStringLiteral("POST /trips/42/address-book/share") << QStringLiteral("Sharing is off");
+        QTest::newRow("withdraw-card") << QStringLiteral("DELETE /trips/42/address-book/share") << QStringLiteral("Withdraw failed");
+        QTest::newRow("photo") << QStringLiteral("POST /trips/42/address-book/entries/9/photo") << QStringLiteral("Photo too big");
+        // A refused download never shows the server's text.
+        QTest::newRow("save-to-device") << QStringLiteral("GET /trips/42/address-book/entries/7/vcard")
+                                        << QStringLiteral("Photo load failed (500)");
+    }
+    void failedActionsAreShown()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        m_book["my_entry"] = Json{{"id", 7}, {"name", "Ana Reis"}};
+        openScreen();
+        m_overrides.insert(what, jsonResponse(500, Json{{"error", message.toStdString()}}));
+        m_transport->clear();
+        if (what.endsWith(u"/share") && what.startsWith(u"POST")) {
+            QVERIFY(openDialog(QStringLiteral("editMyCardButton"), QStringLiteral("shareContactModal")));
+            setBox(QStringLiteral("shareContactModal"), "name", QStringLiteral("Ana R."));
+            QTest::mouseClick(inModal<QPushButton>(QStringLiteral("shareContactModal"), QStringLiteral("shareButton")),
+                              Qt::LeftButton);
+            QTRY_COMPARE(m_messages, QStringList(message));
+            // Opened again with what was typed.
+            QTRY_VERIFY(openModal(QStringLiteral("shareContactModal")));
+            QCOMPARE(boxText(QStringLiteral("shareContactModal"), "name"), QStringLiteral("Ana R."));
+            QVERIFY(finishDialog(QStringLiteral("shareContactModal"), QStringLiteral("cancelButton")));
+        } else if (what.startsWith(u"DELETE")) {
+            QVERIFY(openDialog(QStringLiteral("stopSharingButton"), QStringLiteral("unshareModal")));
+            QVERIFY(finishDialog(QStringLiteral("unshareModal"), QStringLiteral("confirmStopButton")));
+        } else if (what.endsWith(u"/photo")) {
+            const QString path = m_files.filePath(QStringLiteral("marta.png"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("png");
+            file.close();
+            m_chooser->queueImages({platform::ChosenFile{QStringLiteral("marta.png"), path}});
+            QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
+        } else {
+            QVERIFY(runEntryAction(0, QStringLiteral("saveToPhoneAction")));
+        }
+        QTRY_COMPARE(m_messages, QStringList(message));
+        QCOMPARE(requests().count(what), 1);
     }
 
     void entryPhoto()
     {
         openScreen();
         m_transport->clear();
-        m_chooser->setNextFiles({});
         QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
         QVERIFY(requests().isEmpty());
         QVERIFY(m_messages.isEmpty());
-
-        // The chooser offers any file; one that is not an image is refused before anything is sent.
-        m_chooser->setNextFiles({platform::ChosenFile{QStringLiteral("notes.pdf"), m_files.filePath(QStringLiteral("notes.pdf"))}});
-        QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
-        QVERIFY(requests().isEmpty());
-        QCOMPARE(m_messages, QStringList(QStringLiteral("Choose an image file for the photo.")));
 
         const QByteArray bytes("\x89PNG\r\n\x1a\n\x00\x01", 10);
         const QString path = m_files.filePath(QStringLiteral("marta.png"));
@@ -450,8 +499,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        m_chooser->setNextFiles({platform::ChosenFile{QStringLiteral("marta.png"), path}});
+        m_chooser->queueImages({platform::ChosenFile{QStringLiteral("marta.png"), path}});
         QVERIFY(runEntryAction(2, QStringLiteral("entryPhotoAction")));
+        // The image chooser, for one image.
+        QCOMPARE(m_chooser->multipleFlags(), QList<bool>({false, false}));
         QCOMPARE(requests(), QStringList({QStringLiteral("POST /trips/42/address-book/entries/9/photo"),
                                           QStringLiteral("GET /trips/42/address-book")}));
         const Json body = lastBody(QStringLiteral("POST /trips/42/address-book/entries/9/photo"));

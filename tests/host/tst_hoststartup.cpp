@@ -81,6 +81,8 @@ private Q_SLOTS:
     void pluginsRegisteredInOrder();
     void platformServicesArePublished();
     void frameKeptAfterViewHostInstalled();
+    void firstFrameFitsTheScreen_data();
+    void firstFrameFitsTheScreen();
     void programEndsWhenLastWindowCloses();
     void liveMapNamesCitiesFromPlaceIndex();
 };
@@ -147,6 +149,25 @@ void HostStartupTest::frameKeptAfterViewHostInstalled()
     QVERIFY(window.viewHost()->rootWidget()->isVisible());
     QCoreApplication::sendPostedEvents();
     QCOMPARE(window.geometry(), frame);
+}
+
+void HostStartupTest::firstFrameFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("large screen") << QRect(0, 0, 1920, 1080) << QRect(360, 140, 1200, 800);
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+    QTest::newRow("panel on top, narrow") << QRect(0, 32, 1024, 736) << QRect(0, 32, 1024, 736);
+    QTest::newRow("only too short") << QRect(0, 0, 1600, 700) << QRect(200, 0, 1200, 700);
+    QTest::newRow("second screen") << QRect(1920, 0, 1280, 900) << QRect(1960, 50, 1200, 800);
+    QTest::newRow("no screen") << QRect() << QRect(0, 0, 1200, 800);
+}
+
+void HostStartupTest::firstFrameFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, frame);
+    QCOMPARE(host::MainWeftWindow::firstFrame(available), frame);
 }
 
 void HostStartupTest::programEndsWhenLastWindowCloses()

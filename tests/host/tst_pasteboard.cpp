@@ -82,6 +82,8 @@ private Q_SLOTS:
     void unreadableEntriesSkipped();
     void pngBytesUnchanged();
     void otherImageConvertedToPng();
+    void photoPastedUpright_data();
+    void photoPastedUpright();
     void nothingUsable_data();
     void nothingUsable();
     void servedOverChannelOnceRegistered();
@@ -164,6 +166,35 @@ void PasteboardTest::otherImageConvertedToPng()
     QImage decoded;
     QVERIFY(decoded.loadFromData(maps[0].bytes, "PNG"));
     QCOMPARE(decoded.convertToFormat(QImage::Format_ARGB32), sampleImage());
+}
+
+void PasteboardTest::photoPastedUpright_data()
+{
+    QTest::addColumn<bool>("withDecodedImage");
+    // Qt's clipboard offers a decoded image beside the JPEG's bytes, decoded without its orientation.
+    QTest::newRow("jpeg and decoded image") << true;
+    QTest::newRow("jpeg only") << false;
+}
+
+void PasteboardTest::photoPastedUpright()
+{
+    QFETCH(bool, withDecodedImage);
+    // Stored 8x4, left half red and right half blue, tagged "turn 90 degrees clockwise to show".
+    QFile file(QStringLiteral(SOURCE_DIR "/tests/data/images/sideways-exif6.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    QMimeData mime;
+    mime.setData(QStringLiteral("image/jpeg"), jpeg);
+    if (withDecodedImage)
+        mime.setImageData(QImage::fromData(jpeg));
+    const QList<FileMap> maps = fileMaps(host::PasteboardPlugin::readClipboardFiles(&mime));
+    QCOMPARE(maps.size(), 1);
+    QCOMPARE(maps[0].name, QStringLiteral("pasted-image.png"));
+    QImage pasted;
+    QVERIFY(pasted.loadFromData(maps[0].bytes, "PNG"));
+    QCOMPARE(pasted.size(), QSize(4, 8));
+    QVERIFY(pasted.pixelColor(2, 1).red() > 200 && pasted.pixelColor(2, 1).blue() < 60);
+    QVERIFY(pasted.pixelColor(2, 6).blue() > 200 && pasted.pixelColor(2, 6).red() < 60);
 }
 
 void PasteboardTest::nothingUsable_data()

@@ -2,6 +2,7 @@
 
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -21,17 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role)
-        label->setProperty("role", QString::fromLatin1(role));
-    return label;
-}
 
 // The found preferences: "notification_preferences", else "notificationPreferences", else the
 // "user" map's "notification_preferences"; a null entry counts as missing.

@@ -5,13 +5,14 @@
 #include "app/deviceservices.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
-#include "platform/services/filechooser.h"
+#include "platform/services/imagechooser.h"
 #include "platform/services/privatetempfiles.h"
 #include "platform/services/sharesheet.h"
 #include "platform/ui/buttons.h"
@@ -26,7 +27,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -37,8 +37,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <array>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcAddressBook, "roamwell.addressbook")
@@ -47,17 +45,6 @@ namespace {
 
 constexpr QRgb kMemberAvatar = 0xFF14B8A6;
 constexpr QRgb kMetAvatar = 0xFFF59E0B;
-
-QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role)
-        label->setProperty("role", QString::fromLatin1(role));
-    return label;
-}
 
 // A field's text for a box or a subtitle line; missing and null read as empty.
 QString fieldText(const Json &record, const std::string &key)
@@ -74,17 +61,6 @@ bool hasField(const Json &record, const char *key)
 {
     const auto it = record.find(key);
     return it != record.end() && !it->is_null();
-}
-
-// The chooser offers every kind of file: only an image may become a contact's photo.
-bool isImageFile(const QString &name)
-{
-    static const std::array<QString, 10> kImageSuffixes{
-        QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
-        QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp"),
-        QStringLiteral("tif"),  QStringLiteral("tiff")};
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    return std::find(kImageSuffixes.begin(), kImageSuffixes.end(), suffix) != kImageSuffixes.end();
 }
 
 bool mapFlag(const engine::ValueMap &map, const char *key)
@@ -129,6 +105,15 @@ struct CardForm
         area->setMinimumWidth(360);
     }
 
+    // What the boxes hold as typed, in key order (to open the form again as it was).
+    std::vector<QString> texts() const
+    {
+        std::vector<QString> out;
+        for (const ui::TextField *box : boxes)
+            out.push_back(box->text());
+        return out;
+    }
+
     // Every box trimmed, all eight keys present in the order sent.
     Json body() const
     {
@@ -146,6 +131,32 @@ QString capitalised(const std::string &key)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text;
+}
+
+// One card form in a modal: what was typed and whether the confirming button closed it.
+struct CardAnswer
+{
+    bool confirmed = false;
+    Json card;
+    std::vector<QString> texts;
+};
+
+QCoro::Task<CardAnswer> askForCard(QWidget *context, const AddressBookScreen::CardDialog &text, const std::vector<QString> &labels,
+                                   const std::vector<QString> &values)
+{
+    CardForm form(text.note, labels, values);
+    auto *modal = new ui::Modal(context);
+    modal->setObjectName(text.objectName);
+    modal->setTitle(text.title);
+    modal->setContent(form.area);
+    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
+    modal->addAction(text.confirmLabel, true, ui::Modal::ActionStyle::Filled)->setObjectName(text.confirmName);
+    QPointer<QScrollArea> area(form.area);
+    const std::optional<QVariant> answer = co_await modal->run();
+    // The boxes live until just after this resumption, unless the screen took them along.
+    if (!area)
+        co_return CardAnswer{};
+    co_return CardAnswer{answer && answer->toBool(), form.body(), form.texts()};
 }
 
 } // namespace
@@ -215,6 +226,24 @@ void AddressBookScreen::snack(const QString &text)
 {
     if (ui::Navigator::isMounted(this))
         ui::showSnackBar(this, text);
+}
+
+void AddressBookScreen::showFailure(const std::exception &failure)
+{
+    qCWarning(lcAddressBook) << "an action stopped";
+    if (ui::Navigator::isMounted(this))
+        showError(this, failure);
+}
+
+QCoro::Task<> AddressBookScreen::reloadAfterChange()
+{
+    QPointer<AddressBookScreen> self(this);
+    try {
+        co_await reloadListAndTrip();
+    } catch (const std::exception &failure) {
+        if (self)
+            self->showFailure(failure);
+    }
 }
 
 QCoro::Task<> AddressBookScreen::load()
@@ -397,8 +426,6 @@ QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
 
 QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
 {
-    QPointer<AddressBookScreen> self(this);
-    const TripContext ctx = m_ctx;
     Json source = Json::object();
     if (existing)
         source = *existing;
@@ -411,33 +438,54 @@ QCoro::Task<> AddressBookScreen::shareSheet(std::optional<Json> existing)
         labels.push_back(key == "context_note" ? QStringLiteral("Note (optional)") : capitalised(key));
         values.push_back(fieldText(source, key));
     }
-    CardForm form(QStringLiteral("This card goes into THIS trip’s address book, where everyone on the trip can see it "
-                                 "and save it. It is yours to share — nobody is added without tapping this."),
-                  labels, values);
-    auto *modal = new ui::Modal(this);
-    modal->setObjectName(QStringLiteral("shareContactModal"));
-    modal->setTitle(QStringLiteral("Share my contact"));
-    modal->setContent(form.area);
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(QStringLiteral("Share"), true, ui::Modal::ActionStyle::Filled)
-        ->setObjectName(QStringLiteral("shareButton"));
-    const std::optional<QVariant> answer = co_await modal->run();
-    // The modal went with the screen; otherwise its boxes live until just after this resumption.
-    if (!self)
-        co_return;
-    const Json card = form.body();
-    if (!answer || !answer->toBool() || card["name"].get<std::string>().empty()) {
-        Q_EMIT self->actionFinished();
-        co_return;
-    }
-    try {
-        co_await ctx.api().shareMyContact(ctx.tripId(), card);
+    const CardDialog dialog{CardKind::Mine, QStringLiteral("shareContactModal"), QStringLiteral("Share my contact"),
+                            QStringLiteral("This card goes into THIS trip’s address book, where everyone on the trip "
+                                           "can see it and save it. It is yours to share — nobody is added without "
+                                           "tapping this."),
+                            QStringLiteral("Share"), QStringLiteral("shareButton")};
+    co_await sendCard(dialog, labels, values);
+}
+
+bool AddressBookScreen::isComplete(CardKind kind, const Json &card)
+{
+    const bool named = !card["name"].get<std::string>().empty();
+    // One's own card without a name is not sent, and nothing is said.
+    if (kind == CardKind::Mine)
+        return named;
+    if (named && !card["phone"].get<std::string>().empty())
+        return true;
+    snack(QStringLiteral("A met-on-trip contact needs a name and a phone number."));
+    return false;
+}
+
+QCoro::Task<> AddressBookScreen::sendCard(CardDialog dialog, std::vector<QString> labels, std::vector<QString> values)
+{
+    QPointer<AddressBookScreen> self(this);
+    const TripContext ctx = m_ctx;
+    while (true) {
+        const CardAnswer answer = co_await askForCard(this, dialog, labels, values);
         if (!self)
             co_return;
-        co_await self->reloadListAndTrip();
-    } catch (const std::exception &failure) {
-        qCWarning(lcAddressBook) << "Sharing the card stopped:" << failure.what();
+        if (!answer.confirmed || !self->isComplete(dialog.kind, answer.card)) {
+            Q_EMIT self->actionFinished();
+            co_return;
+        }
+        try {
+            if (dialog.kind == CardKind::Mine)
+                co_await ctx.api().shareMyContact(ctx.tripId(), answer.card);
+            else
+                co_await ctx.api().addMetContact(ctx.tripId(), answer.card);
+            break;
+        } catch (const std::exception &failure) {
+            if (!self)
+                co_return;
+            // Shown, and the form opens again with what was typed.
+            self->showFailure(failure);
+            values = answer.texts;
+        }
     }
+    if (self)
+        co_await self->reloadAfterChange();
     if (self)
         Q_EMIT self->actionFinished();
 }
@@ -476,7 +524,8 @@ QCoro::Task<> AddressBookScreen::unshare()
             co_return;
         co_await self->reloadListAndTrip();
     } catch (const std::exception &failure) {
-        qCWarning(lcAddressBook) << "Withdrawing the card stopped:" << failure.what();
+        if (self)
+            self->showFailure(failure);
     }
     if (self)
         Q_EMIT self->actionFinished();
@@ -484,8 +533,6 @@ QCoro::Task<> AddressBookScreen::unshare()
 
 QCoro::Task<> AddressBookScreen::metSheet()
 {
-    QPointer<AddressBookScreen> self(this);
-    const TripContext ctx = m_ctx;
     std::vector<QString> labels;
     for (const std::string &key : cardKeys()) {
         if (key == "name")
@@ -497,42 +544,12 @@ QCoro::Task<> AddressBookScreen::metSheet()
         else
             labels.push_back(capitalised(key));
     }
-    CardForm form(QStringLiteral("Someone you met on the trip — they go into the whole group’s book so everyone "
-                                 "knows who they are."),
-                  labels, std::vector<QString>(cardKeys().size()));
-    auto *modal = new ui::Modal(this);
-    modal->setObjectName(QStringLiteral("metContactModal"));
-    modal->setTitle(QStringLiteral("Add someone you met"));
-    modal->setContent(form.area);
-    modal->addDismissAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancelButton"));
-    modal->addAction(QStringLiteral("Add"), true, ui::Modal::ActionStyle::Filled)
-        ->setObjectName(QStringLiteral("addButton"));
-    const std::optional<QVariant> answer = co_await modal->run();
-    if (!self)
-        co_return;
-    const Json card = form.body();
-    if (!answer || !answer->toBool()) {
-        Q_EMIT self->actionFinished();
-        co_return;
-    }
-    if (card["name"].get<std::string>().empty() || card["phone"].get<std::string>().empty()) {
-        self->snack(QStringLiteral("A met-on-trip contact needs a name and a phone number."));
-        Q_EMIT self->actionFinished();
-        co_return;
-    }
-    try {
-        co_await ctx.api().addMetContact(ctx.tripId(), card);
-        if (!self)
-            co_return;
-        co_await self->reloadListAndTrip();
-    } catch (const ApiException &failure) {
-        if (self)
-            self->snack(failureMessage(failure));
-    } catch (const std::exception &failure) {
-        qCWarning(lcAddressBook) << "Adding a met contact stopped:" << failure.what();
-    }
-    if (self)
-        Q_EMIT self->actionFinished();
+    const CardDialog dialog{CardKind::Met, QStringLiteral("metContactModal"), QStringLiteral("Add someone you met"),
+                            QStringLiteral("Someone you met on the trip — they go into the whole group’s book so "
+                                           "everyone knows who they are."),
+                            QStringLiteral("Add"), QStringLiteral("addButton")};
+    const std::vector<QString> blank(cardKeys().size());
+    co_await sendCard(dialog, labels, blank);
 }
 
 QCoro::Task<> AddressBookScreen::entryPhoto(Json entry)
@@ -542,29 +559,28 @@ QCoro::Task<> AddressBookScreen::entryPhoto(Json entry)
     const engine::ServiceRegistry *services = platform().services;
     try {
         const std::optional<qint64> id = pickInt(entry, {"id"});
-        auto *chooser = services ? services->find<platform::FileChooser>() : nullptr;
-        if (!id || !chooser)
-            throw std::runtime_error("no entry id or no file chooser");
-        const QList<platform::ChosenFile> chosen = co_await chooser->chooseFiles(self);
+        auto *chooser = services ? services->find<platform::ImageChooser>() : nullptr;
+        if (!chooser)
+            throw std::runtime_error("Choosing images is not available on this device.");
+        if (!id)
+            throw std::runtime_error("This contact has no id to attach a photo to.");
+        const QList<platform::ChosenFile> chosen = co_await chooser->chooseImages(self, false);
         if (!self)
             co_return;
         if (!chosen.isEmpty()) {
             const platform::ChosenFile &file = chosen.first();
-            if (!isImageFile(file.name)) {
-                self->snack(QStringLiteral("Choose an image file for the photo."));
-            } else {
-                QFile in(file.path);
-                if (!in.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(in.errorString().toStdString());
-                const QByteArray base64 = in.readAll().toBase64();
-                co_await ctx.api().setAddressPhoto(ctx.tripId(), *id, base64, file.name);
-                if (!self)
-                    co_return;
-                co_await self->load();
-            }
+            QFile in(file.path);
+            if (!in.open(QIODevice::ReadOnly))
+                throw std::runtime_error(QStringLiteral("Couldn’t read %1.").arg(file.name).toStdString());
+            const QByteArray base64 = in.readAll().toBase64();
+            co_await ctx.api().setAddressPhoto(ctx.tripId(), *id, base64, file.name);
+            if (!self)
+                co_return;
+            co_await self->load();
         }
     } catch (const std::exception &failure) {
-        qCWarning(lcAddressBook) << "Setting a contact photo stopped:" << failure.what();
+        if (self)
+            self->showFailure(failure);
     }
     if (self)
         Q_EMIT self->actionFinished();
@@ -609,7 +625,8 @@ QCoro::Task<> AddressBookScreen::saveToPhone(Json entry)
             co_await shareSheet->share(self, std::move(request));
         }
     } catch (const std::exception &failure) {
-        qCWarning(lcAddressBook) << "Saving a contact stopped:" << failure.what();
+        if (self)
+            self->showFailure(failure);
     }
     if (self)
         Q_EMIT self->actionFinished();

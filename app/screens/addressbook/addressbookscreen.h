@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,20 @@ public:
     // The eight keys of a card body, in the order they are sent.
     static const std::vector<std::string> &cardKeys();
 
+    // One's own card shared, or someone met on the trip added.
+    enum class CardKind { Mine, Met };
+
+    // The kind, texts and names of a card form's dialog.
+    struct CardDialog
+    {
+        CardKind kind;
+        QString objectName;
+        QString title;
+        QString note;
+        QString confirmLabel;
+        QString confirmName;
+    };
+
 Q_SIGNALS:
     // A load has ended, shown or not.
     void loadFinished();
@@ -46,6 +61,15 @@ private:
     QCoro::Task<> entryPhoto(Json entry);
     QCoro::Task<> saveToPhone(Json entry);
     void snack(const QString &text);
+    // Asks for a card until it is sent or given up: a refused send is shown and the form opens
+    // again with what was typed; an incomplete card ends the action.
+    QCoro::Task<> sendCard(CardDialog dialog, std::vector<QString> labels, std::vector<QString> values);
+    // Whether a card of this kind may be sent; a met contact without a name or phone says so.
+    bool isComplete(CardKind kind, const Json &card);
+    // A failed step, through the one error path; the screen keeps what it shows.
+    void showFailure(const std::exception &failure);
+    // The list and the trip again after a change; a failure of either is shown.
+    QCoro::Task<> reloadAfterChange();
 
     std::vector<Json> entries() const;
     std::optional<Json> myEntry() const;

@@ -1,6 +1,7 @@
 #include "app/screens/auth/authscreen.h"
 
 #include "app/screens/common/messages.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "platform/ui/busybutton.h"
@@ -16,15 +17,6 @@
 #include <QPushButton>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 ui::Card *noteCard(const QString &text, const QString &objectName)
 {

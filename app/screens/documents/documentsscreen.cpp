@@ -295,7 +295,10 @@ QCoro::Task<> DocumentsScreen::openFile(OpenCall open, DocEntry entry)
     const engine::ServiceRegistry &services =
         platform && platform->services ? *platform->services : noServices();
     const Json id = entry.id;
-    co_await openDocumentBytes(services, entry.name, [open, id]() { return open(id); });
+    // NOTE: named, not written into the co_await: gcc 12 destroys a lambda made inside a
+    // co_await operand twice (its captures freed twice).
+    std::function<QCoro::Task<QByteArray>()> fetch = [open, id]() { return open(id); };
+    co_await openDocumentBytes(services, entry.name, std::move(fetch));
 }
 
 void DocumentsScreen::rebuild()

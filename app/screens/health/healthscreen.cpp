@@ -8,6 +8,7 @@
 #include "app/screens/health/healthrow.h"
 #include "app/screens/health/healthtext.h"
 #include "app/screens/health/medicalidscreen.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
@@ -37,17 +38,6 @@ namespace {
 
 constexpr QRgb kPrivateAmber = 0xFFF59E0B;
 constexpr QRgb kMedicationTeal = 0xFF14B8A6;
-
-QLabel *plain(const QString &text, const QString &objectName, const char *role = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role)
-        label->setProperty("role", QString::fromLatin1(role));
-    return label;
-}
 
 void clearLayout(QVBoxLayout *layout)
 {
@@ -131,7 +121,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->setPadding(16);
     column->setSpacing(12);
 
-    column->addWidget(plain(QStringLiteral("Your emergency profile. In an emergency, anyone on this trip can open your sheet "
+    column->addWidget(plainLabel(QStringLiteral("Your emergency profile. In an emergency, anyone on this trip can open your sheet "
                                            "here and hand it to paramedics — except medications you mark Private, which only "
                                            "you can ever see."),
                             QStringLiteral("healthIntro"), "secondary"));
@@ -145,11 +135,11 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
         column->addWidget(box);
     };
 
-    column->addWidget(plain(QStringLiteral("Emergency sheets on this trip"), QStringLiteral("membersHeading"), "heading"));
+    column->addWidget(plainLabel(QStringLiteral("Emergency sheets on this trip"), QStringLiteral("membersHeading"), "heading"));
     section(m_members, QStringLiteral("memberCards"));
 
     column->addSpacing(8);
-    column->addWidget(plain(QStringLiteral("My emergency contacts"), QStringLiteral("contactsHeading"), "heading"));
+    column->addWidget(plainLabel(QStringLiteral("My emergency contacts"), QStringLiteral("contactsHeading"), "heading"));
     section(m_contacts, QStringLiteral("contactCards"));
     auto *addContact = ui::outlinedButton(QStringLiteral("Add emergency contact"), QStringLiteral("add"));
     addContact->setObjectName(QStringLiteral("addContactButton"));
@@ -157,8 +147,8 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(addContact, Qt::AlignLeft);
 
     column->addSpacing(8);
-    column->addWidget(plain(QStringLiteral("My medications"), QStringLiteral("medicationsHeading"), "heading"));
-    column->addWidget(plain(QStringLiteral("Medications also join your Master Inventory so they get packed for every trip."),
+    column->addWidget(plainLabel(QStringLiteral("My medications"), QStringLiteral("medicationsHeading"), "heading"));
+    column->addWidget(plainLabel(QStringLiteral("Medications also join your Master Inventory so they get packed for every trip."),
                             QStringLiteral("medicationsNote"), "secondary"));
     section(m_medications, QStringLiteral("medicationCards"));
     auto *addMedication = ui::outlinedButton(QStringLiteral("Add medication"), QStringLiteral("add"));
@@ -167,7 +157,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(addMedication, Qt::AlignLeft);
 
     column->addSpacing(8);
-    column->addWidget(plain(QStringLiteral("My details"), QStringLiteral("detailsHeading"), "heading"));
+    column->addWidget(plainLabel(QStringLiteral("My details"), QStringLiteral("detailsHeading"), "heading"));
     for (int i = 0; i < kFieldCount; ++i)
         column->addWidget(field(i));
 
@@ -233,7 +223,7 @@ QWidget *HealthScreen::field(int index)
     auto *layout = new QVBoxLayout(wrapper);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *label = plain(QString::fromLatin1(spec.label), QStringLiteral("fieldLabel_") + key, "secondary");
+    auto *label = plainLabel(QString::fromLatin1(spec.label), QStringLiteral("fieldLabel_") + key, "secondary");
     layout->addWidget(label);
     auto *edit = new QPlainTextEdit;
     edit->setObjectName(QStringLiteral("field_") + key);

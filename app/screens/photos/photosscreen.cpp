@@ -6,6 +6,7 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/photos/albumscreen.h"
 #include "app/screens/photos/photorules.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/shared/tappablecard.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
@@ -32,19 +33,6 @@ QWidget *createPhotosScreen(const TripContext &context)
 {
     return new PhotosScreen(context);
 }
-
-namespace {
-
-QLabel *plainLabel(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 PhotosScreen::PhotosScreen(const TripContext &context, QWidget *parent)
     : ui::Page(parent)

@@ -4,6 +4,7 @@
 #include "app/core/labels.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/sharing/sharingsections.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/screens/trip/tilescreens.h"
@@ -26,17 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (role)
-        label->setProperty("role", QString::fromLatin1(role));
-    return label;
-}
 
 // A member's row: a round avatar, the name (or address), the address and the role chip.
 QWidget *memberRow(const Json &member, int index)

@@ -7,6 +7,7 @@
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/shared/opendocument.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/shared/sectionheading.h"
 #include "app/screens/shared/uploadbox.h"
 #include "app/screens/trip/tilescreens.h"
@@ -90,15 +91,6 @@ QString centsText(qint64 cents)
 QString money(qint64 cents)
 {
     return QLatin1Char('$') % centsText(cents);
-}
-
-QLabel *plainLabel(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 QLabel *mutedLabel(const QString &text, const QString &objectName)

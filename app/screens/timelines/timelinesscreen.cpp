@@ -3,6 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/shared/tappablecard.h"
 #include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinerecords.h"
@@ -37,15 +38,6 @@ QWidget *createTimelinesScreen(const TripContext &context)
 }
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 // The card's leading icon, with the unread dot on its top-right corner.
 QLabel *timelineIcon(const QString &name, bool unread, qreal dpr)
