@@ -1,13 +1,19 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// Fields are moved with memcpy in the machine's own order, which must be the format's.
+static_assert(std::endian::native == std::endian::little,
+              "the codec writes and reads its fields in the machine's own byte order");
 
 // A message that cannot be read: truncated, an unknown type byte, a size past the end.
 class DecodingError : public std::runtime_error
@@ -23,37 +29,71 @@ public:
     explicit EncodingError(const std::string &what) : std::runtime_error(what) { }
 };
 
-// Appends little-endian fields to a growing message.
+// Appends little-endian fields to a growing message. The buffer is grown geometrically and
+// written through a pointer, so a field costs a bounds check and a store; reserve() the whole
+// message up front to write it into one buffer.
 class ByteWriter
 {
 public:
-    void putU8(uint8_t v) { m_bytes.push_back(v); }
-    void putU16(uint16_t v);
-    void putU32(uint32_t v);
-    void putI32(int32_t v) { putU32(static_cast<uint32_t>(v)); }
-    void putI64(int64_t v);
-    void putF32(float v);
-    void putF64(double v);
+    void putU8(uint8_t v) { *grow(1) = v; }
+    void putU16(uint16_t v) { putRaw(v); }
+    void putU32(uint32_t v) { putRaw(v); }
+    void putI32(int32_t v) { putRaw(v); }
+    void putI64(int64_t v) { putRaw(v); }
+    void putF32(float v) { putRaw(v); }
+    void putF64(double v) { putRaw(v); }
     void putBytes(std::span<const uint8_t> bytes)
     {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        if (!bytes.empty())
+            std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
     }
     // Zero bytes until the message length is a multiple of alignment.
-    void alignTo(size_t alignment);
+    void alignTo(size_t alignment)
+    {
+        const size_t pad = (alignment - m_size % alignment) % alignment;
+        if (pad != 0)
+            std::memset(grow(pad), 0, pad);
+    }
     // The codec's variable-length size: one byte below 254, then 254 + uint16, then 255 + uint32.
-    void putSize(size_t size);
+    void putSize(size_t size)
+    {
+        if (size < 254)
+            putU8(static_cast<uint8_t>(size));
+        else
+            putLongSize(size);
+    }
 
-    size_t size() const { return m_bytes.size(); }
-    const std::vector<uint8_t> &bytes() const { return m_bytes; }
-    std::vector<uint8_t> take() { return std::move(m_bytes); }
+    size_t size() const { return m_size; }
+    std::span<const uint8_t> bytes() const { return {m_bytes.data(), m_size}; }
+    std::vector<uint8_t> take()
+    {
+        m_bytes.resize(m_size);
+        m_size = 0;
+        return std::move(m_bytes);
+    }
     // Room for at least this many more bytes without growing again.
-    void reserve(size_t more) { m_bytes.reserve(m_bytes.size() + more); }
+    void reserve(size_t more);
 
 private:
+    uint8_t *grow(size_t count)
+    {
+        if (count > m_bytes.size() - m_size)
+            enlarge(count);
+        uint8_t *at = m_bytes.data() + m_size;
+        m_size += count;
+        return at;
+    }
+    void enlarge(size_t count);
+    void putLongSize(size_t size);
     template<typename T>
-    void putRaw(T v);
+    void putRaw(T v)
+    {
+        std::memcpy(grow(sizeof v), &v, sizeof v);
+    }
 
+    // Sized to the room made so far; the message is its first m_size bytes.
     std::vector<uint8_t> m_bytes;
+    size_t m_size = 0;
 };
 
 // Reads little-endian fields from a byte span; every read is bounds-checked and a read past
@@ -68,12 +108,12 @@ public:
         require(1);
         return m_bytes[m_pos++];
     }
-    uint16_t readU16();
-    uint32_t readU32();
-    int32_t readI32() { return static_cast<int32_t>(readU32()); }
-    int64_t readI64();
-    float readF32();
-    double readF64();
+    uint16_t readU16() { return readRaw<uint16_t>(); }
+    uint32_t readU32() { return readRaw<uint32_t>(); }
+    int32_t readI32() { return readRaw<int32_t>(); }
+    int64_t readI64() { return readRaw<int64_t>(); }
+    float readF32() { return readRaw<float>(); }
+    double readF64() { return readRaw<double>(); }
     std::span<const uint8_t> readBytes(size_t count)
     {
         require(count);
@@ -83,8 +123,21 @@ public:
     }
     // Skips padding so the position (counted from the start of the message) is a multiple of
     // alignment.
-    void alignTo(size_t alignment);
-    size_t readSize();
+    void alignTo(size_t alignment)
+    {
+        const size_t pad = (alignment - m_pos % alignment) % alignment;
+        if (pad != 0)
+            readBytes(pad);
+    }
+    size_t readSize()
+    {
+        const uint8_t first = readU8();
+        if (first < 254)
+            return first;
+        if (first == 254)
+            return readU16();
+        return readU32();
+    }
 
     size_t position() const { return m_pos; }
     size_t remaining() const { return m_bytes.size() - m_pos; }
@@ -98,6 +151,13 @@ private:
             failTruncated(count);
     }
     [[noreturn]] void failTruncated(size_t count) const;
+    template<typename T>
+    T readRaw()
+    {
+        T v;
+        std::memcpy(&v, readBytes(sizeof v).data(), sizeof v);
+        return v;
+    }
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;

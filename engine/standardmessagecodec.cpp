@@ -35,13 +35,82 @@ std::vector<T> readArray(ByteReader &reader, size_t alignment, Get get)
     return out;
 }
 
+constexpr size_t sizeFieldLength(size_t size)
+{
+    return size < 254 ? 1 : size <= 0xFFFF ? 3 : 5;
+}
+
+constexpr size_t alignUp(size_t offset, size_t alignment)
+{
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
+template<typename T>
+size_t arrayEnd(const std::vector<T> &items, size_t offset)
+{
+    return alignUp(offset + 1 + sizeFieldLength(items.size()), sizeof(T)) + items.size() * sizeof(T);
+}
+
 } // namespace
+
+size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+        return offset + 1;
+    case Value::Kind::Int32:
+        return offset + 5;
+    case Value::Kind::Int64: {
+        const int64_t i = *value.getIf<int64_t>();
+        const bool fits = i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
+        return offset + (fits ? 5 : 9);
+    }
+    case Value::Kind::Double:
+        return alignUp(offset + 1, 8) + 8;
+    case Value::Kind::String: {
+        const size_t size = value.asString()->size();
+        return offset + 1 + sizeFieldLength(size) + size;
+    }
+    case Value::Kind::Bytes: {
+        const size_t size = value.asBytes()->size();
+        return offset + 1 + sizeFieldLength(size) + size;
+    }
+    case Value::Kind::Int32Array:
+        return arrayEnd(*value.getIf<engine::Int32Array>(), offset);
+    case Value::Kind::Int64Array:
+        return arrayEnd(*value.getIf<engine::Int64Array>(), offset);
+    case Value::Kind::Float32Array:
+        return arrayEnd(*value.getIf<engine::Float32Array>(), offset);
+    case Value::Kind::Float64Array:
+        return arrayEnd(*value.getIf<engine::Float64Array>(), offset);
+    case Value::Kind::List: {
+        const ValueList &list = *value.asList();
+        offset += 1 + sizeFieldLength(list.size());
+        for (const Value &item : list)
+            offset = encodedEnd(item, offset);
+        return offset;
+    }
+    case Value::Kind::Map: {
+        const ValueMap &map = *value.asMap();
+        offset += 1 + sizeFieldLength(map.size());
+        for (const auto &[key, item] : map)
+            offset = encodedEnd(item, encodedEnd(key, offset));
+        return offset;
+    }
+    case Value::Kind::Custom:
+        // A bridge record: its tag and a short list of fields.
+        return offset + 64;
+    }
+    return offset;
+}
 
 Message StandardMessageCodec::encodeMessage(const Value &value) const
 {
     if (value.isNull())
         return std::nullopt;
     ByteWriter writer;
+    writer.reserve(encodedEnd(value, 0));
     writeValue(writer, value);
     return writer.take();
 }
@@ -74,11 +143,14 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writer.putU8(Null);
         return;
     case Value::Kind::Bool:
-        writer.putU8(*value.asBool() ? True : False);
+        writer.putU8(*value.getIf<bool>() ? True : False);
         return;
     case Value::Kind::Int32:
+        writer.putU8(Int32);
+        writer.putI32(*value.getIf<int32_t>());
+        return;
     case Value::Kind::Int64: {
-        const int64_t i = *value.asInteger();
+        const int64_t i = *value.getIf<int64_t>();
         if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
             writer.putU8(Int32);
             writer.putI32(static_cast<int32_t>(i));
@@ -91,7 +163,7 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
     case Value::Kind::Double:
         writer.putU8(Float64);
         writer.alignTo(8);
-        writer.putF64(*value.asDouble());
+        writer.putF64(*value.getIf<double>());
         return;
     case Value::Kind::String: {
         const std::string &s = *value.asString();

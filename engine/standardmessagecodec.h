@@ -41,6 +41,10 @@ public:
     Value decodeMessage(std::span<const uint8_t> message) const override;
 
     void writeValue(ByteWriter &writer, const Value &value) const;
+    // The length of the message once value is written at offset: exact for the standard
+    // forms, a guess for custom values (a subclass may write any value its own way), so it
+    // is for reserving room, never for framing.
+    static size_t encodedEnd(const Value &value, size_t offset);
     Value readValue(ByteReader &reader) const;
 
     // Reads the payload of a value whose type byte has been read. Unknown bytes throw

@@ -37,8 +37,10 @@ const StandardMethodCodec &StandardMethodCodec::instance()
 
 std::vector<uint8_t> StandardMethodCodec::encodeMethodCall(const MethodCall &call) const
 {
+    const Value method = textValue(call.method);
     ByteWriter writer;
-    m_codec.writeValue(writer, textValue(call.method));
+    writer.reserve(StandardMessageCodec::encodedEnd(call.arguments, StandardMessageCodec::encodedEnd(method, 0)));
+    m_codec.writeValue(writer, method);
     m_codec.writeValue(writer, call.arguments);
     return writer.take();
 }
@@ -58,6 +60,7 @@ MethodCall StandardMethodCodec::decodeMethodCall(std::span<const uint8_t> messag
 std::vector<uint8_t> StandardMethodCodec::encodeSuccessEnvelope(const Value &result) const
 {
     ByteWriter writer;
+    writer.reserve(StandardMessageCodec::encodedEnd(result, 1));
     writer.putU8(0);
     m_codec.writeValue(writer, result);
     return writer.take();

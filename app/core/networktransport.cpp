@@ -31,20 +31,27 @@ NetworkTransport::NetworkTransport()
 }
 
 NetworkTransport::NetworkTransport(const QString &caCertPath)
-    : m_nam(std::make_unique<QNetworkAccessManager>())
-    , m_ssl(QSslConfiguration::defaultConfiguration())
+    : m_caCertPath(caCertPath)
 {
+}
+
+void NetworkTransport::prepare()
+{
+    if (m_nam)
+        return;
+    m_nam = std::make_unique<QNetworkAccessManager>();
     m_nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    if (!caCertPath.isEmpty()) {
-        const auto certs = QSslCertificate::fromPath(caCertPath, QSsl::Pem);
+    m_ssl = QSslConfiguration::defaultConfiguration();
+    if (!m_caCertPath.isEmpty()) {
+        const auto certs = QSslCertificate::fromPath(m_caCertPath, QSsl::Pem);
         if (certs.isEmpty()) {
             // Requests fail rather than run without the certificate the user asked for.
             m_configError = QStringLiteral("The certificate file named by ROAMWELL_CA_CERT (%1) "
                                            "could not be read as PEM.")
-                                .arg(caCertPath);
-            qCWarning(lcTransport) << "no certificate read from ROAMWELL_CA_CERT" << caCertPath;
+                                .arg(m_caCertPath);
+            qCWarning(lcTransport) << "no certificate read from ROAMWELL_CA_CERT" << m_caCertPath;
         } else {
-            m_ssl.addCaCertificates(certs);
+            m_ssl->addCaCertificates(certs);
         }
     }
 }
@@ -53,13 +60,14 @@ NetworkTransport::~NetworkTransport() = default;
 
 QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
 {
+    prepare();
     if (!m_configError.isEmpty())
         throw TransportError(m_configError);
 
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::SameOriginRedirectPolicy);
-    req.setSslConfiguration(m_ssl);
+    req.setSslConfiguration(*m_ssl);
     for (const auto &[name, value] : std::as_const(request.headers))
         req.setRawHeader(name, value);
 

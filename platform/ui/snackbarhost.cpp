@@ -77,8 +77,10 @@ void SnackBarHost::showNext()
 
 void SnackBarHost::relayout()
 {
+    // A hidden bar is placed when it is next shown; measuring its text earlier would load the
+    // fonts before the first frame needs any.
     QWidget *area = parentWidget();
-    if (!area)
+    if (!area || !m_showing)
         return;
     const int margin = 16;
     const int width = qMin(area->width() - 2 * margin, 640);

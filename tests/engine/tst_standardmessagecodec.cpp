@@ -84,6 +84,8 @@ class StandardMessageCodecTest : public QObject
 private Q_SLOTS:
     void golden_data();
     void golden();
+    void encodedEndIsTheWrittenLength_data();
+    void encodedEndIsTheWrittenLength();
     void sizeForms_data();
     void sizeForms();
     void paddingAfterOddOffsets_data();
@@ -145,6 +147,31 @@ void StandardMessageCodecTest::golden()
     const Message encoded = codec.encodeMessage(value);
     QCOMPARE(hexOf(encoded), hex);
     QCOMPARE(decode(codec, *encoded), value);
+}
+
+void StandardMessageCodecTest::encodedEndIsTheWrittenLength_data()
+{
+    golden_data();
+    QTest::newRow("long-sizes") << Value::list({Value(ByteArray(300)), Value(ValueList(70000, Value(false)))})
+                                << QByteArray();
+    QTest::newRow("nested-padding")
+        << Value::map({{Value(Float64Array{1.0}), Value::list({Value("x"), Value(0.5), Value(Int32Array{3})})}})
+        << QByteArray();
+}
+
+// The writer reserves this length up front; a wrong one would only cost speed, so the walk and
+// the writer are checked against each other at every alignment.
+void StandardMessageCodecTest::encodedEndIsTheWrittenLength()
+{
+    QFETCH(Value, value);
+    const StandardMessageCodec codec;
+    for (size_t offset = 0; offset < 8; ++offset) {
+        ByteWriter writer;
+        for (size_t i = 0; i < offset; ++i)
+            writer.putU8(0);
+        codec.writeValue(writer, value);
+        QCOMPARE(StandardMessageCodec::encodedEnd(value, offset), writer.size());
+    }
 }
 
 void StandardMessageCodecTest::sizeForms_data()
