@@ -65,8 +65,11 @@ QLabel#modalTitle { font-size: 22px; font-weight: 700; color: @ink; }
 QLabel { color: @ink; }
 QLabel[role="secondary"] { color: @muted; }
 QLabel[role="heading"] { font-size: 18px; font-weight: 800; }
+QLabel[role="rowTitle"] { font-size: 15px; font-weight: 600; }
 
 ui--Card { background: @card; border: 1px solid @border; border-radius: 20px; }
+ui--Card[continuesAbove="true"] { border-top: none; border-top-left-radius: 0; border-top-right-radius: 0; }
+ui--Card[continuesBelow="true"] { border-bottom: none; border-bottom-left-radius: 0; border-bottom-right-radius: 0; }
 ui--Card QLabel { background: transparent; }
 ui--Chip { font-size: 12px; }
 
