@@ -57,6 +57,8 @@ QString buildStyleSheet()
     QString css = QStringLiteral(R"(
 QWidget { font-size: 15px; }
 ui--Page, QWidget#pageBodyArea, QWidget#scrollColumnViewport, QScrollArea, QDialog { background: @surface; }
+ui--LongList[fitsContent="true"], ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport,
+ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport > QWidget#longListContent { background: transparent; }
 QWidget#pageTitleBar { background: @surface; color: @ink; }
 QLabel#pageTitle { font-size: 22px; font-weight: 800; color: @ink; }
 ui--Modal { background: transparent; }

@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -171,11 +173,14 @@ void LongList::setFitsContent(bool fits)
     m_fitsContent = fits;
     setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // Inside a card or a column it shows what is behind it, as a plain column of rows would; the
-    // theme gives scroll areas the page colour.
+    // theme gives scroll areas the page colour, and leaves lists with this property see-through.
+    // (A style sheet of the list's own would make every row it takes in be styled anew.)
     viewport()->setAutoFillBackground(!fits);
-    setStyleSheet(fits ? QStringLiteral("ui--LongList, QWidget#qt_scrollarea_viewport, QWidget#longListContent "
-                                        "{ background: transparent; }")
-                       : QString());
+    setProperty("fitsContent", fits);
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     relayout();
 }
 
@@ -573,10 +578,22 @@ void LongList::watch(QWidget *widget)
 void LongList::retire(Made &made)
 {
     // A row may be the sender of the change that retires it, so it goes once control is back in
-    // the event loop; taken off the list at once, it is no longer found among its rows.
+    // the event loop; taken off the list at once, it is no longer found among its rows. A row that
+    // only scrolled out of view, and holds neither the focus nor the mouse, goes at once: taking a
+    // styled widget out of its window would style it all over again, which a scroll step cannot
+    // afford.
+    const auto busy = [](QWidget *widget) {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *grabber = QWidget::mouseGrabber();
+        return (focus && widget->isAncestorOf(focus)) || (grabber && widget->isAncestorOf(grabber));
+    };
     for (QWidget *widget : {made.row, made.heading}) {
         if (!widget)
             continue;
+        if (m_scrolling && !busy(widget)) {
+            delete widget;
+            continue;
+        }
         widget->hide();
         widget->setParent(nullptr);
         widget->deleteLater();
