@@ -247,6 +247,7 @@ private Q_SLOTS:
         };
         QVERIFY(sectionNamed(screen, u"General"_qs));
         QTRY_VERIFY(!rows().isEmpty());
+        screenshot(m_nav.get(), QStringLiteral("documents-many-files"));
         QVERIFY(rows().size() < 100);
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
         QScrollBar *bar = list->verticalScrollBar();

@@ -12,6 +12,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -119,6 +120,7 @@ private Q_SLOTS:
         // Loose plans show their date as stored and carry no marker.
         QCOMPARE(rowsOf(card(screen, "otherPlansCard")),
                  QStringList({QStringLiteral("Fado|2027-06-07"), QStringLiteral("Activity|Alfama")}));
+        screenshot(m_h->nav.get(), QStringLiteral("itinerary"));
     }
 
     void withoutDatedStops()
@@ -237,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(pieces.at(1)->y(), pieces.at(0)->geometry().bottom() + 1);
         QCOMPARE(pieces.at(0)->property("continuesBelow").toBool(), true);
         QCOMPARE(pieces.at(1)->property("continuesAbove").toBool(), true);
+        screenshot(m_h->nav.get(), QStringLiteral("itinerary-long-card"));
 
         // A page at a time to the end: rows come and go, never all of them at once.
         QScrollBar *bar = list->verticalScrollBar();

@@ -143,6 +143,7 @@ private Q_SLOTS:
         auto *body = screen->findChild<ui::LongList *>(QStringLiteral("sharedListBody"));
         QVERIFY(body && body->isVisible());
         QTRY_VERIFY(!rows().isEmpty());
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-open"));
         QVERIFY(rows().size() < 60);
         // The page scrolls, the list makes the rows the page shows.
         auto *page = screen->findChild<QAbstractScrollArea *>(QStringLiteral("packingList"));

@@ -6,6 +6,7 @@
 #include "platform/services/fakesharesheet.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
 
 #include <QLabel>
@@ -148,6 +149,7 @@ private Q_SLOTS:
         QCOMPARE(grid->rowWidget(2)->y(), first->y());
         QVERIFY(grid->rowWidget(3)->y() > first->geometry().bottom());
         QCOMPARE(grid->rowWidget(3)->x(), first->x());
+        screenshot(h.nav.get(), QStringLiteral("album-grid"));
         // Only the tiles made fetch their photo.
         QTRY_COMPARE(h.sent().size(), int(tiles().size()));
 

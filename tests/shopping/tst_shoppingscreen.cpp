@@ -19,6 +19,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -202,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(heading != nullptr, pickedHeading);
         if (heading && !titles.isEmpty())
             QVERIFY(heading->y() < cards().constLast()->y());
+        screenshot(m_nav.get(), QStringLiteral("shopping-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void longListsMakeOnlyTheCardsInView()
@@ -240,6 +242,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(sawHeading);
+        screenshot(m_nav.get(), QStringLiteral("shopping-long-end"));
         QCOMPARE(textOf(cards().constLast(), "itemTitle"), QStringLiteral("Thing 1199"));
         QCOMPARE(cards().constLast()->objectName(), QStringLiteral("pickedItemCard"));
         QVERIFY(!cardTitled(QStringLiteral("Thing 0")));
