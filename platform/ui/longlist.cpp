@@ -148,6 +148,20 @@ void LongList::setPadding(int padding)
     relayout();
 }
 
+void LongList::setTopPadding(int padding)
+{
+    m_topPadding = padding;
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::setColumnGap(int gap)
+{
+    m_columnGap = gap;
+    forgetHeights();
+    relayout();
+}
+
 void LongList::setSpacing(int spacing)
 {
     m_spacing = spacing;
@@ -273,7 +287,8 @@ int LongList::rowWidth() const
 int LongList::tileWidth() const
 {
     const int width = rowWidth();
-    return m_columns > 1 ? std::max(1, (width - (m_columns - 1) * m_spacing) / m_columns) : width;
+    const int gap = m_columnGap >= 0 ? m_columnGap : m_spacing;
+    return m_columns > 1 ? std::max(1, (width - (m_columns - 1) * gap) / m_columns) : width;
 }
 
 int LongList::lineCount() const
@@ -297,7 +312,7 @@ int LongList::rowX() const
 
 int LongList::top() const
 {
-    return m_padding + (m_header ? m_headerHeight + m_spacing : 0);
+    return (m_topPadding >= 0 ? m_topPadding : m_padding) + (m_header ? m_headerHeight + m_spacing : 0);
 }
 
 std::vector<int> &LongList::heights()
@@ -398,7 +413,7 @@ void LongList::relayout()
         if (height != m_headerHeight)
             m_offsetsDirty = true;
         m_headerHeight = height;
-        m_header->setGeometry(x, m_padding, width, height);
+        m_header->setGeometry(x, m_topPadding >= 0 ? m_topPadding : m_padding, width, height);
     }
     const int count = m_model && m_rowFactory ? m_model->rowCount() : 0;
     if (int(m_made.size()) != count) {
@@ -423,7 +438,7 @@ void LongList::relayout()
     ensureOffsets();
     int total = top() + (count > 0 ? m_offsets.back() - m_spacing : 0) + m_padding + m_footerSpace;
     if (count == 0 && m_header)
-        total = m_padding + m_headerHeight + m_padding + m_footerSpace;
+        total = (m_topPadding >= 0 ? m_topPadding : m_padding) + m_headerHeight + m_padding + m_footerSpace;
     if (m_fitsContent) {
         m_content->resize(viewport()->width(), total);
         setFixedHeight(total);
@@ -532,7 +547,7 @@ void LongList::layoutPass(bool &changed)
 void LongList::place(int row, Made &made)
 {
     const int width = tileWidth();
-    const int x = rowX() + (row % m_columns) * (width + m_spacing);
+    const int x = rowX() + (row % m_columns) * (width + (m_columnGap >= 0 ? m_columnGap : m_spacing));
     int y = top() + m_offsets[size_t(lineOf(row))];
     if (made.heading) {
         const int height = headingHeight(sectionOf(row));

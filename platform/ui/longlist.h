@@ -44,6 +44,8 @@ public:
     // Room left below the last row, so that a floating button never covers it.
     void setFooterSpace(int space);
     void setPadding(int padding);
+    // Room above the header or first row, when it differs from the padding of the other sides.
+    void setTopPadding(int padding);
     void setSpacing(int spacing);
     // Room added above the first row of every section but the first, on top of the spacing.
     void setSectionSpacing(int spacing);
@@ -56,6 +58,8 @@ public:
     // a line is as tall as its tallest tile. Tiles have no section headings and are not dragged.
     void setColumns(int columns);
     int columns() const { return m_columns; }
+    // The gap between two tiles of a line, when it differs from the spacing between lines.
+    void setColumnGap(int gap);
 
     // The widget of a row, or null when the row is out of view and so not made.
     QWidget *rowWidget(int row) const;
@@ -163,6 +167,8 @@ private:
     bool m_dragEnabled = false;
     bool m_fitsContent = false;
     int m_columns = 1;
+    int m_columnGap = -1;
+    int m_topPadding = -1;
     // The model's section of every row, read once per change of the model.
     std::vector<QString> m_sections;
     QPointer<QAbstractScrollArea> m_watchedOuter;
