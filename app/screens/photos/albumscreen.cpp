@@ -39,7 +39,9 @@ using namespace photos;
 namespace {
 
 constexpr int kColumns = 3;
+// Between the tiles of a line, and between lines.
 constexpr int kGap = 8;
+constexpr int kLineGap = 10;
 
 std::optional<QByteArray> readBytes(const QString &path)
 {
@@ -132,7 +134,9 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
     m_grid = new ui::LongList;
     m_grid->setObjectName(QStringLiteral("photoGrid"));
     m_grid->setColumns(kColumns);
-    m_grid->setSpacing(kGap);
+    m_grid->setColumnGap(kGap);
+    m_grid->setSpacing(kLineGap);
+    m_grid->setTopPadding(12);
     m_grid->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < m_photos.size() ? photoTile(m_photos[size_t(index.row())]) : nullptr;
     });
