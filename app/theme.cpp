@@ -57,6 +57,8 @@ QString buildStyleSheet()
     QString css = QStringLiteral(R"(
 QWidget { font-size: 15px; }
 ui--Page, QWidget#pageBodyArea, QWidget#scrollColumnViewport, QScrollArea, QDialog { background: @surface; }
+ui--LongList[fitsContent="true"], ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport,
+ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport > QWidget#longListContent { background: transparent; }
 QWidget#pageTitleBar { background: @surface; color: @ink; }
 QLabel#pageTitle { font-size: 22px; font-weight: 800; color: @ink; }
 ui--Modal { background: transparent; }
@@ -65,8 +67,11 @@ QLabel#modalTitle { font-size: 22px; font-weight: 700; color: @ink; }
 QLabel { color: @ink; }
 QLabel[role="secondary"] { color: @muted; }
 QLabel[role="heading"] { font-size: 18px; font-weight: 800; }
+QLabel[role="rowTitle"] { font-size: 15px; font-weight: 600; }
 
 ui--Card { background: @card; border: 1px solid @border; border-radius: 20px; }
+ui--Card[continuesAbove="true"] { border-top: none; border-top-left-radius: 0; border-top-right-radius: 0; }
+ui--Card[continuesBelow="true"] { border-bottom: none; border-bottom-left-radius: 0; border-bottom-right-radius: 0; }
 ui--Card QLabel { background: transparent; }
 ui--Chip { font-size: 12px; }
 

@@ -5,8 +5,13 @@
 
 #include "app/screens/documents/documentsscreen.h"
 #include "app/screens/inventory/masterinventoryscreen.h"
+#include "app/screens/itinerary/itineraryscreen.h"
 #include "app/screens/packing/packingscreen.h"
+#include "app/screens/photos/albumscreen.h"
+#include "app/screens/shopping/shoppingscreen.h"
+#include "app/screens/trip/tilescreens.h"
 #include "tests/packing/packingtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -70,6 +75,81 @@ HttpResponse documentsReply(const HttpRequest &request)
     return jsonResponse(200, Json{{"documents", list}});
 }
 
+// A trip of ten stops holding nine in ten of the activities; the rest are loose plans.
+Json itineraryGraph(int activities)
+{
+    Json locations = Json::array();
+    for (int i = 0; i < 10; ++i)
+        locations.push_back(Json{{"id", 100 + i}, {"name", "Stop " + std::to_string(i)}, {"nights", 2}, {"sort_order", i}});
+    Json list = Json::array();
+    for (int i = 0; i < activities; ++i) {
+        Json activity{{"id", 1000 + i}, {"name", "Activity " + std::to_string(i)}, {"act_date", "2027-06-06"},
+                      {"place", "Somewhere " + std::to_string(i % 37)}};
+        if (i % 10 != 9)
+            activity["location_id"] = 100 + i % 10;
+        list.push_back(activity);
+    }
+    return Json{{"trip", Json{{"id", 7}, {"name", "Alps"}, {"start_date", "2027-06-05"}, {"end_date", "2027-07-05"}}},
+                {"locations", locations},
+                {"activities", list}};
+}
+
+Json shoppingGraph(int items)
+{
+    Json list = Json::array();
+    for (int i = 0; i < items; ++i) {
+        Json item{{"id", 1 + i}, {"name", "Thing " + std::to_string(i)}, {"quantity", 1 + i % 3},
+                  {"created_by_user_id", 1}, {"category", "Toiletries"}};
+        if (i % 4 == 0) {
+            item["picked_up"] = true;
+            item["picked_up_by_name"] = "Ana Souza";
+        }
+        list.push_back(item);
+    }
+    return Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}, {"shopping", list}};
+}
+
+Json albumRecord(int photos)
+{
+    Json list = Json::array();
+    for (int i = 0; i < photos; ++i)
+        list.push_back(Json{{"id", 1 + i}, {"name", "IMG_" + std::to_string(i) + ".jpg"}, {"uploaded_by_name", "Ana"},
+                            {"uploaded_by_user_id", 1}, {"storage_backend", "server"}});
+    return Json{{"id", 3}, {"name", "Slopes"}, {"photo_count", photos}, {"photos", list}};
+}
+
+Json photosGraph(int photos)
+{
+    return Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}, {"albums", Json::array({albumRecord(photos)})}};
+}
+
+// Another member's shared list of n items; no list of the user's own.
+Json sharedPackingReply(int n)
+{
+    Json items = Json::array();
+    for (int i = 1; i <= n; ++i) {
+        Json item{{"id", i}, {"name", "Item " + std::to_string(i)}, {"quantity", 1 + i % 3}, {"packed", i % 5 == 0}};
+        if (i % 3 == 0)
+            item["detail"] = "A detail " + std::to_string(i);
+        items.push_back(item);
+    }
+    return Json{{"my_lists", Json::array()},
+                {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Bo's"}}},
+                                                   {"owner_display_name", "Bo"},
+                                                   {"items", items}}})}};
+}
+
+// The trip's general documents: n files, and no stays.
+HttpResponse generalFilesReply(const HttpRequest &request, int files)
+{
+    if (request.method != "GET" || !request.url.path().endsWith(QStringLiteral("/documents")))
+        return jsonResponse(200, Json::object());
+    Json list = Json::array();
+    for (int i = 0; i < files; ++i)
+        list.push_back(Json{{"id", i + 1}, {"name", "scan-" + std::to_string(i) + ".pdf"}, {"size_bytes", 2048 + i}});
+    return jsonResponse(200, Json{{"documents", list}});
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -91,11 +171,17 @@ double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The slowest idle step between two frames of the last worstFrame, in milliseconds.
+double g_worstIdle = 0;
+
 // Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds.
+// Between two pages the program is idle (timers and deferred deletions run): that time is not
+// part of a frame, its slowest step is kept in g_worstIdle.
 double worstFrame(QAbstractScrollArea *area)
 {
     QScrollBar *bar = area->verticalScrollBar();
     double worst = 0;
+    g_worstIdle = 0;
     bar->setValue(0);
     QCoreApplication::processEvents();
     int guard = 0;
@@ -107,6 +193,11 @@ double worstFrame(QAbstractScrollArea *area)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         area->viewport()->repaint();
         worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+        QElapsedTimer idle;
+        idle.start();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_worstIdle = std::max(g_worstIdle, double(idle.nsecsElapsed()) / 1e6);
     }
     return worst;
 }
@@ -125,14 +216,15 @@ double plainListWorstFrame(int rows, QSize size)
     return worstFrame(&view);
 }
 
-void report(const char *screen, int rows, double floor, double open, double worst, double plain)
+void report(const char *screen, int rows, double floor, double open, double worst, double plain, double idle)
 {
     if (open < 0) {
         qInfo("%-18s %6d rows  floor %8.1f ms  open: not within %lld s", screen, rows, floor, kOpenLimitMs / 1000);
         return;
     }
-    qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)",
-          screen, rows, floor, open, open / floor, worst, plain, worst / plain);
+    qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
+          "worst idle step %6.2f ms",
+          screen, rows, floor, open, open / floor, worst, plain, worst / plain, idle);
 }
 
 } // namespace
@@ -140,6 +232,8 @@ void report(const char *screen, int rows, double floor, double open, double wors
 class ListsBench : public QObject
 {
     Q_OBJECT
+
+    void other(const QString &screen, int rows);
 
 private Q_SLOTS:
     void initTestCase() { applyTheme(*qApp, buildTheme()); }
@@ -161,11 +255,22 @@ private Q_SLOTS:
             if (only.isEmpty() || only == "documents")
                 QTest::addRow("documents-%d", rows) << QStringLiteral("documents") << rows;
         }
+        for (const char *screen : {"itinerary", "shopping", "photos", "shared", "files"}) {
+            for (int rows : {200, 2000}) {
+                if (only.isEmpty() || only == screen)
+                    QTest::addRow("%s-%d", screen, rows) << QString::fromLatin1(screen) << rows;
+            }
+        }
     }
+
     void sizes()
     {
         QFETCH(QString, screen);
         QFETCH(int, rows);
+        if (screen != u"master" && screen != u"packing" && screen != u"documents") {
+            other(screen, rows);
+            return;
+        }
         const bool documents = screen == u"documents";
         PackingHarness h(documents ? documentsGraph(rows) : Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}});
         if (documents)
@@ -219,7 +324,7 @@ private Q_SLOTS:
             };
             const double open = openTime(clock, h.nav.get(), shown);
             if (open < 0) {
-                report(qPrintable(screen), rows, floor, -1, 0, 0);
+                report(qPrintable(screen), rows, floor, -1, 0, 0, 0);
                 return;
             }
             opens.push_back(open);
@@ -235,10 +340,118 @@ private Q_SLOTS:
             }
         }
         const double worst = worstFrame(area);
+        const double idle = g_worstIdle;
         const double plain = plainListWorstFrame(rows, area->viewport()->size());
-        report(qPrintable(screen), rows, floor, median(opens), worst, plain);
+        report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
     }
 };
+
+// Screens that show the trip graph (the floor is fetching and parsing it), packing's shared list
+// (opened; the floor is fetching and parsing the packing reply) and the documents hub with one
+// section of many files (the floor is fetching and parsing its lists).
+void ListsBench::other(const QString &screen, int rows)
+{
+    const bool graphScreen = screen == u"itinerary" || screen == u"shopping" || screen == u"photos";
+    Json graph = Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}};
+    if (screen == u"itinerary")
+        graph = itineraryGraph(rows);
+    else if (screen == u"shopping")
+        graph = shoppingGraph(rows);
+    else if (screen == u"photos")
+        graph = photosGraph(rows);
+    PackingHarness h(graph);
+    if (screen == u"files") {
+        h.transport->setHandler([rows](const HttpRequest &request) { return generalFilesReply(request, rows); });
+    } else if (graphScreen) {
+        h.transport->setHandler([graph](const HttpRequest &request) {
+            if (request.method == "GET" && request.url.path().endsWith(QStringLiteral("/trips/7")))
+                return jsonResponse(200, graph);
+            return jsonResponse(200, Json::object());
+        });
+    }
+    h.routes[QStringLiteral("GET /packing")] = {200, sharedPackingReply(screen == u"shared" ? rows : 0)};
+    ApiClient &api = (*h.session)->api();
+
+    std::vector<double> floors;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        Json reply;
+        if (graphScreen)
+            reply = runTask(api.tripGraph(7)).value.value();
+        else if (screen == u"shared")
+            reply = runTask(api.packing(7)).value.value();
+        else
+            reply = runTask(api.tripDocuments(7)).value.value();
+        floors.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QVERIFY(!reply.is_null());
+    }
+    const double floor = median(floors);
+
+    QString listName = screen + QStringLiteral("List");
+    if (screen == u"photos")
+        listName = QStringLiteral("photoGrid");
+    else if (screen == u"shared")
+        listName = QStringLiteral("packingList");
+    else if (screen == u"files")
+        listName = QStringLiteral("documentsList");
+
+    std::vector<double> opens;
+    QAbstractScrollArea *area = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QWidget *page = nullptr;
+        if (screen == u"itinerary")
+            page = createItineraryScreen(h.context(), false);
+        else if (screen == u"shopping")
+            page = new ShoppingScreen(h.context());
+        else if (screen == u"photos")
+            page = new AlbumScreen(h.context(), albumRecord(rows));
+        else if (screen == u"shared")
+            page = new PackingScreen(h.context());
+        else
+            page = new DocumentsScreen(h.context());
+        h.nav->open(page, screen);
+        const auto shown = [&]() -> bool {
+            if (screen == u"itinerary")
+                return page->findChild<QWidget *>(QStringLiteral("activityRow")) != nullptr;
+            if (screen == u"shopping")
+                return page->findChild<QWidget *>(QStringLiteral("itemCard")) != nullptr;
+            if (screen == u"photos")
+                return page->findChild<QWidget *>(QStringLiteral("photoTile")) != nullptr;
+            if (screen == u"shared") {
+                // Opening the list is part of showing it.
+                if (auto *header = page->findChild<QAbstractButton *>(QStringLiteral("sharedListHeader"));
+                    header && !header->isChecked())
+                    header->click();
+                return page->findChild<QWidget *>(QStringLiteral("sharedItemRow")) != nullptr;
+            }
+            auto *hub = static_cast<DocumentsScreen *>(page);
+            return !hub->isLoading() && page->findChild<QWidget *>(QStringLiteral("documentSection")) != nullptr;
+        };
+        const double open = openTime(clock, h.nav.get(), shown);
+        if (open < 0) {
+            report(qPrintable(screen), rows, floor, -1, 0, 0, 0);
+            return;
+        }
+        opens.push_back(open);
+        area = page->findChild<QAbstractScrollArea *>(listName);
+        QVERIFY(area);
+        if (run == 0)
+            screenshot(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows));
+        if (run < 2 && rows > 500)
+            break;
+        if (run < 2) {
+            h.nav->popPage(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    const double worst = worstFrame(area);
+    const double idle = g_worstIdle;
+    const double plain = plainListWorstFrame(rows, area->viewport()->size());
+    report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
+}
 
 QTEST_MAIN(ListsBench)
 #include "bench_lists.moc"

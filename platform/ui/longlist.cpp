@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -65,7 +68,19 @@ LongList::LongList(QWidget *parent) : QScrollArea(parent)
     m_hold.setSingleShot(true);
     m_hold.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&m_hold, &QTimer::timeout, this, [this] { lift(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+    m_prefetch.setSingleShot(true);
+    m_prefetch.setInterval(0);
+    connect(&m_prefetch, &QTimer::timeout, this, &LongList::relayout);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongList::scrolled);
+}
+
+LongList::~LongList()
+{
+    // A model among the list's own children goes after the list is half gone: it must not
+    // report to it any more.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_prefetch.stop();
 }
 
 void LongList::setModel(QAbstractItemModel *model)
@@ -133,9 +148,30 @@ void LongList::setPadding(int padding)
     relayout();
 }
 
+void LongList::setTopPadding(int padding)
+{
+    m_topPadding = padding;
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::setColumnGap(int gap)
+{
+    m_columnGap = gap;
+    forgetHeights();
+    relayout();
+}
+
 void LongList::setSpacing(int spacing)
 {
     m_spacing = spacing;
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LongList::setSectionSpacing(int spacing)
+{
+    m_sectionSpacing = spacing;
     m_offsetsDirty = true;
     relayout();
 }
@@ -151,11 +187,23 @@ void LongList::setFitsContent(bool fits)
     m_fitsContent = fits;
     setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     // Inside a card or a column it shows what is behind it, as a plain column of rows would; the
-    // theme gives scroll areas the page colour.
+    // theme gives scroll areas the page colour, and leaves lists with this property see-through.
+    // (A style sheet of the list's own would make every row it takes in be styled anew.)
     viewport()->setAutoFillBackground(!fits);
-    setStyleSheet(fits ? QStringLiteral("ui--LongList, QWidget#qt_scrollarea_viewport, QWidget#longListContent "
-                                        "{ background: transparent; }")
-                       : QString());
+    setProperty("fitsContent", fits);
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+    relayout();
+}
+
+void LongList::setColumns(int columns)
+{
+    m_columns = std::max(columns, 1);
+    if (m_columns > 1)
+        cancelDrag();
+    forgetHeights();
     relayout();
 }
 
@@ -168,7 +216,7 @@ void LongList::showEvent(QShowEvent *event)
             if (m_watchedOuter)
                 disconnect(m_watchedOuter->verticalScrollBar(), nullptr, this, nullptr);
             m_watchedOuter = outer;
-            connect(outer->verticalScrollBar(), &QScrollBar::valueChanged, this, &LongList::relayout);
+            connect(outer->verticalScrollBar(), &QScrollBar::valueChanged, this, &LongList::scrolled);
             connect(outer->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LongList::scheduleRelayout);
         }
     }
@@ -191,6 +239,14 @@ QAbstractScrollArea *LongList::outerArea() const
     return nullptr;
 }
 
+int LongList::firstScreenHeight() const
+{
+    if (QAbstractScrollArea *outer = outerArea())
+        return outer->viewport()->height();
+    // Not in a page yet: as much as the screen could show.
+    return std::max(window()->height(), screen() ? screen()->size().height() : 0);
+}
+
 QRect LongList::shownContent() const
 {
     if (!m_fitsContent)
@@ -198,7 +254,7 @@ QRect LongList::shownContent() const
     QAbstractScrollArea *outer = outerArea();
     // Not placed yet: the first screenful is made, so that the list opens with rows in it.
     if (!isVisible() || !outer)
-        return QRect(0, 0, m_content->width(), outer ? outer->viewport()->height() : window()->height());
+        return QRect(0, 0, m_content->width(), firstScreenHeight());
     const QRect shown(outer->viewport()->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
     const QRect mine(m_content->mapTo(window(), QPoint(0, 0)), m_content->size());
     return shown.intersected(mine).translated(-mine.topLeft());
@@ -228,6 +284,25 @@ int LongList::rowWidth() const
     return std::max(1, column - 2 * m_padding);
 }
 
+int LongList::tileWidth() const
+{
+    const int width = rowWidth();
+    const int gap = m_columnGap >= 0 ? m_columnGap : m_spacing;
+    return m_columns > 1 ? std::max(1, (width - (m_columns - 1) * gap) / m_columns) : width;
+}
+
+int LongList::lineCount() const
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    return (count + m_columns - 1) / m_columns;
+}
+
+int LongList::lastRowOfLine(int line) const
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    return std::min(count - 1, (line + 1) * m_columns - 1);
+}
+
 int LongList::rowX() const
 {
     const int available = viewport()->width();
@@ -237,12 +312,12 @@ int LongList::rowX() const
 
 int LongList::top() const
 {
-    return m_padding + (m_header ? m_headerHeight + m_spacing : 0);
+    return (m_topPadding >= 0 ? m_topPadding : m_padding) + (m_header ? m_headerHeight + m_spacing : 0);
 }
 
 std::vector<int> &LongList::heights()
 {
-    std::vector<int> &measured = m_heightsByWidth[rowWidth()];
+    std::vector<int> &measured = m_heightsByWidth[tileWidth()];
     const size_t count = m_model ? size_t(m_model->rowCount()) : 0;
     if (measured.size() != count)
         measured.assign(count, -1);
@@ -251,12 +326,22 @@ std::vector<int> &LongList::heights()
 
 QString LongList::sectionOf(int row) const
 {
+    if (row >= 0 && size_t(row) < m_sections.size())
+        return m_sections[size_t(row)];
     return m_model->index(row, 0).data(SectionRole).toString();
+}
+
+void LongList::readSections()
+{
+    const int count = m_model ? m_model->rowCount() : 0;
+    m_sections.assign(size_t(count), QString());
+    for (int row = 0; row < count; ++row)
+        m_sections[size_t(row)] = m_model->index(row, 0).data(SectionRole).toString();
 }
 
 bool LongList::hasHeading(int row) const
 {
-    if (!m_headingFactory)
+    if (!m_headingFactory || m_columns > 1)
         return false;
     const QString section = sectionOf(row);
     return !section.isEmpty() && (row == 0 || sectionOf(row - 1) != section);
@@ -272,7 +357,7 @@ int LongList::headingHeight(const QString &section)
 
 void LongList::ensureOffsets()
 {
-    const int width = rowWidth();
+    const int width = tileWidth();
     if (!m_offsetsDirty && m_offsetsWidth == width)
         return;
     std::vector<int> &measured = heights();
@@ -286,24 +371,32 @@ void LongList::ensureOffsets()
         }
     }
     const int estimate = known > 0 ? int(sum / known) : kDefaultRowHeight;
-    m_offsets.assign(measured.size() + 1, 0);
-    for (size_t i = 0; i < measured.size(); ++i) {
-        int slot = (measured[i] >= 0 ? measured[i] : estimate) + m_spacing;
-        if (hasHeading(int(i)))
-            slot += headingHeight(sectionOf(int(i)));
-        m_offsets[i + 1] = m_offsets[i] + slot;
+    m_anyMeasured = known > 0;
+    const int lines = m_columns > 1 ? lineCount() : int(measured.size());
+    m_offsets.assign(size_t(lines) + 1, 0);
+    for (int line = 0; line < lines; ++line) {
+        int tallest = 0;
+        for (int row = firstRowOfLine(line); row <= lastRowOfLine(line); ++row)
+            tallest = std::max(tallest, measured[size_t(row)] >= 0 ? measured[size_t(row)] : estimate);
+        int slot = tallest + m_spacing;
+        const int first = firstRowOfLine(line);
+        if (hasHeading(first))
+            slot += headingHeight(sectionOf(first));
+        if (m_columns == 1 && first > 0 && sectionOf(first) != sectionOf(first - 1))
+            m_offsets[size_t(line)] += m_sectionSpacing;
+        m_offsets[size_t(line) + 1] = m_offsets[size_t(line)] + slot;
     }
     m_offsetsDirty = false;
     m_offsetsWidth = width;
 }
 
-int LongList::rowAtContentY(int y) const
+int LongList::lineAtContentY(int y) const
 {
     if (m_offsets.size() < 2)
         return -1;
     const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), y - top());
-    const int row = int(it - m_offsets.begin()) - 1;
-    return std::clamp(row, 0, int(m_offsets.size()) - 2);
+    const int line = int(it - m_offsets.begin()) - 1;
+    return std::clamp(line, 0, int(m_offsets.size()) - 2);
 }
 
 void LongList::relayout()
@@ -311,6 +404,7 @@ void LongList::relayout()
     if (m_inLayout)
         return;
     m_inLayout = true;
+    m_prefetchWanted = false;
     const int scrolledTo = verticalScrollBar()->value();
     const int width = rowWidth();
     const int x = rowX();
@@ -319,7 +413,7 @@ void LongList::relayout()
         if (height != m_headerHeight)
             m_offsetsDirty = true;
         m_headerHeight = height;
-        m_header->setGeometry(x, m_padding, width, height);
+        m_header->setGeometry(x, m_topPadding >= 0 ? m_topPadding : m_padding, width, height);
     }
     const int count = m_model && m_rowFactory ? m_model->rowCount() : 0;
     if (int(m_made.size()) != count) {
@@ -344,7 +438,7 @@ void LongList::relayout()
     ensureOffsets();
     int total = top() + (count > 0 ? m_offsets.back() - m_spacing : 0) + m_padding + m_footerSpace;
     if (count == 0 && m_header)
-        total = m_padding + m_headerHeight + m_padding + m_footerSpace;
+        total = (m_topPadding >= 0 ? m_topPadding : m_padding) + m_headerHeight + m_padding + m_footerSpace;
     if (m_fitsContent) {
         m_content->resize(viewport()->width(), total);
         setFixedHeight(total);
@@ -355,6 +449,15 @@ void LongList::relayout()
     updateCurrentFrame();
     if (verticalScrollBar()->value() != scrolledTo)
         scheduleRelayout();
+    if (m_prefetchWanted && !m_prefetch.isActive())
+        m_prefetch.start();
+}
+
+void LongList::scrolled()
+{
+    m_scrolling = true;
+    relayout();
+    m_scrolling = false;
 }
 
 void LongList::layoutPass(bool &changed)
@@ -367,15 +470,45 @@ void LongList::layoutPass(bool &changed)
     // Half a page above and a page below are made too, so that scrolling on finds rows ready.
     // Nothing is shown: nothing is made.
     const int first = shown.isEmpty() ? 0 : rowAtContentY(viewTop - page / 2);
-    const int last = shown.isEmpty() ? -1 : rowAtContentY(viewTop + 2 * page);
+    const int last = shown.isEmpty() ? -1 : lastRowOfLine(lineAtContentY(viewTop + 2 * page));
+    const int firstShown = shown.isEmpty() ? 0 : rowAtContentY(viewTop);
+    const int lastShown = shown.isEmpty() ? -1 : lastRowOfLine(lineAtContentY(viewTop + page));
+    // A list inside a page keeps its first screenful made wherever the page is scrolled to: a short
+    // list is then whole as soon as it has a model, before the page has placed it.
+    int firstScreen = -1;
+    if (m_fitsContent && !m_offsets.empty() && m_offsets.size() > 1) {
+        firstScreen = lastRowOfLine(lineAtContentY(top() + firstScreenHeight()));
+    }
     for (int row = 0; row < int(m_made.size()); ++row) {
         Made &made = m_made[size_t(row)];
-        if (made.row && (row < first || row > last) && !(m_drag.active && row == m_drag.row))
+        if (made.row && (row < first || row > last) && row > firstScreen && !(m_drag.active && row == m_drag.row))
             retire(made);
     }
+    // Rows are made top to bottom; with nothing measured yet, one line first, so that the rows
+    // made next are made on its measure.
+    std::vector<int> toMake;
+    for (int row = 0; row <= firstScreen; ++row) {
+        if (row < first || row > last)
+            toMake.push_back(row);
+    }
+    for (int row = first; row >= 0 && row <= last; ++row)
+        toMake.push_back(row);
+    std::sort(toMake.begin(), toMake.end());
+    if (!m_anyMeasured && !toMake.empty()) {
+        const int lastOfLine = lastRowOfLine(lineOf(toMake.front()));
+        const auto end = std::upper_bound(toMake.begin(), toMake.end(), lastOfLine);
+        if (end != toMake.end()) {
+            toMake.erase(end, toMake.end());
+            changed = true;
+        }
+    }
     const int width = rowWidth();
-    for (int row = first; row >= 0 && row <= last; ++row) {
+    for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
+        if (!made.row && m_scrolling && (row < firstShown || row > lastShown)) {
+            m_prefetchWanted = true;
+            continue;
+        }
         if (!made.row)
             made = make(row);
         if (!made.row)
@@ -404,7 +537,7 @@ void LongList::layoutPass(bool &changed)
             }
         }
         if (measured[size_t(row)] < 0) {
-            measured[size_t(row)] = measure(made.row, width);
+            measured[size_t(row)] = measure(made.row, tileWidth());
             changed = true;
             m_offsetsDirty = true;
         }
@@ -413,9 +546,9 @@ void LongList::layoutPass(bool &changed)
 
 void LongList::place(int row, Made &made)
 {
-    const int width = rowWidth();
-    const int x = rowX();
-    int y = top() + m_offsets[size_t(row)];
+    const int width = tileWidth();
+    const int x = rowX() + (row % m_columns) * (width + (m_columnGap >= 0 ? m_columnGap : m_spacing));
+    int y = top() + m_offsets[size_t(lineOf(row))];
     if (made.heading) {
         const int height = headingHeight(sectionOf(row));
         made.heading->setGeometry(x, y, width, height);
@@ -460,10 +593,22 @@ void LongList::watch(QWidget *widget)
 void LongList::retire(Made &made)
 {
     // A row may be the sender of the change that retires it, so it goes once control is back in
-    // the event loop; taken off the list at once, it is no longer found among its rows.
+    // the event loop; taken off the list at once, it is no longer found among its rows. A row that
+    // only scrolled out of view, and holds neither the focus nor the mouse, goes at once: taking a
+    // styled widget out of its window would style it all over again, which a scroll step cannot
+    // afford.
+    const auto busy = [](QWidget *widget) {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *grabber = QWidget::mouseGrabber();
+        return (focus && widget->isAncestorOf(focus)) || (grabber && widget->isAncestorOf(grabber));
+    };
     for (QWidget *widget : {made.row, made.heading}) {
         if (!widget)
             continue;
+        if (m_scrolling && !busy(widget)) {
+            delete widget;
+            continue;
+        }
         widget->hide();
         widget->setParent(nullptr);
         widget->deleteLater();
@@ -511,6 +656,7 @@ void LongList::onReset()
     cancelDrag();
     retireAll();
     m_made.clear();
+    readSections();
     forgetHeights();
     const int count = m_model ? m_model->rowCount() : 0;
     if (m_current >= count)
@@ -529,6 +675,7 @@ void LongList::onMoved(int from, int to)
             std::rotate(values.begin() + to, values.begin() + from, values.begin() + from + 1);
     };
     rotate(m_made);
+    rotate(m_sections);
     for (auto &[width, measured] : m_heightsByWidth)
         rotate(measured);
     if (m_current == from)
@@ -543,6 +690,8 @@ void LongList::onMoved(int from, int to)
 
 void LongList::onChanged(int first, int last)
 {
+    for (int row = std::max(first, 0); row <= last && row < int(m_sections.size()); ++row)
+        m_sections[size_t(row)] = m_model->index(row, 0).data(SectionRole).toString();
     for (int row = std::max(first, 0); row <= last && row < int(m_made.size()); ++row) {
         if (m_drag.row == row)
             cancelDrag();
@@ -573,8 +722,8 @@ void LongList::scrollToRow(int row)
     // Rows made on the way are measured and may move the row a little, so look again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         ensureOffsets();
-        const int y = top() + m_offsets[size_t(row)];
-        const int bottom = top() + m_offsets[size_t(row) + 1] - m_spacing;
+        const int y = top() + m_offsets[size_t(lineOf(row))];
+        const int bottom = top() + m_offsets[size_t(lineOf(row)) + 1] - m_spacing;
         if (y < bar->value())
             bar->setValue(y - m_padding);
         else if (bottom > bar->value() + viewport()->height())
@@ -635,13 +784,21 @@ void LongList::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int page = std::max(1, viewport()->height());
-    const int currentY = m_current >= 0 ? top() + m_offsets[size_t(m_current)] : verticalScrollBar()->value();
+    const int currentY = m_current >= 0 ? top() + m_offsets[size_t(lineOf(m_current))] : verticalScrollBar()->value();
     switch (event->key()) {
     case Qt::Key_Up:
-        setCurrentRow(m_current < 0 ? 0 : m_current - 1);
+        setCurrentRow(m_current < 0 ? 0 : m_current - m_columns);
         break;
     case Qt::Key_Down:
-        setCurrentRow(m_current + 1);
+        setCurrentRow(m_current + m_columns);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (m_columns == 1) {
+            QScrollArea::keyPressEvent(event);
+            return;
+        }
+        setCurrentRow(std::max(m_current, 0) + (event->key() == Qt::Key_Left ? -1 : 1));
         break;
     case Qt::Key_Home:
         setCurrentRow(0);
@@ -679,7 +836,7 @@ bool LongList::eventFilter(QObject *watched, QEvent *event)
             const int index = madeRowOf(row);
             std::vector<int> &measured = heights();
             if (index >= 0 && size_t(index) < measured.size() && measured[size_t(index)] >= 0 &&
-                measure(row, rowWidth()) != measured[size_t(index)]) {
+                measure(row, tileWidth()) != measured[size_t(index)]) {
                 measured[size_t(index)] = -1;
                 m_offsetsDirty = true;
                 scheduleRelayout();
@@ -687,7 +844,7 @@ bool LongList::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (!m_dragEnabled)
+    if (!m_dragEnabled || m_columns > 1)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

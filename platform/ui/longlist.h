@@ -32,6 +32,7 @@ public:
     using HeadingFactory = std::function<QWidget *(const QString &section)>;
 
     explicit LongList(QWidget *parent = nullptr);
+    ~LongList() override;
 
     void setModel(QAbstractItemModel *model);
     QAbstractItemModel *model() const { return m_model; }
@@ -43,12 +44,22 @@ public:
     // Room left below the last row, so that a floating button never covers it.
     void setFooterSpace(int space);
     void setPadding(int padding);
+    // Room above the header or first row, when it differs from the padding of the other sides.
+    void setTopPadding(int padding);
     void setSpacing(int spacing);
+    // Room added above the first row of every section but the first, on top of the spacing.
+    void setSectionSpacing(int spacing);
     void setMaximumContentWidth(int width);
     void setDragEnabled(bool enabled);
     // Makes the list as tall as its rows and leaves scrolling to the scroll area it sits in; rows
     // are still made only where that scroll area shows them.
     void setFitsContent(bool fits);
+    // Lays the rows out as tiles, this many to a line of equal widths (spacing between them too);
+    // a line is as tall as its tallest tile. Tiles have no section headings and are not dragged.
+    void setColumns(int columns);
+    int columns() const { return m_columns; }
+    // The gap between two tiles of a line, when it differs from the spacing between lines.
+    void setColumnGap(int gap);
 
     // The widget of a row, or null when the row is out of view and so not made.
     QWidget *rowWidget(int row) const;
@@ -91,6 +102,13 @@ private:
     };
 
     int rowWidth() const;
+    // The width a row is measured and placed at: the row's, or a tile's in a grid.
+    int tileWidth() const;
+    int lineOf(int row) const { return m_columns > 1 ? row / m_columns : row; }
+    int lineCount() const;
+    int firstRowOfLine(int line) const { return line * m_columns; }
+    int lastRowOfLine(int line) const;
+    void readSections();
     int rowX() const;
     int top() const;
     std::vector<int> &heights();
@@ -99,11 +117,17 @@ private:
     bool hasHeading(int row) const;
     QString sectionOf(int row) const;
     void ensureOffsets();
-    int rowAtContentY(int y) const;
+    int lineAtContentY(int y) const;
+    // The first row of the line at y.
+    int rowAtContentY(int y) const { return firstRowOfLine(lineAtContentY(y)); }
     // The part of the content in view, in content coordinates.
     QRect shownContent() const;
+    // The height of the first screenful of a list inside a page.
+    int firstScreenHeight() const;
     QAbstractScrollArea *outerArea() const;
     void relayout();
+    // The layout of a scroll step: rows near the view wait for the idle time after it.
+    void scrolled();
     void layoutPass(bool &changed);
     void place(int row, Made &made);
     Made make(int row);
@@ -138,9 +162,15 @@ private:
     int m_offsetsWidth = -1;
     int m_padding = 16;
     int m_spacing = 12;
+    int m_sectionSpacing = 0;
     int m_maxWidth = 0;
     bool m_dragEnabled = false;
     bool m_fitsContent = false;
+    int m_columns = 1;
+    int m_columnGap = -1;
+    int m_topPadding = -1;
+    // The model's section of every row, read once per change of the model.
+    std::vector<QString> m_sections;
     QPointer<QAbstractScrollArea> m_watchedOuter;
     int m_current = -1;
 
@@ -151,8 +181,16 @@ private:
     std::map<int, std::map<QString, int>> m_headingHeightsByWidth;
     std::vector<int> m_offsets;
     bool m_offsetsDirty = true;
+    // Whether any row has been measured at the present width; until one is, the estimate of a
+    // row's height is a guess and only the first line is made.
+    bool m_anyMeasured = false;
     bool m_inLayout = false;
     bool m_relayoutQueued = false;
+    // Rows near the view but out of it are made when the program is idle, so that a scroll step
+    // makes no more than the rows it brings into view.
+    QTimer m_prefetch;
+    bool m_scrolling = false;
+    bool m_prefetchWanted = false;
 
     Drag m_drag;
     QTimer m_hold;

@@ -233,6 +233,41 @@ private Q_SLOTS:
         QVERIFY(made() < 60);
     }
 
+    // A section of thousands of files makes only the file rows the page shows.
+    void aSectionMakesOnlyTheFilesInView()
+    {
+        Json many = Json::array();
+        for (int i = 1; i <= 1500; ++i)
+            many.push_back({{"id", i}, {"name", "scan-" + std::to_string(i) + ".pdf"}, {"size_bytes", 2048}});
+        reply(u"GET /trips/7/documents"_qs, Json{{"documents", many}});
+        DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Scans"}}}});
+        const auto rows = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChildren<QWidget *>(QStringLiteral("documentRow"));
+        };
+        QVERIFY(sectionNamed(screen, u"General"_qs));
+        QTRY_VERIFY(!rows().isEmpty());
+        screenshot(m_nav.get(), QStringLiteral("documents-many-files"));
+        QVERIFY(rows().size() < 100);
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 20 * list->viewport()->height());
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+            QVERIFY(rows().size() < 100);
+        }
+        QStringList titles;
+        for (QWidget *row : rows())
+            titles.append(row->findChild<QLabel *>(QStringLiteral("documentTitle"))->text());
+        QVERIFY(titles.contains(u"scan-1500.pdf"_qs));
+        QVERIFY(!titles.contains(u"scan-700.pdf"_qs));
+        // Each file row still opens its own file.
+        auto *rowsList = screen->findChild<ui::LongList *>(QStringLiteral("documentRows"));
+        QVERIFY(rowsList && rowsList->rowWidget(1499));
+        QVERIFY(rowsList->rowWidget(1499)->findChild<QToolButton *>(QStringLiteral("openButton")));
+    }
+
     void legNames_data()
     {
         QTest::addColumn<Json>("leg");

@@ -10,8 +10,9 @@
 #include "itinerarytest.h"
 #include "platform/ui/card.h"
 #include "platform/ui/modal.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -32,6 +33,16 @@ QString describe(const EntryRow *row)
     if (row->findChild<OnlyMeChip *>())
         text += QStringLiteral(" [only me]");
     return text;
+}
+
+// Widgets of the list in the order they are shown, top first.
+template<typename T>
+QList<T *> byTop(QList<T *> widgets)
+{
+    std::sort(widgets.begin(), widgets.end(), [](const QWidget *a, const QWidget *b) {
+        return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y();
+    });
+    return widgets;
 }
 
 QStringList rowsOf(const QWidget *card)
@@ -109,6 +120,7 @@ private Q_SLOTS:
         // Loose plans show their date as stored and carry no marker.
         QCOMPARE(rowsOf(card(screen, "otherPlansCard")),
                  QStringList({QStringLiteral("Fado|2027-06-07"), QStringLiteral("Activity|Alfama")}));
+        screenshot(m_h->nav.get(), QStringLiteral("itinerary"));
     }
 
     void withoutDatedStops()
@@ -189,15 +201,61 @@ private Q_SLOTS:
         QVERIFY(!plans().isEmpty());
         QVERIFY(plans().size() < 500);
 
-        QScrollBar *bar = screen->findChild<ui::ScrollColumn *>(QStringLiteral("itineraryList"))->verticalScrollBar();
-        for (int i = 0; i < 200 && plans().size() < 1500; ++i) {
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("itineraryList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         }
-        QCOMPARE(plans().size(), 1500);
-        QCOMPARE(plans().constLast()->title(), QStringLiteral("Plan 1499"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only the rows around the end are made now, the last among them.
+        QVERIFY(plans().size() < 500);
+        QCOMPARE(byTop(plans()).constLast()->title(), QStringLiteral("Plan 1499"));
+        const QList<EntryRow *> shown = byTop(plans());
+        QVERIFY(std::none_of(shown.cbegin(), shown.cend(), [](const EntryRow *row) { return row->title() == u"Plan 0"; }));
         // Every card keeps its rows in graph order.
-        QCOMPARE(plans().at(700)->title(), QStringLiteral("Plan 700"));
+        for (int i = 1; i < shown.size(); ++i)
+            QCOMPARE(shown.at(i)->title().mid(5).toInt(), shown.at(i - 1)->title().mid(5).toInt() + 1);
+    }
+
+    void aLongCardIsMadeOnlyWhereItIsInView()
+    {
+        Json graph = itineraryFixture(QStringLiteral("trip.json"));
+        for (int i = 0; i < 2000; ++i)
+            graph["activities"].push_back(Json{{"id", 1000 + i}, {"name", "Stop plan " + std::to_string(i)}, {"location_id", 32}});
+        m_h->source->replace(graph);
+        ItineraryScreen *screen = openScreen(false);
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("itineraryList"));
+        QVERIFY(list);
+        const auto made = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChildren<EntryRow *>(QStringLiteral("activityRow"));
+        };
+        QVERIFY(!made().isEmpty());
+        QVERIFY(made().size() < 200);
+        // The pieces of the card join: each follows the one above without a gap.
+        const QList<ui::Card *> pieces = byTop(screen->findChildren<ui::Card *>(QStringLiteral("stopCard")));
+        QVERIFY(pieces.size() > 2);
+        QCOMPARE(pieces.at(1)->y(), pieces.at(0)->geometry().bottom() + 1);
+        QCOMPARE(pieces.at(0)->property("continuesBelow").toBool(), true);
+        QCOMPARE(pieces.at(1)->property("continuesAbove").toBool(), true);
+        screenshot(m_h->nav.get(), QStringLiteral("itinerary-long-card"));
+
+        // A page at a time to the end: rows come and go, never all of them at once.
+        QScrollBar *bar = list->verticalScrollBar();
+        int most = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            most = std::max<int>(most, int(made().size()));
+        }
+        QVERIFY(most < 200);
+        // The cards after the long one are reached and made.
+        QVERIFY(card(screen, "otherPlansCard"));
+        QVERIFY(!made().isEmpty() && made().size() < 200);
+        // Scrolling back makes the first rows again, in their place.
+        list->scrollToRow(0);
+        QCOMPARE(rowsOf(byTop(screen->findChildren<ui::Card *>(QStringLiteral("stopCard"))).at(0)).at(0).section(u'|', 0, 0),
+                 QStringLiteral("Lisbon"));
     }
 
     void ideaBoard()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -117,6 +118,49 @@ private Q_SLOTS:
                  qsl({QStringLiteral("Qty 0 \u2022 Stored: \u2014"), QStringLiteral("Stored: Shed \u2022 Serial: X1")}));
         QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("noSharedText")));
         screenshot(m_h->nav.get(), QStringLiteral("packing"));
+    }
+
+    void aLongSharedListMakesOnlyTheRowsInView()
+    {
+        Json items = Json::array();
+        for (int i = 1; i <= 1000; ++i)
+            items.push_back(Json{{"id", i}, {"name", "Shared " + std::to_string(i)}, {"packed", i % 2 == 0}});
+        m_h->routes[QStringLiteral("GET /packing")] = {
+            200, Json{{"my_lists", Json::array()},
+                      {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
+                                                         {"owner_display_name", "Bo"},
+                                                         {"items", items}}})}}};
+        PackingScreen *screen = openScreen();
+        const auto rows = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChildren<QWidget *>(QStringLiteral("sharedItemRow"));
+        };
+        // Closed, the list has made at most a screenful.
+        QVERIFY(rows().size() < 60);
+        auto *header = screen->findChild<QToolButton *>(QStringLiteral("sharedListHeader"));
+        QCOMPARE(header->text(), QStringLiteral("Bo's Inventory\nGear \u2022 500/1000 packed \u2022 view only"));
+        header->click();
+        auto *body = screen->findChild<ui::LongList *>(QStringLiteral("sharedListBody"));
+        QVERIFY(body && body->isVisible());
+        QTRY_VERIFY(!rows().isEmpty());
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-open"));
+        QVERIFY(rows().size() < 60);
+        // The page scrolls, the list makes the rows the page shows.
+        auto *page = screen->findChild<QAbstractScrollArea *>(QStringLiteral("packingList"));
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * page->viewport()->height());
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+            QVERIFY(rows().size() < 60);
+        }
+        QVERIFY(body->rowWidget(999));
+        QVERIFY(!body->rowWidget(500));
+        QCOMPARE(body->rowWidget(999)->findChild<QLabel *>(QStringLiteral("sharedItemName"))->text(),
+                 QStringLiteral("Shared 1000"));
+        // The last row is where the page shows it.
+        const QPoint last = body->rowWidget(999)->mapTo(page->viewport(), QPoint());
+        QVERIFY(last.y() >= 0 && last.y() < page->viewport()->height());
     }
 
     void emptyReplyShowsBothNotes()

@@ -4,11 +4,14 @@
 #include "app/screens/photos/photosscreen.h"
 #include "platform/services/fakeprivatetempfiles.h"
 #include "platform/services/fakesharesheet.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -120,6 +123,44 @@ private Q_SLOTS:
         QCOMPARE(h.sent(), (QStringList{QStringLiteral("GET /trips/7/albums/3/photos/11"),
                                         QStringLiteral("GET /trips/7/albums/3/photos/12"),
                                         QStringLiteral("GET /trips/7/albums/3/photos/13")}));
+    }
+
+    void aLongAlbumMakesAndFetchesOnlyTheTilesInView()
+    {
+        Json big = album();
+        big["photos"] = Json::array();
+        for (int i = 0; i < 900; ++i)
+            big["photos"].push_back(Json{{"id", 100 + i}, {"name", "IMG_" + std::to_string(i) + ".jpg"}, {"uploaded_by_user_id", 1}});
+        Harness h(graphWith(Json::array({big})));
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        auto *grid = screen->findChild<ui::LongList *>(QStringLiteral("photoGrid"));
+        QVERIFY(grid);
+        const auto tiles = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChildren<QWidget *>(QStringLiteral("photoTile"));
+        };
+        QTRY_VERIFY(!tiles().isEmpty());
+        QVERIFY(tiles().size() < 120);
+        // Three square tiles to a line.
+        QWidget *first = grid->rowWidget(0);
+        QVERIFY(first && grid->rowWidget(1) && grid->rowWidget(2) && grid->rowWidget(3));
+        QCOMPARE(first->width(), first->height());
+        QCOMPARE(grid->rowWidget(2)->y(), first->y());
+        QVERIFY(grid->rowWidget(3)->y() > first->geometry().bottom());
+        QCOMPARE(grid->rowWidget(3)->x(), first->x());
+        screenshot(h.nav.get(), QStringLiteral("album-grid"));
+        // Only the tiles made fetch their photo.
+        QTRY_COMPARE(h.sent().size(), int(tiles().size()));
+
+        QScrollBar *bar = grid->verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QVERIFY(tiles().size() < 120);
+        }
+        QVERIFY(grid->rowWidget(899));
+        QVERIFY(!grid->rowWidget(0));
+        QVERIFY(h.sent().contains(QStringLiteral("GET /trips/7/albums/3/photos/999")));
     }
 
     void cancelledChooserChangesNothing()

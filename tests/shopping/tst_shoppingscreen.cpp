@@ -13,11 +13,13 @@
 #include "platform/services/fakefilechooser.h"
 #include "platform/ui/card.h"
 #include "platform/ui/chip.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -200,6 +203,52 @@ private Q_SLOTS:
         QCOMPARE(heading != nullptr, pickedHeading);
         if (heading && !titles.isEmpty())
             QVERIFY(heading->y() < cards().constLast()->y());
+        screenshot(m_nav.get(), QStringLiteral("shopping-") + QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void longListsMakeOnlyTheCardsInView()
+    {
+        Json graph = fixture();
+        graph["shopping"] = Json::array();
+        for (int i = 0; i < 1200; ++i) {
+            Json item{{"id", 1000 + i}, {"name", "Thing " + std::to_string(i)}};
+            if (i >= 1000)
+                item["picked_up"] = true;
+            graph["shopping"].push_back(item);
+        }
+        open(graph);
+        auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("shoppingList"));
+        QVERIFY(list);
+        QVERIFY(!cards().isEmpty());
+        QVERIFY(cards().size() < 60);
+        QCOMPARE(textOf(cards().constFirst(), "itemTitle"), QStringLiteral("Thing 0"));
+        QVERIFY(!m_screen->findChild<QLabel *>(QStringLiteral("pickedUpHeading")));
+
+        // A page at a time to the end: never more than a few pages of cards, the heading
+        // above the first picked-up card once it is near.
+        QScrollBar *bar = list->verticalScrollBar();
+        bool sawHeading = false;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QVERIFY(cards().size() < 60);
+            if (auto *heading = m_screen->findChild<QLabel *>(QStringLiteral("pickedUpHeading"))) {
+                sawHeading = true;
+                for (ui::Card *card : cards()) {
+                    if (card->objectName() == u"pickedItemCard")
+                        QVERIFY(card->mapTo(list, QPoint()).y() > heading->mapTo(list, QPoint()).y());
+                    else
+                        QVERIFY(card->mapTo(list, QPoint()).y() < heading->mapTo(list, QPoint()).y());
+                }
+            }
+        }
+        QVERIFY(sawHeading);
+        screenshot(m_nav.get(), QStringLiteral("shopping-long-end"));
+        QCOMPARE(textOf(cards().constLast(), "itemTitle"), QStringLiteral("Thing 1199"));
+        QCOMPARE(cards().constLast()->objectName(), QStringLiteral("pickedItemCard"));
+        QVERIFY(!cardTitled(QStringLiteral("Thing 0")));
+        // The last card stays clear of the floating button.
+        QVERIFY(cards().constLast()->mapTo(list->viewport(), QPoint(0, cards().constLast()->height())).y()
+                < list->viewport()->height() - 80);
     }
 
     void cardTexts()

@@ -95,6 +95,43 @@ private Q_SLOTS:
         }
     }
 
+    void aGridPlacesTilesInLinesAndMakesOnlyThoseInView()
+    {
+        Fixture f(1000);
+        f.list.setColumns(3);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        // Three equal tiles to a line, side by side, each line below the tallest tile above it.
+        QWidget *first = f.list.rowWidget(0);
+        QVERIFY(first && f.list.rowWidget(1) && f.list.rowWidget(2) && f.list.rowWidget(3));
+        QCOMPARE(f.list.rowWidget(1)->y(), first->y());
+        QCOMPARE(f.list.rowWidget(2)->y(), first->y());
+        QCOMPARE(f.list.rowWidget(1)->width(), first->width());
+        QCOMPARE(f.list.rowWidget(1)->x(), first->geometry().right() + 1 + 12);
+        QVERIFY(f.list.rowWidget(2)->geometry().right() <= f.list.viewport()->width() - 16);
+        const int tallest = std::max({first->height(), f.list.rowWidget(1)->height(), f.list.rowWidget(2)->height()});
+        QCOMPARE(f.list.rowWidget(3)->y(), first->y() + tallest + 12);
+        QCOMPARE(f.list.rowWidget(3)->x(), first->x());
+        QVERIFY(f.list.madeRowCount() < 120);
+
+        QScrollBar *bar = f.list.verticalScrollBar();
+        while (bar->value() < bar->maximum())
+            bar->setValue(bar->value() + bar->pageStep());
+        QVERIFY(f.list.rowWidget(999));
+        QCOMPARE(f.list.rowWidget(999)->x(), first->x());
+        QVERIFY(!f.list.rowWidget(0));
+        QVERIFY(f.list.madeRowCount() < 120);
+
+        // The arrows move a line up and down, and a tile left and right.
+        f.list.setFocus();
+        f.list.setCurrentRow(4);
+        QTest::keyClick(&f.list, Qt::Key_Down);
+        QCOMPARE(f.list.currentRow(), 7);
+        QTest::keyClick(&f.list, Qt::Key_Left);
+        QCOMPARE(f.list.currentRow(), 6);
+        QTest::keyClick(&f.list, Qt::Key_Up);
+        QCOMPARE(f.list.currentRow(), 3);
+    }
+
     void heightsAreKeptPerWidth()
     {
         Fixture f(50);

@@ -1,7 +1,6 @@
 #include "app/screens/itinerary/entryrow.h"
 
 #include "app/screens/shared/elidedlabel.h"
-#include "app/theme.h"
 #include "platform/ui/icons.h"
 
 #include <QHBoxLayout>
@@ -30,14 +29,15 @@ EntryRow::EntryRow(const QString &iconName, const QColor &iconColor, const QStri
     // One-line labels: rows stay cheap to lay out in lists of thousands; long texts are cut.
     m_title = new ElidedLabel(title);
     m_title->setObjectName(QStringLiteral("rowTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    // Looks come from the theme's roles: a style sheet of their own would be parsed again for
+    // every row of a long list.
+    m_title->setProperty("role", QStringLiteral("rowTitle"));
     texts->addWidget(m_title);
-    const QString subtitleStyle = QStringLiteral("color: ") + QColor::fromRgba(theme::muted).name() + QLatin1Char(';');
     if (!subtitle.isEmpty()) {
         for (const QString &line : subtitle.split(QLatin1Char('\n'))) {
             auto *label = new ElidedLabel(line);
             label->setObjectName(QStringLiteral("rowSubtitle"));
-            label->setStyleSheet(subtitleStyle);
+            label->setProperty("role", QStringLiteral("secondary"));
             texts->addWidget(label);
             m_subtitle.append(label);
         }

@@ -19,7 +19,8 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/textfield.h"
 
 #include <QHash>
@@ -27,7 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QStackedWidget>
 #include <QSet>
 #include <QStringBuilder>
 #include <QVBoxLayout>
@@ -41,11 +42,14 @@ constexpr QRgb kLegColor = 0xFF0EA5E9;
 constexpr QRgb kIdeaColor = 0xFF8B5CF6;
 
 constexpr int kMaxContentWidth = 720;
-// Rows are made as the list is scrolled towards its end, this many at a time, so that a trip
-// with thousands of entries opens at once.
-constexpr int kRowsPerBatch = 120;
+// A long card is cut into pieces of this many rows, each made only when it comes into view; the
+// pieces of a card join into one.
+constexpr int kRowsPerPiece = 12;
 // Room under the last card for the floating button.
 constexpr int kFloatingButtonClearance = 96;
+// The gap between cards, and between the rows of a card.
+constexpr int kCardSpacing = 12;
+constexpr int kRowSpacing = 8;
 
 bool onlyMe(const Json &record)
 {
@@ -129,12 +133,22 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
     });
     setFloatingButton(fab);
 
-    m_list = new ui::ScrollColumn;
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("itineraryList"));
     m_list->setMaximumContentWidth(kMaxContentWidth);
-    setBody(m_list);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
+    // Pieces of one card touch; cards keep the column's gap.
+    m_list->setSpacing(0);
+    m_list->setSectionSpacing(kCardSpacing);
+    m_list->setFooterSpace(kCardSpacing + kFloatingButtonClearance);
+    m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < m_pieces.size() ? makePiece(m_pieces[size_t(index.row())]) : nullptr;
+    });
+    m_list->setModel(m_model);
+    // An empty idea board says so in the middle of the page instead.
+    m_stack = new QStackedWidget;
+    m_stack->addWidget(m_list);
+    setBody(m_stack);
 
     if (auto *source = m_ctx.source())
         connect(source, &TripGraphSource::graphReplaced, this, [this] { rebuild(); });
@@ -143,59 +157,62 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
 
 void ItineraryScreen::rebuild()
 {
-    m_list->clear();
-    m_steps.clear();
-    m_nextStep = 0;
-    m_openCard = nullptr;
+    m_pieces.clear();
+    m_cardCount = 0;
+    while (m_stack->count() > 1) {
+        QWidget *empty = m_stack->widget(1);
+        m_stack->removeWidget(empty);
+        empty->deleteLater();
+    }
+    m_stack->setCurrentWidget(m_list);
     if (m_showIdeas)
         buildIdeas();
     else
         buildItinerary();
-    buildMore();
+    // The graph changed: every piece is made again.
+    ++m_rebuilds;
+    QList<ui::RecordListModel::Row> rows;
+    for (size_t i = 0; i < m_pieces.size(); ++i)
+        rows.append({qint64(i) + 1, QString::number(m_pieces[i].cardIndex), QByteArray::number(m_rebuilds)});
+    m_model->setRows(std::move(rows));
 }
 
 void ItineraryScreen::startCard(const QString &objectName)
 {
-    m_steps.push_back(BuildStep{objectName, {}});
+    Piece piece;
+    piece.card = objectName;
+    piece.cardIndex = m_cardCount++;
+    m_pieces.push_back(std::move(piece));
 }
 
 void ItineraryScreen::addRow(std::function<QWidget *()> make)
 {
-    m_steps.push_back(BuildStep{QString(), std::move(make)});
-}
-
-void ItineraryScreen::buildMore()
-{
-    if (m_nextStep >= m_steps.size())
-        return;
-    int built = 0;
-    while (m_nextStep < m_steps.size() && built < kRowsPerBatch) {
-        BuildStep &step = m_steps[m_nextStep++];
-        if (!step.make) {
-            m_openCard = new ui::Card;
-            m_openCard->setObjectName(step.card);
-            m_list->addWidget(m_openCard);
-            continue;
-        }
-        m_openCard->addWidget(step.make());
-        ++built;
+    if (int(m_pieces.back().rows.size()) == kRowsPerPiece) {
+        Piece next;
+        next.card = m_pieces.back().card;
+        next.cardIndex = m_pieces.back().cardIndex;
+        next.continuesAbove = true;
+        m_pieces.back().continuesBelow = true;
+        m_pieces.push_back(std::move(next));
     }
-    if (m_nextStep < m_steps.size())
-        return;
-    m_steps.clear();
-    m_nextStep = 0;
-    m_openCard = nullptr;
-    m_list->addSpacing(kFloatingButtonClearance);
-    m_list->addStretch();
+    m_pieces.back().rows.push_back(std::move(make));
 }
 
-void ItineraryScreen::buildMoreWhenNearTheEnd()
+QWidget *ItineraryScreen::makePiece(const Piece &piece) const
 {
-    if (m_nextStep >= m_steps.size())
-        return;
-    const QScrollBar *bar = m_list->verticalScrollBar();
-    if (bar->maximum() - bar->value() < 2 * m_list->viewport()->height())
-        buildMore();
+    auto *card = new ui::Card;
+    card->setObjectName(piece.card);
+    if (piece.continuesAbove || piece.continuesBelow) {
+        // The theme drops the rounded corners and the border where pieces meet; half the row
+        // spacing on each side keeps the rows evenly apart across the join.
+        card->setProperty("continuesAbove", piece.continuesAbove);
+        card->setProperty("continuesBelow", piece.continuesBelow);
+        card->column()->setContentsMargins(16, piece.continuesAbove ? kRowSpacing / 2 : 16, 16,
+                                           piece.continuesBelow ? kRowSpacing / 2 : 16);
+    }
+    for (const auto &make : piece.rows)
+        card->addWidget(make());
+    return card;
 }
 
 QWidget *ItineraryScreen::stayRow(const Json &stay)
@@ -356,9 +373,8 @@ void ItineraryScreen::buildIdeas()
         auto *empty = new QLabel(QStringLiteral("No ideas yet \u2014 add one!"));
         empty->setObjectName(QStringLiteral("noIdeasText"));
         empty->setAlignment(Qt::AlignCenter);
-        m_list->addStretch();
-        m_list->addWidget(empty, Qt::AlignHCenter);
-        m_list->addStretch();
+        m_stack->addWidget(empty);
+        m_stack->setCurrentWidget(empty);
         return;
     }
     for (const Json &idea : ideas) {

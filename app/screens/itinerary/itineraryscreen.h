@@ -13,9 +13,11 @@
 
 #include <vector>
 
+class QStackedWidget;
+
 namespace ui {
-class Card;
-class ScrollColumn;
+class LongList;
+class RecordListModel;
 }
 
 // The trip's day-by-day plan (stops with their activities and stays, loose stays and plans, and
@@ -38,18 +40,20 @@ public:
     void setLodgingSheetOpener(EntrySheetOpener opener) { m_openLodgingSheet = std::move(opener); }
 
 private:
-    // One step of making the list: a new card (no make) or a row of the open card.
-    struct BuildStep
+    // A card of the list, or a piece of a long one: its rows are made when it comes into view.
+    struct Piece
     {
         QString card;
-        std::function<QWidget *()> make;
+        int cardIndex = 0;
+        bool continuesAbove = false;
+        bool continuesBelow = false;
+        std::vector<std::function<QWidget *()>> rows;
     };
 
     void rebuild();
     void startCard(const QString &objectName);
     void addRow(std::function<QWidget *()> make);
-    void buildMore();
-    void buildMoreWhenNearTheEnd();
+    QWidget *makePiece(const Piece &piece) const;
     void buildItinerary();
     void buildIdeas();
     QWidget *stayRow(const Json &stay);
@@ -60,10 +64,12 @@ private:
 
     TripContext m_ctx;
     bool m_showIdeas;
-    ui::ScrollColumn *m_list = nullptr;
-    std::vector<BuildStep> m_steps;
-    size_t m_nextStep = 0;
-    QPointer<ui::Card> m_openCard;
+    QStackedWidget *m_stack = nullptr;
+    ui::LongList *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    std::vector<Piece> m_pieces;
+    int m_cardCount = 0;
+    quint64 m_rebuilds = 0;
     EntrySheetOpener m_openTravelSheet;
     EntrySheetOpener m_openLodgingSheet;
 };

@@ -11,7 +11,9 @@
 #include "platform/ui/card.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/scrollcolumn.h"
 
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,11 +66,36 @@ QString sharedItemLine(const PackingItem &item)
     return parts.join(QStringLiteral(" \u2022 "));
 }
 
-// A read-only list another member shares: a tile, closed at first, that opens onto its items.
+QWidget *sharedItemRow(const PackingItem &item)
+{
+    const bool packed = pickBool(item.raw(), {"packed"});
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("sharedItemRow"));
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 2, 0, 2);
+    auto *box = new QLabel;
+    box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
+                                  QColor::fromRgba(kTeal), box->devicePixelRatioF()));
+    rowLayout->addWidget(box, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    auto *nameLabel = plainLabel(item.name());
+    nameLabel->setObjectName(QStringLiteral("sharedItemName"));
+    if (packed)
+        nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+    texts->addWidget(nameLabel);
+    auto *line = plainLabel(sharedItemLine(item), theme::muted);
+    line->setObjectName(QStringLiteral("sharedItemLine"));
+    texts->addWidget(line);
+    rowLayout->addLayout(texts, 1);
+    return row;
+}
+
+// A read-only list another member shares: a tile, closed at first, that opens onto its items,
+// each made only when the page shows it.
 QWidget *sharedListCard(const Json &entry)
 {
     const Json list = packing::listRecordOf(entry);
-    const std::vector<PackingItem> items = packing::itemsOf(entry);
+    auto items = std::make_shared<const std::vector<PackingItem>>(packing::itemsOf(entry));
     const QString owner = pickStr(entry, {"owner_display_name", "ownerDisplayName"})
                               .value_or(pickStr(list, {"owner_name"}).value_or(QStringLiteral("A member")));
     QString name = QStringLiteral("List");
@@ -87,40 +115,29 @@ QWidget *sharedListCard(const Json &entry)
     header->setAutoRaise(true);
     const QString title = owner % QStringLiteral("'s Inventory");
     const QString subtitle = name % QStringLiteral(" \u2022 ") %
-                             QStringLiteral("%1/%2 packed").arg(packing::packedCount(items)).arg(items.size()) %
+                             QStringLiteral("%1/%2 packed").arg(packing::packedCount(*items)).arg(items->size()) %
                              QStringLiteral(" \u2022 view only");
     header->setText(ui::literalText(title % u'\n' % subtitle));
     header->setAccessibleName(title);
     card->addWidget(header);
 
-    auto *body = new QWidget;
+    auto *body = new ui::LongList;
     body->setObjectName(QStringLiteral("sharedListBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (items.empty())
-        column->addWidget(plainLabel(QStringLiteral("This list has no items yet.")));
-    for (const PackingItem &item : items) {
-        const bool packed = pickBool(item.raw(), {"packed"});
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("sharedItemRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        auto *box = new QLabel;
-        box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
-                                      QColor::fromRgba(kTeal), box->devicePixelRatioF()));
-        rowLayout->addWidget(box, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        auto *nameLabel = plainLabel(item.name());
-        nameLabel->setObjectName(QStringLiteral("sharedItemName"));
-        if (packed)
-            nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
-        texts->addWidget(nameLabel);
-        auto *line = plainLabel(sharedItemLine(item), theme::muted);
-        line->setObjectName(QStringLiteral("sharedItemLine"));
-        texts->addWidget(line);
-        rowLayout->addLayout(texts, 1);
-        column->addWidget(row);
-    }
+    body->setFitsContent(true);
+    body->setPadding(0);
+    // The rows stand as far apart as in a plain column.
+    body->setSpacing(std::max(0, body->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
+    auto *model = new ui::RecordListModel(body);
+    QList<ui::RecordListModel::Row> rows;
+    for (const PackingItem &item : *items)
+        rows.append({item.id(), QString(), {}});
+    model->setRows(std::move(rows));
+    body->setRowFactory([items](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())]) : nullptr;
+    });
+    body->setModel(model);
+    if (items->empty())
+        body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
     body->hide();
     card->addWidget(body);
     QObject::connect(header, &QToolButton::toggled, body, &QWidget::setVisible);

@@ -6,7 +6,6 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/photos/photorules.h"
 #include "app/screens/photos/phototile.h"
-#include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/seammediaprep.h"
 #include "app/session.h"
@@ -18,6 +17,8 @@
 #include "platform/services/privatetempfiles.h"
 #include "platform/services/sharesheet.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
@@ -38,7 +39,9 @@ using namespace photos;
 namespace {
 
 constexpr int kColumns = 3;
+// Between the tiles of a line, and between lines.
 constexpr int kGap = 8;
+constexpr int kLineGap = 10;
 
 std::optional<QByteArray> readBytes(const QString &path)
 {
@@ -47,43 +50,6 @@ std::optional<QByteArray> readBytes(const QString &path)
         return std::nullopt;
     return file.readAll();
 }
-
-// A row of the grid: its tiles stay square and in their columns as the row's width changes,
-// also in a last row that is not full.
-class TileRow final : public QWidget
-{
-public:
-    TileRow()
-    {
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    static int sideFor(int width) { return std::max(1, (width - (kColumns - 1) * kGap) / kColumns); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return sideFor(width); }
-    QSize sizeHint() const override { return {3 * 120 + 2 * kGap, 120}; }
-    void addTile(QWidget *tile)
-    {
-        tile->setParent(this);
-        m_tiles.append(tile);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const int side = sideFor(width());
-        for (int i = 0; i < m_tiles.size(); ++i)
-            m_tiles.at(i)->setGeometry(i * (side + kGap), 0, side, side);
-        // The column above does not ask for height-for-width: the row sets its own height.
-        if (height() != side)
-            setFixedHeight(side);
-    }
-
-private:
-    QList<QWidget *> m_tiles;
-};
 
 // The photo in the dialog: a spinner until its bytes arrive, then the whole photo.
 class PhotoView final : public QWidget
@@ -164,8 +130,17 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMargin(24);
     m_stack->addWidget(m_empty);
-    m_grid = new LazyColumn;
+    m_model = new ui::RecordListModel(this);
+    m_grid = new ui::LongList;
     m_grid->setObjectName(QStringLiteral("photoGrid"));
+    m_grid->setColumns(kColumns);
+    m_grid->setColumnGap(kGap);
+    m_grid->setSpacing(kLineGap);
+    m_grid->setTopPadding(12);
+    m_grid->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < m_photos.size() ? photoTile(m_photos[size_t(index.row())]) : nullptr;
+    });
+    m_grid->setModel(m_model);
     m_stack->addWidget(m_grid);
     setBody(m_stack);
 
@@ -216,31 +191,22 @@ void AlbumScreen::redraw()
         m_stack->setCurrentIndex(0);
         return;
     }
-    auto list = std::make_shared<const std::vector<Json>>(photos());
-    if (list->empty()) {
-        m_grid->setRows(nullptr, 0, {});
-        m_stack->setCurrentWidget(m_empty);
-        return;
-    }
-    const int rows = int((list->size() + kColumns - 1) / kColumns);
-    m_grid->setRows(nullptr, rows, [this, list](int row) { return photoRow(*list, row); });
-    m_stack->setCurrentWidget(m_grid);
+    std::vector<Json> list = photos();
+    // A tile is made again only when its photo's record changed; its image then loads anew.
+    QList<ui::RecordListModel::Row> rows;
+    for (size_t i = 0; i < list.size(); ++i)
+        rows.append({pickInt(list[i], {"id"}).value_or(-qint64(i) - 1), QString(), QByteArray::fromStdString(list[i].dump())});
+    m_photos = std::move(list);
+    m_model->setRows(std::move(rows));
+    m_stack->setCurrentWidget(m_photos.empty() ? static_cast<QWidget *>(m_empty) : m_grid);
 }
 
-QWidget *AlbumScreen::photoRow(const std::vector<Json> &list, int row)
+QWidget *AlbumScreen::photoTile(const Json &photo)
 {
-    auto *widget = new TileRow;
-    const qint64 album = albumId();
-    const size_t first = size_t(row) * kColumns;
-    const size_t last = std::min(list.size(), first + kColumns);
-    for (size_t i = first; i < last; ++i) {
-        const Json &photo = list[i];
-        auto *tile = new PhotoTile(m_context, album, photo);
-        tile->setOnTap([this, photo] { openPhoto(photo); });
-        tile->setOnLongPress([this, photo] { savePhoto(photo); });
-        widget->addTile(tile);
-    }
-    return widget;
+    auto *tile = new PhotoTile(m_context, albumId(), photo);
+    tile->setOnTap([this, photo] { openPhoto(photo); });
+    tile->setOnLongPress([this, photo] { savePhoto(photo); });
+    return tile;
 }
 
 std::optional<QString> AlbumScreen::tempFile(const Json &photo, const QByteArray &bytes)

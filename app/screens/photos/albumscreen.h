@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-class LazyColumn;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -20,7 +19,9 @@ namespace engine {
 class BinaryMessenger;
 }
 namespace ui {
+class LongList;
 class Modal;
+class RecordListModel;
 }
 
 // One shared album as a grid of photos: adds photos from the device, opens, sends, saves and
@@ -60,7 +61,7 @@ private:
     QCoro::Task<std::optional<QString>> photoFile(Json photo);
     engine::BinaryMessenger &messenger();
     void redraw();
-    QWidget *photoRow(const std::vector<Json> &photos, int row);
+    QWidget *photoTile(const Json &photo);
 
     TripContext m_context;
     Json m_opened;
@@ -71,5 +72,8 @@ private:
     QPushButton *m_addButton = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_empty = nullptr;
-    LazyColumn *m_grid = nullptr;
+    ui::LongList *m_grid = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    // The photos shown, one a tile of the grid.
+    std::vector<Json> m_photos;
 };

@@ -12,6 +12,8 @@
 #include "platform/services/filechooser.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -166,10 +168,16 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
     zoneColumn->addWidget(m_progress);
     column->addWidget(m_zone);
 
-    m_rows = new QWidget(this);
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
+    m_rows = new ui::LongList(this);
+    m_rows->setObjectName(QStringLiteral("documentRows"));
+    m_rows->setFitsContent(true);
+    m_rows->setPadding(0);
+    m_rows->setSpacing(0);
+    m_rowsModel = new ui::RecordListModel(m_rows);
+    m_rows->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+        return index.row() < m_documents.size() ? documentRow(m_documents.at(index.row())) : nullptr;
+    });
+    m_rows->setModel(m_rowsModel);
     column->addWidget(m_rows);
 
     m_addAnother = ui::textButton(QStringLiteral("Add another document"), this);
@@ -347,81 +355,82 @@ void UploadBox::updateEnabled()
 
 void UploadBox::rebuildRows()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        // Not deleted at once: the row's own button may be the sender of what led here.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-
-    const bool canMove = m_onMove && !m_moveTargets.isEmpty();
-    for (const DocEntry &entry : std::as_const(m_documents)) {
-        auto *row = new QWidget(m_rows);
-        row->setObjectName(QStringLiteral("documentRow"));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(4, 6, 0, 6);
-        layout->setSpacing(12);
-        auto *icon = new QLabel(row);
-        icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
-                                       devicePixelRatioF()));
-        layout->addWidget(icon);
-
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        // Long names are cut, so that the row's buttons always stay in view.
-        auto *title = new ElidedLabel(entry.name, row);
-        title->setObjectName(QStringLiteral("documentTitle"));
-        texts->addWidget(title);
-        QStringList parts;
-        if (entry.pending)
-            parts << QStringLiteral("Will upload on save");
-        if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
-            parts << size;
-        auto *subtitle = new QLabel(parts.join(QStringLiteral(" · ")), row);
-        subtitle->setObjectName(QStringLiteral("documentSubtitle"));
-        subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setProperty("role", QStringLiteral("secondary"));
-        subtitle->setVisible(!parts.isEmpty());
-        texts->addWidget(subtitle);
-        layout->addLayout(texts, 1);
-
-        if (m_onOpen && !entry.pending) {
-            auto *open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), row);
-            connect(open, &QToolButton::clicked, this, [this, entry] {
-                const EntryHandler handler = m_onOpen;
-                run([handler, entry]() { return handler(entry); });
-            });
-            layout->addWidget(open);
-        }
-        if (canMove && !entry.pending) {
-            auto *move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"),
-                                    QStringLiteral("moveButton"), row);
-            move->setPopupMode(QToolButton::InstantPopup);
-            auto *menu = new QMenu(move);
-            for (const MoveTarget &target : std::as_const(m_moveTargets)) {
-                QAction *action = menu->addAction(u"Move to " + target.label);
-                const QString value = target.value;
-                connect(action, &QAction::triggered, this, [this, entry, value] {
-                    const MoveHandler handler = m_onMove;
-                    run([handler, entry, value]() { return handler(entry, value); });
-                });
-            }
-            move->setMenu(menu);
-            layout->addWidget(move);
-        }
-        auto *remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), row);
-        connect(remove, &QToolButton::clicked, this, [this, entry] {
-            const EntryHandler handler = m_onRemove;
-            if (!handler)
-                return;
-            run([handler, entry]() { return handler(entry); });
-        });
-        layout->addWidget(remove);
-        m_rowsLayout->addWidget(row);
-    }
+    // Every row is made again (its handlers and move targets may have changed); the list only
+    // makes those in view.
+    ++m_rowsRevision;
+    QList<ui::RecordListModel::Row> rows;
+    for (qsizetype i = 0; i < m_documents.size(); ++i)
+        rows.append({qint64(i) + 1, QString(), QByteArray::number(m_rowsRevision)});
+    m_rowsModel->setRows(std::move(rows));
     m_addAnother->setVisible(!m_documents.isEmpty());
     updateEnabled();
+}
+
+QWidget *UploadBox::documentRow(const DocEntry &entry)
+{
+    const bool canMove = m_onMove && !m_moveTargets.isEmpty();
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("documentRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 6, 0, 6);
+    layout->setSpacing(12);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
+                                   devicePixelRatioF()));
+    layout->addWidget(icon);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    // Long names are cut, so that the row's buttons always stay in view.
+    auto *title = new ElidedLabel(entry.name, row);
+    title->setObjectName(QStringLiteral("documentTitle"));
+    texts->addWidget(title);
+    QStringList parts;
+    if (entry.pending)
+        parts << QStringLiteral("Will upload on save");
+    if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
+        parts << size;
+    auto *subtitle = new QLabel(parts.join(QStringLiteral(" · ")), row);
+    subtitle->setObjectName(QStringLiteral("documentSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setProperty("role", QStringLiteral("secondary"));
+    subtitle->setVisible(!parts.isEmpty());
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+
+    if (m_onOpen && !entry.pending) {
+        auto *open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), row);
+        connect(open, &QToolButton::clicked, this, [this, entry] {
+            const EntryHandler handler = m_onOpen;
+            run([handler, entry]() { return handler(entry); });
+        });
+        layout->addWidget(open);
+    }
+    if (canMove && !entry.pending) {
+        auto *move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"),
+                                QStringLiteral("moveButton"), row);
+        move->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(move);
+        for (const MoveTarget &target : std::as_const(m_moveTargets)) {
+            QAction *action = menu->addAction(u"Move to " + target.label);
+            const QString value = target.value;
+            connect(action, &QAction::triggered, this, [this, entry, value] {
+                const MoveHandler handler = m_onMove;
+                run([handler, entry, value]() { return handler(entry, value); });
+            });
+        }
+        move->setMenu(menu);
+        layout->addWidget(move);
+    }
+    auto *remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), row);
+    connect(remove, &QToolButton::clicked, this, [this, entry] {
+        const EntryHandler handler = m_onRemove;
+        if (!handler)
+            return;
+        run([handler, entry]() { return handler(entry); });
+    });
+    layout->addWidget(remove);
+    for (QToolButton *button : row->findChildren<QToolButton *>())
+        button->setEnabled(!m_busy);
+    return row;
 }

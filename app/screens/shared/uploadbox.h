@@ -16,6 +16,11 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
+namespace ui {
+class LongList;
+class RecordListModel;
+}
+
 namespace engine {
 class BinaryMessenger;
 class ServiceRegistry;
@@ -78,6 +83,7 @@ private:
     void setBusy(bool busy);
     void setDragging(bool dragging);
     void rebuildRows();
+    QWidget *documentRow(const DocEntry &entry);
     void updateEnabled();
 
     engine::BinaryMessenger *m_messenger = nullptr;
@@ -97,7 +103,9 @@ private:
     QPushButton *m_addFile = nullptr;
     QPushButton *m_paste = nullptr;
     QProgressBar *m_progress = nullptr;
-    QWidget *m_rows = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    // The files, each row made only when it comes into view (a box may hold thousands).
+    ui::LongList *m_rows = nullptr;
+    ui::RecordListModel *m_rowsModel = nullptr;
+    quint64 m_rowsRevision = 0;
     QPushButton *m_addAnother = nullptr;
 };

@@ -21,7 +21,8 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/scrollcolumn.h"
+#include "platform/ui/longlist.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/textfield.h"
 
 #include <QAction>
@@ -49,8 +50,7 @@ constexpr QRgb kPickedColor = 0xFF14B8A6;
 constexpr int kMaxContentWidth = 720;
 // Room under the last card so that the floating button never covers it.
 constexpr int kFloatingButtonClearance = 80;
-// Cards are made as the list is scrolled towards its end, this many at a time.
-constexpr int kCardsPerBatch = 25;
+const QString kPickedUpSection = QStringLiteral("Picked up");
 
 const QString kSeparator = QStringLiteral("  \u2022  ");
 
@@ -153,12 +153,27 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
     connect(fab, &QPushButton::clicked, this, [this] { showItemSheet(std::nullopt); });
     setFloatingButton(fab);
 
-    m_list = new ui::ScrollColumn;
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("shoppingList"));
     m_list->setMaximumContentWidth(kMaxContentWidth);
+    // The spacing after the last card and the room for the button, as in a plain column.
+    m_list->setFooterSpace(12 + kFloatingButtonClearance);
+    m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < m_shown.size() ? card(m_shown[size_t(index.row())]) : nullptr;
+    });
+    m_list->setHeadingFactory([](const QString &section) -> QWidget * {
+        // The heading keeps the spacing of a column item from the first card under it.
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 12);
+        auto *heading = plainLabel(section, QStringLiteral("pickedUpHeading"));
+        heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+        column->addWidget(heading);
+        return box;
+    });
+    m_list->setModel(m_model);
     setBody(m_list);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreWhenNearTheEnd(); });
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreWhenNearTheEnd(); });
 
     setRefreshHandler([this] { return refresh(); });
     if (auto *source = m_ctx.source())
@@ -168,71 +183,41 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
 
 void ShoppingScreen::rebuild()
 {
-    m_list->clear();
-    m_pending.clear();
-    m_next = 0;
-
-    m_pending.push_back([] {
-        return mutedLabel(QStringLiteral(
-                              "Things to get ready for this trip \u2014 shared with the whole group. Anyone can add an item, "
-                              "and anyone can pick one up. Picking up with a cost copies it into the Budget under "
-                              "whoever picked it up."),
-                          QStringLiteral("introText"));
-    });
+    auto *header = new QWidget;
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(mutedLabel(QStringLiteral(
+                                     "Things to get ready for this trip \u2014 shared with the whole group. Anyone can add an "
+                                     "item, and anyone can pick one up. Picking up with a cost copies it into the Budget under "
+                                     "whoever picked it up."),
+                                 QStringLiteral("introText")));
 
     const std::vector<Json> items = m_ctx.shopping();
     if (items.empty()) {
-        m_pending.push_back([] {
-            auto *empty = new ui::Card;
-            empty->setObjectName(QStringLiteral("emptyCard"));
-            empty->addWidget(plainLabel(QStringLiteral("Nothing on the list yet. Tap Add item to start the get-ready list."),
-                                        QStringLiteral("emptyText")));
-            return empty;
-        });
+        auto *empty = new ui::Card;
+        empty->setObjectName(QStringLiteral("emptyCard"));
+        empty->addWidget(plainLabel(QStringLiteral("Nothing on the list yet. Tap Add item to start the get-ready list."),
+                                    QStringLiteral("emptyText")));
+        column->addWidget(empty);
     }
-    bool anyPicked = false;
-    for (const Json &item : items) {
-        if (isPickedUp(item))
-            anyPicked = true;
-        else
-            m_pending.push_back([this, item] { return card(item); });
-    }
-    if (anyPicked) {
-        m_pending.push_back([] {
-            auto *heading = plainLabel(QStringLiteral("Picked up"), QStringLiteral("pickedUpHeading"));
-            heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-            return heading;
-        });
+    m_list->setHeader(header);
+
+    // To pick up first, then those picked up under their heading; each row made again whenever
+    // its record changed.
+    std::vector<Json> shown;
+    QList<ui::RecordListModel::Row> rows;
+    for (const bool picked : {false, true}) {
         for (const Json &item : items) {
-            if (isPickedUp(item))
-                m_pending.push_back([this, item] { return card(item); });
+            if (isPickedUp(item) != picked)
+                continue;
+            const qint64 key = pickInt(item, {"id"}).value_or(-qint64(shown.size()) - 1);
+            rows.append({key, picked ? kPickedUpSection : QString(), QByteArray::fromStdString(item.dump())});
+            shown.push_back(item);
         }
     }
-    buildMore();
-}
-
-void ShoppingScreen::buildMore()
-{
-    if (m_next >= m_pending.size())
-        return;
-    const size_t end = std::min(m_pending.size(), m_next + kCardsPerBatch);
-    while (m_next < end)
-        m_list->addWidget(m_pending[m_next++]());
-    if (m_next < m_pending.size())
-        return;
-    m_pending.clear();
-    m_next = 0;
-    m_list->addSpacing(kFloatingButtonClearance);
-    m_list->addStretch();
-}
-
-void ShoppingScreen::buildMoreWhenNearTheEnd()
-{
-    if (m_next >= m_pending.size())
-        return;
-    const QScrollBar *bar = m_list->verticalScrollBar();
-    if (bar->maximum() - bar->value() < 2 * m_list->viewport()->height())
-        buildMore();
+    m_shown = std::move(shown);
+    m_model->setRows(std::move(rows));
 }
 
 QWidget *ShoppingScreen::card(const Json &item)

@@ -14,7 +14,8 @@
 #include <vector>
 
 namespace ui {
-class ScrollColumn;
+class LongList;
+class RecordListModel;
 }
 
 // The trip's shared get-ready list: items anyone may add, pick up (who, cost, date) and attach
@@ -41,8 +42,6 @@ public:
 
 private:
     void rebuild();
-    void buildMore();
-    void buildMoreWhenNearTheEnd();
     QWidget *card(const Json &item);
     QWidget *itemMenuButton(const Json &item);
 
@@ -52,8 +51,8 @@ private:
 
     TripContext m_ctx;
     Today m_today;
-    ui::ScrollColumn *m_list = nullptr;
-    // Cards still to be made, in order, so that a long list opens at once.
-    std::vector<std::function<QWidget *()>> m_pending;
-    size_t m_next = 0;
+    ui::LongList *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    // The items in shown order (to pick up first, then picked up), one a row of the list.
+    std::vector<Json> m_shown;
 };
