@@ -199,9 +199,10 @@ QRect LongList::shownContent() const
     // Not placed yet: the first screenful is made, so that the list opens with rows in it.
     if (!isVisible() || !outer)
         return QRect(0, 0, m_content->width(), outer ? outer->viewport()->height() : window()->height());
-    const QRect shown(outer->viewport()->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
-    const QRect mine(m_content->mapTo(window(), QPoint(0, 0)), m_content->size());
-    return shown.intersected(mine).translated(-mine.topLeft());
+    // Not clipped to the list: the rows within the margins around the outer view are made too,
+    // also while the list itself is still just below or above it.
+    const QPoint shown = outer->viewport()->mapTo(window(), QPoint(0, 0));
+    return QRect(shown - m_content->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
 }
 
 void LongList::setDragEnabled(bool enabled)
@@ -366,8 +367,11 @@ void LongList::layoutPass(bool &changed)
     const int page = std::max(shown.height(), 1);
     // Half a page above and a page below are made too, so that scrolling on finds rows ready.
     // Nothing is shown: nothing is made.
-    const int first = shown.isEmpty() ? 0 : rowAtContentY(viewTop - page / 2);
-    const int last = shown.isEmpty() ? -1 : rowAtContentY(viewTop + 2 * page);
+    const int from = viewTop - page / 2;
+    const int to = viewTop + 2 * page;
+    const bool none = shown.isEmpty() || to < 0 || from > m_content->height();
+    const int first = none ? 0 : rowAtContentY(from);
+    const int last = none ? -1 : rowAtContentY(to);
     for (int row = 0; row < int(m_made.size()); ++row) {
         Made &made = m_made[size_t(row)];
         if (made.row && (row < first || row > last) && !(m_drag.active && row == m_drag.row))

@@ -100,7 +100,8 @@ private:
     QString sectionOf(int row) const;
     void ensureOffsets();
     int rowAtContentY(int y) const;
-    // The part of the content in view, in content coordinates.
+    // The part of the content in view, in content coordinates; for a list that fits its content,
+    // the outer view itself, which may reach past the list or lie wholly above or below it.
     QRect shownContent() const;
     QAbstractScrollArea *outerArea() const;
     void relayout();

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -93,6 +94,55 @@ private Q_SLOTS:
                 QVERIFY(made->y() >= previous->geometry().bottom());
             previous = made;
         }
+    }
+
+    void aListInsideAColumnMakesTheRowsNearItsView_data()
+    {
+        QTest::addColumn<int>("above");
+        QTest::addColumn<bool>("firstMade");
+        // The outer view is 600 high: a list starting just below it gets its first rows ready,
+        // one far below gets none.
+        QTest::newRow("in view") << 100 << true;
+        QTest::newRow("just below the view") << 700 << true;
+        QTest::newRow("far below the view") << 3000 << false;
+    }
+    void aListInsideAColumnMakesTheRowsNearItsView()
+    {
+        QFETCH(int, above);
+        QFETCH(bool, firstMade);
+        ui::RecordListModel model;
+        model.setRows(rowsOf(200));
+        QScrollArea outer;
+        outer.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *spacer = new QWidget;
+        spacer->setFixedHeight(above);
+        layout->addWidget(spacer);
+        auto *list = new ui::LongList;
+        list->setFitsContent(true);
+        list->setRowFactory(makeRow);
+        list->setModel(&model);
+        layout->addWidget(list);
+        outer.setWidget(column);
+        outer.resize(400, 600);
+        outer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outer));
+        QTRY_COMPARE(list->rowWidget(0) != nullptr, firstMade);
+        QVERIFY(list->madeRowCount() < 60);
+        QVERIFY(!list->rowWidget(199));
+
+        // Paged to the end, the last rows are made and the first ones gone; the column grows on
+        // the way as measured rows replace their estimates.
+        QScrollBar *bar = outer.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > above);
+        for (int page = 0; page < 1000 && !list->rowWidget(199); ++page) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(list->rowWidget(199));
+        QVERIFY(!list->rowWidget(0));
+        QVERIFY(list->madeRowCount() < 60);
     }
 
     void heightsAreKeptPerWidth()
