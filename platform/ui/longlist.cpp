@@ -573,6 +573,10 @@ void LongList::scrollToRow(int row)
 {
     if (!m_model || row < 0 || row >= m_model->rowCount())
         return;
+    if (m_fitsContent) {
+        scrollOuterToRow(row);
+        return;
+    }
     QScrollBar *bar = verticalScrollBar();
     // Rows made on the way are measured and may move the row a little, so look again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -584,6 +588,27 @@ void LongList::scrollToRow(int row)
         else if (bottom > bar->value() + viewport()->height())
             bar->setValue(bottom - viewport()->height() + m_padding);
         else
+            break;
+        relayout();
+    }
+}
+
+void LongList::scrollOuterToRow(int row)
+{
+    // A list that fits its content is scrolled by the scroll area it sits in.
+    auto *outer = qobject_cast<QScrollArea *>(outerArea());
+    if (!outer || !outer->widget() || !outer->widget()->isAncestorOf(this))
+        return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The column takes the list's new height first, so that it can scroll as far as the row.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ensureOffsets();
+        const int y = top() + m_offsets[size_t(row)];
+        const int height = m_offsets[size_t(row) + 1] - m_offsets[size_t(row)] - m_spacing;
+        const QPoint at = m_content->mapTo(outer->widget(), QPoint(0, y));
+        const int before = outer->verticalScrollBar()->value();
+        outer->ensureVisible(at.x(), at.y() + height / 2, 0, height / 2 + m_spacing);
+        if (outer->verticalScrollBar()->value() == before)
             break;
         relayout();
     }
@@ -616,8 +641,16 @@ void LongList::updateCurrentFrame()
 void LongList::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
-    if (m_current < 0 && m_model && m_model->rowCount() > 0)
-        setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
+    if (m_current < 0 && m_model && m_model->rowCount() > 0) {
+        if (m_fitsContent) {
+            // Taking the focus scrolls nothing around the list: the first row shown becomes current.
+            ensureOffsets();
+            m_current = rowAtContentY(std::max(0, shownContent().top()));
+            Q_EMIT currentRowChanged(m_current);
+        } else {
+            setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
+        }
+    }
     updateCurrentFrame();
 }
 

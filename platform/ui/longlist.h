@@ -104,6 +104,7 @@ private:
     // the outer view itself, which may reach past the list or lie wholly above or below it.
     QRect shownContent() const;
     QAbstractScrollArea *outerArea() const;
+    void scrollOuterToRow(int row);
     void relayout();
     void layoutPass(bool &changed);
     void place(int row, Made &made);

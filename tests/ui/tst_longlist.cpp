@@ -145,6 +145,45 @@ private Q_SLOTS:
         QVERIFY(list->madeRowCount() < 60);
     }
 
+    void keysInAListInsideAColumnScrollTheColumn()
+    {
+        ui::RecordListModel model;
+        model.setRows(rowsOf(200));
+        QScrollArea outer;
+        outer.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *above = new QWidget;
+        above->setFixedHeight(300);
+        layout->addWidget(above);
+        auto *list = new ui::LongList;
+        list->setFitsContent(true);
+        list->setRowFactory(makeRow);
+        list->setModel(&model);
+        layout->addWidget(list);
+        outer.setWidget(column);
+        outer.resize(400, 600);
+        outer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&outer));
+        QTRY_VERIFY(list->rowWidget(0));
+        const auto shown = [&outer](QWidget *row) {
+            if (!row)
+                return false;
+            const QRect at(row->mapTo(&outer, QPoint(0, 0)), row->size());
+            return outer.viewport()->geometry().contains(at);
+        };
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentRow(), 199);
+        QTRY_VERIFY(shown(list->rowWidget(199)));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentRow(), 0);
+        QTRY_VERIFY(shown(list->rowWidget(0)));
+        for (int step = 1; step <= 12; ++step)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTRY_VERIFY(shown(list->rowWidget(12)));
+    }
+
     void heightsAreKeptPerWidth()
     {
         Fixture f(50);
