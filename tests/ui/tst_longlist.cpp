@@ -60,6 +60,33 @@ struct Fixture
     }
 };
 
+// A list of 200 rows that fits its content, in a scrolling column 600 high below `above` pixels
+// of other content.
+struct ColumnFixture
+{
+    ui::RecordListModel model;
+    QScrollArea outer;
+    ui::LongList *list = new ui::LongList;
+
+    explicit ColumnFixture(int above)
+    {
+        model.setRows(rowsOf(200));
+        outer.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *spacer = new QWidget;
+        spacer->setFixedHeight(above);
+        layout->addWidget(spacer);
+        list->setFitsContent(true);
+        list->setRowFactory(makeRow);
+        list->setModel(&model);
+        layout->addWidget(list);
+        outer.setWidget(column);
+        outer.resize(400, 600);
+        outer.show();
+    }
+};
+
 } // namespace
 
 class TestLongList : public QObject
@@ -110,23 +137,9 @@ private Q_SLOTS:
     {
         QFETCH(int, above);
         QFETCH(bool, firstMade);
-        ui::RecordListModel model;
-        model.setRows(rowsOf(200));
-        QScrollArea outer;
-        outer.setWidgetResizable(true);
-        auto *column = new QWidget;
-        auto *layout = new QVBoxLayout(column);
-        auto *spacer = new QWidget;
-        spacer->setFixedHeight(above);
-        layout->addWidget(spacer);
-        auto *list = new ui::LongList;
-        list->setFitsContent(true);
-        list->setRowFactory(makeRow);
-        list->setModel(&model);
-        layout->addWidget(list);
-        outer.setWidget(column);
-        outer.resize(400, 600);
-        outer.show();
+        ColumnFixture f(above);
+        QScrollArea &outer = f.outer;
+        ui::LongList *list = f.list;
         QVERIFY(QTest::qWaitForWindowExposed(&outer));
         QTRY_COMPARE(list->rowWidget(0) != nullptr, firstMade);
         QVERIFY(list->madeRowCount() < 60);
@@ -147,23 +160,9 @@ private Q_SLOTS:
 
     void keysInAListInsideAColumnScrollTheColumn()
     {
-        ui::RecordListModel model;
-        model.setRows(rowsOf(200));
-        QScrollArea outer;
-        outer.setWidgetResizable(true);
-        auto *column = new QWidget;
-        auto *layout = new QVBoxLayout(column);
-        auto *above = new QWidget;
-        above->setFixedHeight(300);
-        layout->addWidget(above);
-        auto *list = new ui::LongList;
-        list->setFitsContent(true);
-        list->setRowFactory(makeRow);
-        list->setModel(&model);
-        layout->addWidget(list);
-        outer.setWidget(column);
-        outer.resize(400, 600);
-        outer.show();
+        ColumnFixture f(300);
+        QScrollArea &outer = f.outer;
+        ui::LongList *list = f.list;
         QVERIFY(QTest::qWaitForWindowExposed(&outer));
         QTRY_VERIFY(list->rowWidget(0));
         const auto shown = [&outer](QWidget *row) {
