@@ -255,9 +255,10 @@ QRect LongList::shownContent() const
     // Not placed yet: the first screenful is made, so that the list opens with rows in it.
     if (!isVisible() || !outer)
         return QRect(0, 0, m_content->width(), firstScreenHeight());
-    const QRect shown(outer->viewport()->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
-    const QRect mine(m_content->mapTo(window(), QPoint(0, 0)), m_content->size());
-    return shown.intersected(mine).translated(-mine.topLeft());
+    // Not clipped to the list: the rows within the margins around the outer view are made too,
+    // also while the list itself is still just below or above it.
+    const QPoint shown = outer->viewport()->mapTo(window(), QPoint(0, 0));
+    return QRect(shown - m_content->mapTo(window(), QPoint(0, 0)), outer->viewport()->size());
 }
 
 void LongList::setDragEnabled(bool enabled)
@@ -469,10 +470,13 @@ void LongList::layoutPass(bool &changed)
     const int page = std::max(shown.height(), 1);
     // Half a page above and a page below are made too, so that scrolling on finds rows ready.
     // Nothing is shown: nothing is made.
-    const int first = shown.isEmpty() ? 0 : rowAtContentY(viewTop - page / 2);
-    const int last = shown.isEmpty() ? -1 : lastRowOfLine(lineAtContentY(viewTop + 2 * page));
-    const int firstShown = shown.isEmpty() ? 0 : rowAtContentY(viewTop);
-    const int lastShown = shown.isEmpty() ? -1 : lastRowOfLine(lineAtContentY(viewTop + page));
+    const int from = viewTop - page / 2;
+    const int to = viewTop + 2 * page;
+    const bool none = shown.isEmpty() || to < 0 || from > m_content->height();
+    const int first = none ? 0 : rowAtContentY(from);
+    const int last = none ? -1 : lastRowOfLine(lineAtContentY(to));
+    const int firstShown = none ? 0 : rowAtContentY(viewTop);
+    const int lastShown = none || viewTop + page < 0 ? -1 : lastRowOfLine(lineAtContentY(viewTop + page));
     // A list inside a page keeps its first screenful made wherever the page is scrolled to: a short
     // list is then whole as soon as it has a model, before the page has placed it.
     int firstScreen = -1;
@@ -718,6 +722,10 @@ void LongList::scrollToRow(int row)
 {
     if (!m_model || row < 0 || row >= m_model->rowCount())
         return;
+    if (m_fitsContent) {
+        scrollOuterToRow(row);
+        return;
+    }
     QScrollBar *bar = verticalScrollBar();
     // Rows made on the way are measured and may move the row a little, so look again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -729,6 +737,27 @@ void LongList::scrollToRow(int row)
         else if (bottom > bar->value() + viewport()->height())
             bar->setValue(bottom - viewport()->height() + m_padding);
         else
+            break;
+        relayout();
+    }
+}
+
+void LongList::scrollOuterToRow(int row)
+{
+    // A list that fits its content is scrolled by the scroll area it sits in.
+    auto *outer = qobject_cast<QScrollArea *>(outerArea());
+    if (!outer || !outer->widget() || !outer->widget()->isAncestorOf(this))
+        return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The column takes the list's new height first, so that it can scroll as far as the row.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ensureOffsets();
+        const int y = top() + m_offsets[size_t(row)];
+        const int height = m_offsets[size_t(row) + 1] - m_offsets[size_t(row)] - m_spacing;
+        const QPoint at = m_content->mapTo(outer->widget(), QPoint(0, y));
+        const int before = outer->verticalScrollBar()->value();
+        outer->ensureVisible(at.x(), at.y() + height / 2, 0, height / 2 + m_spacing);
+        if (outer->verticalScrollBar()->value() == before)
             break;
         relayout();
     }
@@ -761,8 +790,16 @@ void LongList::updateCurrentFrame()
 void LongList::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
-    if (m_current < 0 && m_model && m_model->rowCount() > 0)
-        setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
+    if (m_current < 0 && m_model && m_model->rowCount() > 0) {
+        if (m_fitsContent) {
+            // Taking the focus scrolls nothing around the list: the first row shown becomes current.
+            ensureOffsets();
+            m_current = rowAtContentY(std::max(0, shownContent().top()));
+            Q_EMIT currentRowChanged(m_current);
+        } else {
+            setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
+        }
+    }
     updateCurrentFrame();
 }
 

@@ -120,11 +120,13 @@ private:
     int lineAtContentY(int y) const;
     // The first row of the line at y.
     int rowAtContentY(int y) const { return firstRowOfLine(lineAtContentY(y)); }
-    // The part of the content in view, in content coordinates.
+    // The part of the content in view, in content coordinates; for a list that fits its content,
+    // the outer view itself, which may reach past the list or lie wholly above or below it.
     QRect shownContent() const;
     // The height of the first screenful of a list inside a page.
     int firstScreenHeight() const;
     QAbstractScrollArea *outerArea() const;
+    void scrollOuterToRow(int row);
     void relayout();
     // The layout of a scroll step: rows near the view wait for the idle time after it.
     void scrolled();

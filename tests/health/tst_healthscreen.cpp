@@ -9,6 +9,7 @@
 #include "app/screens/trip/tilescreens.h"
 #include "healthtest.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/switchrow.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -331,6 +334,60 @@ private Q_SLOTS:
         QTest::mouseClick(button("insuranceCardButton"), Qt::LeftButton);
         QTRY_COMPARE(m_window->messages(), QStringList{message});
         QCOMPARE(m_platform->chooser.multipleFlags(), QList<bool>({false}));
+    }
+
+    void longListsMakeOnlyTheRowsTheColumnShows()
+    {
+        Json contacts = Json::array();
+        Json medications = Json::array();
+        for (int i = 1; i <= 300; ++i) {
+            contacts.push_back(Json{{"id", i}, {"name", "Contact " + std::to_string(i)}});
+            medications.push_back(Json{{"id", 1000 + i}, {"name", "Medication " + std::to_string(i)}});
+        }
+        m_server->on(kHealth, Json{{"contacts", contacts}, {"medications", medications}});
+        open();
+        auto *contactList = m_screen->findChild<ui::LongList *>(QStringLiteral("contactCards"));
+        auto *medicationList = m_screen->findChild<ui::LongList *>(QStringLiteral("medicationCards"));
+        QTRY_COMPARE(medicationList->model()->rowCount(), 300);
+        QCOMPARE(contactList->model()->rowCount(), 300);
+        settle();
+        // The first contacts are in view; of the medications, far below them, at most the first
+        // screenful is made.
+        QVERIFY(contactList->rowWidget(0));
+        QVERIFY(contactList->madeRowCount() < 100);
+        QTRY_VERIFY(medicationList->madeRowCount() < 30);
+        QVERIFY(!medicationList->rowWidget(299));
+        QCOMPARE(m_screen->findChildren<HealthRow *>(QStringLiteral("contactRow")).size(), contactList->madeRowCount());
+
+        // Scrolled to the last medication: it is made, and the contacts scrolled past are gone
+        // (but for the first screenful, kept). The column grows as rows are measured, so the
+        // bottom is looked up again until it holds.
+        auto *column = m_screen->findChild<QScrollArea *>(QStringLiteral("healthList"));
+        for (int step = 0; step < 50 && !medicationList->rowWidget(299); ++step) {
+            const int bottom = medicationList->mapTo(column->widget(), QPoint(0, medicationList->height())).y();
+            column->verticalScrollBar()->setValue(bottom - column->viewport()->height() / 2);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(medicationList->rowWidget(299));
+        QVERIFY(!contactList->rowWidget(150));
+        QVERIFY(medicationList->madeRowCount() < 100);
+        auto *last = medicationList->rowWidget(299)->findChild<HealthRow *>(QStringLiteral("medicationRow"));
+        QCOMPARE(last->title(), u"Medication 300"_qs);
+
+        // A row made only now opens its own record, by a press and by Return.
+        QTest::mouseClick(last, Qt::LeftButton);
+        QTRY_VERIFY(dialog("medicationDialog"));
+        QCOMPARE(dialog("medicationDialog")->findChild<ui::TextField *>(QStringLiteral("medNameField"))->text(),
+                 u"Medication 300"_qs);
+        QTest::mouseClick(dialog("medicationDialog")->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog("medicationDialog"));
+        medicationList->setFocus();
+        medicationList->setCurrentRow(298);
+        QTest::keyClick(medicationList, Qt::Key_Return);
+        QTRY_VERIFY(dialog("medicationDialog"));
+        QCOMPARE(dialog("medicationDialog")->findChild<ui::TextField *>(QStringLiteral("medNameField"))->text(),
+                 u"Medication 299"_qs);
     }
 
     void memberWithoutIdOpensNothing()

@@ -3,7 +3,6 @@
 // joining flips the join button and a ride shows on the event card.
 
 #include "app/core/networktransport.h"
-#include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinesscreen.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
 #include "app/screens/trip/tilescreens.h"

@@ -3,8 +3,8 @@
 
 #include "app/screens/timelines/timelinesscreen.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
-#include "app/screens/timelines/lazycolumn.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
 #include "timelinestest.h"
@@ -30,11 +30,15 @@ struct CardView
     bool unread = false;
 };
 
+// The cards of the rows in view, in list order.
 QList<CardView> cardsOf(TimelinesScreen *screen)
 {
-    screen->findChild<LazyColumn *>(QStringLiteral("timelineList"))->buildAll();
+    const auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
     QList<CardView> out;
-    for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("timelineCard"))) {
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QWidget *card = list->rowWidget(row);
+        if (!card)
+            continue;
         auto *icon = card->findChild<QLabel *>(QStringLiteral("timelineIcon"));
         out.append({card->findChild<QLabel *>(QStringLiteral("timelineTitle"))->text(),
                     card->findChild<QLabel *>(QStringLiteral("timelineSubtitle"))->text(),
@@ -161,17 +165,40 @@ private Q_SLOTS:
         m_h->route(QStringLiteral("GET /trips/7/timelines"), Json{{"timelines", many}});
         auto *screen = new TimelinesScreen(m_h->context());
         m_h->nav->open(screen);
-        auto *list = screen->findChild<LazyColumn *>(QStringLiteral("timelineList"));
-        QCOMPARE(list->rowCount(), 3000);
-        QTRY_VERIFY(list->builtCount() > 0);
-        const int first = list->builtCount();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
+        QCOMPARE(list->model()->rowCount(), 3000);
+        QTRY_VERIFY(list->madeRowCount() > 0);
+        const int first = list->madeRowCount();
         QVERIFY(first < 200);
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QTRY_VERIFY(list->builtCount() > first);
-        QVERIFY(list->builtCount() < 3000);
+        QTRY_VERIFY(list->rowWidget(2999));
+        // Only the cards around the view exist: those scrolled past are gone.
+        QVERIFY(!list->rowWidget(0));
+        QVERIFY(list->madeRowCount() < 200);
+        QCOMPARE(screen->findChildren<QWidget *>(QStringLiteral("timelineCard")).size(), list->madeRowCount());
         // The cards come in list order.
-        const QList<QLabel *> titles = screen->findChildren<QLabel *>(QStringLiteral("timelineTitle"));
-        QCOMPARE(titles.value(first)->text(), u"T"_qs + QString::number(first));
+        QCOMPARE(list->rowWidget(2999)->findChild<QLabel *>(QStringLiteral("timelineTitle"))->text(), u"T2999"_qs);
+
+        // A card made only now opens its own thread.
+        QTRY_VERIFY(list->rowWidget(2990));
+        QTest::mouseClick(list->rowWidget(2990), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<TimelineThreadScreen *>(m_h->nav->currentPage()));
+        QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/2991/posts"_qs));
+    }
+
+    void returnOpensTheCurrentCard()
+    {
+        TimelinesScreen *screen = open();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
+        QTRY_VERIFY(list->rowWidget(3));
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<TimelineThreadScreen *>(m_h->nav->currentPage()));
+        QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/3/posts"_qs));
     }
 
     void blankTitleCreatesNothing()
@@ -295,8 +322,7 @@ private Q_SLOTS:
     void closingAThreadReloadsListAndTrip()
     {
         TimelinesScreen *screen = open();
-        screen->findChild<LazyColumn *>(QStringLiteral("timelineList"))->buildAll();
-        QWidget *card = screen->findChildren<QWidget *>(QStringLiteral("timelineCard")).value(1);
+        QWidget *card = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"))->rowWidget(1);
         QVERIFY(card);
         QTest::mouseClick(card, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<TimelineThreadScreen *>(m_h->nav->currentPage()));

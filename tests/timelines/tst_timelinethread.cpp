@@ -1,11 +1,11 @@
 // The timeline thread: the event card and posts drawn from the replies, the composer's post,
 // expense, photo and receipt rules, rides, joining, deleting and saving photos.
 
-#include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
 #include "engine/methodchannel.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/loadswitch.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/support/screenshot.h"
 #include "timelinestest.h"
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -448,6 +449,38 @@ private Q_SLOTS:
         click(child<QToolButton>(QStringLiteral("deletePostButton")));
         QCOMPARE(m_h->sent(), QStringList({u"DELETE /trips/7/timelines/5/posts/11"_qs, posts()}));
         QCOMPARE(m_h->reloads, 0);
+    }
+
+    void longThreadsMakeOnlyThePostsInView()
+    {
+        Json many = Json::array();
+        for (int i = 1; i <= 2000; ++i)
+            many.push_back(Json{{"id", i}, {"author_name", "Ana"}, {"body", "Post " + std::to_string(i)}});
+        open(Json{{"id", 5}, {"title", "Chat"}}, Json{{"timeline", {{"id", 5}, {"title", "Chat"}}}, {"posts", many}});
+        auto *list = child<ui::LongList>(QStringLiteral("postList"));
+        QTRY_COMPARE(list->model()->rowCount(), 2000);
+        QTRY_VERIFY(list->rowWidget(0));
+        QVERIFY(list->madeRowCount() < 100);
+        QCOMPARE(m_screen->findChildren<QWidget *>(QStringLiteral("postCard")).size(), list->madeRowCount());
+        QCOMPARE(texts(list->rowWidget(0), QStringLiteral("postBody")), QStringList({u"Post 1"_qs}));
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(list->rowWidget(1999));
+        QVERIFY(!list->rowWidget(0));
+        QVERIFY(list->madeRowCount() < 100);
+        QCOMPARE(texts(list->rowWidget(1999), QStringLiteral("postBody")), QStringList({u"Post 2000"_qs}));
+
+        // A reload in which one shown post changed makes only that post again.
+        QPointer<QWidget> kept = list->rowWidget(1998);
+        QPointer<QWidget> changed = list->rowWidget(1999);
+        many[1999]["body"] = "Post 2000, edited";
+        m_h->route(posts(), Json{{"timeline", {{"id", 5}, {"title", "Chat"}}}, {"posts", many}});
+        QSignalSpy loaded(m_screen.data(), &TimelineThreadScreen::loadFinished);
+        m_screen->load();
+        QVERIFY(loaded.count() == 1 || loaded.wait());
+        QCOMPARE(list->rowWidget(1998), kept.data());
+        QTRY_VERIFY(!changed);
+        QCOMPARE(texts(list->rowWidget(1999), QStringLiteral("postBody")), QStringList({u"Post 2000, edited"_qs}));
     }
 
     void savingPhotos()

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -56,6 +57,33 @@ struct Fixture
         list.setModel(&model);
         list.resize(400, 600);
         list.show();
+    }
+};
+
+// A list of 200 rows that fits its content, in a scrolling column 600 high below `above` pixels
+// of other content.
+struct ColumnFixture
+{
+    ui::RecordListModel model;
+    QScrollArea outer;
+    ui::LongList *list = new ui::LongList;
+
+    explicit ColumnFixture(int above)
+    {
+        model.setRows(rowsOf(200));
+        outer.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *spacer = new QWidget;
+        spacer->setFixedHeight(above);
+        layout->addWidget(spacer);
+        list->setFitsContent(true);
+        list->setRowFactory(makeRow);
+        list->setModel(&model);
+        layout->addWidget(list);
+        outer.setWidget(column);
+        outer.resize(400, 600);
+        outer.show();
     }
 };
 
@@ -130,6 +158,66 @@ private Q_SLOTS:
         QCOMPARE(f.list.currentRow(), 6);
         QTest::keyClick(&f.list, Qt::Key_Up);
         QCOMPARE(f.list.currentRow(), 3);
+    }
+
+    void aListInsideAColumnMakesTheRowsNearItsView_data()
+    {
+        QTest::addColumn<int>("above");
+        QTest::addColumn<bool>("firstMade");
+        // The outer view is 600 high: a list in it or starting just below it gets its first rows
+        // ready; one far below keeps only its first screenful, made before the page placed it.
+        QTest::newRow("in view") << 100 << true;
+        QTest::newRow("just below the view") << 700 << true;
+        QTest::newRow("far below the view") << 3000 << true;
+    }
+    void aListInsideAColumnMakesTheRowsNearItsView()
+    {
+        QFETCH(int, above);
+        QFETCH(bool, firstMade);
+        ColumnFixture f(above);
+        QScrollArea &outer = f.outer;
+        ui::LongList *list = f.list;
+        QVERIFY(QTest::qWaitForWindowExposed(&outer));
+        QTRY_COMPARE(list->rowWidget(0) != nullptr, firstMade);
+        QVERIFY(list->madeRowCount() < 60);
+        QVERIFY(!list->rowWidget(199));
+
+        // Paged to the end, the last rows are made and those between the first screenful and them
+        // gone; the column grows on the way as measured rows replace their estimates.
+        QScrollBar *bar = outer.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > above);
+        for (int page = 0; page < 1000 && !list->rowWidget(199); ++page) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(list->rowWidget(199));
+        QVERIFY(!list->rowWidget(100));
+        QVERIFY(list->madeRowCount() < 80);
+    }
+
+    void keysInAListInsideAColumnScrollTheColumn()
+    {
+        ColumnFixture f(300);
+        QScrollArea &outer = f.outer;
+        ui::LongList *list = f.list;
+        QVERIFY(QTest::qWaitForWindowExposed(&outer));
+        QTRY_VERIFY(list->rowWidget(0));
+        const auto shown = [&outer](QWidget *row) {
+            if (!row)
+                return false;
+            const QRect at(row->mapTo(&outer, QPoint(0, 0)), row->size());
+            return outer.viewport()->geometry().contains(at);
+        };
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentRow(), 199);
+        QTRY_VERIFY(shown(list->rowWidget(199)));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(list->currentRow(), 0);
+        QTRY_VERIFY(shown(list->rowWidget(0)));
+        for (int step = 1; step <= 12; ++step)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTRY_VERIFY(shown(list->rowWidget(12)));
     }
 
     void heightsAreKeptPerWidth()

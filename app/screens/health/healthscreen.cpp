@@ -3,6 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/core/apifailure.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/health/emergencysheetscreen.h"
 #include "app/screens/health/healthrow.h"
@@ -20,8 +21,10 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/card.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/scrollcolumn.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
@@ -38,17 +41,6 @@ namespace {
 
 constexpr QRgb kPrivateAmber = 0xFFF59E0B;
 constexpr QRgb kMedicationTeal = 0xFF14B8A6;
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // A card holding one row.
 ui::Card *rowCard(HealthRow *row, const QString &objectName)
@@ -126,21 +118,17 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
                                            "you can ever see."),
                             QStringLiteral("healthIntro"), "secondary"));
 
-    auto section = [column](QVBoxLayout *&layout, const QString &objectName) {
-        auto *box = new QWidget;
-        box->setObjectName(objectName);
-        layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        column->addWidget(box);
+    auto section = [this, column](RecordList &list, const QString &objectName, RowMaker rowMaker) {
+        makeList(list, objectName, rowMaker);
+        column->addWidget(list.list);
     };
 
     column->addWidget(plainLabel(QStringLiteral("Emergency sheets on this trip"), QStringLiteral("membersHeading"), "heading"));
-    section(m_members, QStringLiteral("memberCards"));
+    section(m_members, QStringLiteral("memberCards"), &HealthScreen::memberCard);
 
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("My emergency contacts"), QStringLiteral("contactsHeading"), "heading"));
-    section(m_contacts, QStringLiteral("contactCards"));
+    section(m_contacts, QStringLiteral("contactCards"), &HealthScreen::contactCard);
     auto *addContact = ui::outlinedButton(QStringLiteral("Add emergency contact"), QStringLiteral("add"));
     addContact->setObjectName(QStringLiteral("addContactButton"));
     connect(addContact, &QPushButton::clicked, this, [this] { entrySheet(contactKind(), std::nullopt); });
@@ -150,7 +138,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(plainLabel(QStringLiteral("My medications"), QStringLiteral("medicationsHeading"), "heading"));
     column->addWidget(plainLabel(QStringLiteral("Medications also join your Master Inventory so they get packed for every trip."),
                             QStringLiteral("medicationsNote"), "secondary"));
-    section(m_medications, QStringLiteral("medicationCards"));
+    section(m_medications, QStringLiteral("medicationCards"), &HealthScreen::medicationCard);
     auto *addMedication = ui::outlinedButton(QStringLiteral("Add medication"), QStringLiteral("add"));
     addMedication->setObjectName(QStringLiteral("addMedicationButton"));
     connect(addMedication, &QPushButton::clicked, this, [this] { entrySheet(medicationKind(), std::nullopt); });
@@ -323,57 +311,91 @@ void HealthScreen::redraw()
                                                                           : QStringLiteral("Add insurance card photo"));
 }
 
+void HealthScreen::makeList(RecordList &list, const QString &objectName, RowMaker rowMaker)
+{
+    list.model = new ui::RecordListModel(this);
+    list.list = new ui::LongList;
+    list.list->setObjectName(objectName);
+    list.list->setFitsContent(true);
+    list.list->setPadding(0);
+    list.list->setSpacing(8);
+    const std::vector<Json> &records = list.records;
+    list.list->setRowFactory([this, &records, rowMaker](const QModelIndex &index) -> QWidget * {
+        const size_t row = size_t(index.row());
+        return row < records.size() ? (this->*rowMaker)(records[row]) : nullptr;
+    });
+    list.list->setModel(list.model);
+    // Return on the current row presses it.
+    ui::LongList *shown = list.list;
+    connect(shown, &ui::LongList::rowActivated, this, [shown](int row) {
+        if (QWidget *made = shown->rowWidget(row)) {
+            if (auto *press = made->findChild<HealthRow *>())
+                press->activate();
+        }
+    });
+}
+
+void HealthScreen::showRecords(RecordList &list, std::vector<Json> records)
+{
+    list.records = std::move(records);
+    list.model->setRows(recordRows(list.records));
+}
+
 void HealthScreen::redrawMembers()
 {
-    clearLayout(m_members);
-    const std::optional<AppUser> &me = m_ctx.session().user();
-    const qint64 myId = me && me->id ? *me->id : -1;
-    for (const Json &member : m_ctx.members()) {
-        const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
-        const bool isMe = me && me->id && userId == myId;
-        auto *row = new HealthRow(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
-                                  pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
-                                  isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
-                                  QStringLiteral("chevron_right"));
-        row->setObjectName(QStringLiteral("memberRow"));
-        connect(row, &HealthRow::clicked, this, [this, member] { openMemberSheet(member); });
-        m_members->addWidget(rowCard(row, QStringLiteral("memberCard")));
-    }
+    showRecords(m_members, m_ctx.members());
 }
 
 void HealthScreen::redrawContacts()
 {
-    clearLayout(m_contacts);
-    for (const Json &contact : contacts()) {
-        auto *row = new HealthRow(QStringLiteral("contact_phone"), QColor(),
-                                  health::valueText(contact, "name").value_or(QString()),
-                                  health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
-        row->setObjectName(QStringLiteral("contactRow"));
-        connect(row, &HealthRow::clicked, this, [this, contact] { entrySheet(contactKind(), contact); });
-        m_contacts->addWidget(rowCard(row, QStringLiteral("contactCard")));
-    }
+    showRecords(m_contacts, contacts());
 }
 
 void HealthScreen::redrawMedications()
 {
-    clearLayout(m_medications);
-    for (const Json &medication : medications()) {
-        const bool hidden = health::isPrivate(medication);
-        QString subtitle = health::joinedParts(medication, {"dose", "schedule"});
-        auto append = [&subtitle](const QString &part) {
-            subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral(" · ")) + part;
-        };
-        if (hidden)
-            append(QStringLiteral("Private — only you"));
-        append(QStringLiteral("In Master Inventory"));
-        auto *row = new HealthRow(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
-                                  QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
-                                  health::valueText(medication, "name").value_or(QString()), subtitle,
-                                  QStringLiteral("edit"));
-        row->setObjectName(QStringLiteral("medicationRow"));
-        connect(row, &HealthRow::clicked, this, [this, medication] { entrySheet(medicationKind(), medication); });
-        m_medications->addWidget(rowCard(row, QStringLiteral("medicationCard")));
-    }
+    showRecords(m_medications, medications());
+}
+
+QWidget *HealthScreen::memberCard(const Json &member)
+{
+    const std::optional<AppUser> &me = m_ctx.session().user();
+    const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
+    const bool isMe = me && me->id && userId == *me->id;
+    auto *row = new HealthRow(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
+                              pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
+                              isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
+                              QStringLiteral("chevron_right"));
+    row->setObjectName(QStringLiteral("memberRow"));
+    connect(row, &HealthRow::clicked, this, [this, member] { openMemberSheet(member); });
+    return rowCard(row, QStringLiteral("memberCard"));
+}
+
+QWidget *HealthScreen::contactCard(const Json &contact)
+{
+    auto *row = new HealthRow(QStringLiteral("contact_phone"), QColor(), health::valueText(contact, "name").value_or(QString()),
+                              health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
+    row->setObjectName(QStringLiteral("contactRow"));
+    connect(row, &HealthRow::clicked, this, [this, contact] { entrySheet(contactKind(), contact); });
+    return rowCard(row, QStringLiteral("contactCard"));
+}
+
+QWidget *HealthScreen::medicationCard(const Json &medication)
+{
+    const bool hidden = health::isPrivate(medication);
+    QString subtitle = health::joinedParts(medication, {"dose", "schedule"});
+    auto append = [&subtitle](const QString &part) {
+        subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral(" · ")) + part;
+    };
+    if (hidden)
+        append(QStringLiteral("Private — only you"));
+    append(QStringLiteral("In Master Inventory"));
+    auto *row = new HealthRow(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
+                              QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
+                              health::valueText(medication, "name").value_or(QString()), subtitle,
+                              QStringLiteral("edit"));
+    row->setObjectName(QStringLiteral("medicationRow"));
+    connect(row, &HealthRow::clicked, this, [this, medication] { entrySheet(medicationKind(), medication); });
+    return rowCard(row, QStringLiteral("medicationCard"));
 }
 
 QCoro::Task<> HealthScreen::saveProfile()

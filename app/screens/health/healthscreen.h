@@ -14,10 +14,11 @@
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 namespace ui {
 class LoadSwitch;
+class LongList;
 class Modal;
+class RecordListModel;
 }
 
 // The signed-in user's own emergency profile (allergies, history, doctor, insurance, insurance
@@ -78,6 +79,22 @@ private:
     QCoro::Task<> openMemberSheet(Json member);
     QCoro::Task<> openMedicalId();
 
+    // One of the screen's lists of records: the list, its model and the records its rows are
+    // made from, in the order shown.
+    struct RecordList
+    {
+        ui::RecordListModel *model = nullptr;
+        ui::LongList *list = nullptr;
+        std::vector<Json> records;
+    };
+    using RowMaker = QWidget *(HealthScreen::*)(const Json &record);
+    // A list that sits in the screen's column and makes only the rows the column shows.
+    void makeList(RecordList &list, const QString &objectName, RowMaker rowMaker);
+    static void showRecords(RecordList &list, std::vector<Json> records);
+    QWidget *memberCard(const Json &member);
+    QWidget *contactCard(const Json &contact);
+    QWidget *medicationCard(const Json &medication);
+
     void redraw();
     void redrawMembers();
     void redrawContacts();
@@ -92,9 +109,9 @@ private:
     bool m_filling = false;
 
     ui::LoadSwitch *m_loader = nullptr;
-    QVBoxLayout *m_members = nullptr;
-    QVBoxLayout *m_contacts = nullptr;
-    QVBoxLayout *m_medications = nullptr;
+    RecordList m_members;
+    RecordList m_contacts;
+    RecordList m_medications;
     std::array<QWidget *, kFieldCount> m_boxes {};
     QPushButton *m_cardButton = nullptr;
     QPushButton *m_saveButton = nullptr;

@@ -2,10 +2,10 @@
 
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/shared/plainlabel.h"
 #include "app/screens/shared/tappablecard.h"
-#include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
 #include "app/screens/trip/graphloader.h"
@@ -16,8 +16,10 @@
 #include "platform/ui/card.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
@@ -186,8 +188,24 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     connect(fab, &QPushButton::clicked, this, [this] { createSheet(); });
     setFloatingButton(fab);
 
-    m_list = new LazyColumn;
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("timelineList"));
+    m_list->setPadding(16);
+    m_list->setSpacing(10);
+    m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    m_list->setModel(m_model);
+    auto *intro = plainLabel(QStringLiteral("One place for the whole trip to talk — no group-text pileup. Start a "
+                                            "timeline for anything; make it an event to add a place, a time, and a "
+                                            "join list."),
+                             QStringLiteral("timelinesIntro"));
+    intro->setProperty("role", QStringLiteral("secondary"));
+    m_list->setHeader(intro);
+    // Return on the current row opens its thread, as a press on the card does.
+    connect(m_list, &ui::LongList::rowActivated, this, [this](int row) {
+        if (row >= 0 && size_t(row) < m_shown.size())
+            openThread(m_shown[size_t(row)]);
+    });
     m_loader = new GraphLoader(m_list);
     m_loader->setObjectName(QStringLiteral("timelinesLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
@@ -231,17 +249,15 @@ QCoro::Task<> TimelinesScreen::load()
 
 void TimelinesScreen::showList()
 {
-    const std::vector<Json> list = shownList();
-    const bool blank = !m_loaded && list.empty();
+    m_shown = shownList();
+    const bool blank = !m_loaded && m_shown.empty();
     m_loader->setState(m_loading && blank, blank ? m_error : std::nullopt);
+    m_model->setRows(recordRows(m_shown));
+}
 
-    auto *intro = plainLabel(QStringLiteral("One place for the whole trip to talk — no group-text pileup. Start a "
-                                            "timeline for anything; make it an event to add a place, a time, and a "
-                                            "join list."),
-                             QStringLiteral("timelinesIntro"));
-    intro->setProperty("role", QStringLiteral("secondary"));
-    auto rows = std::make_shared<const std::vector<Json>>(list);
-    m_list->setRows(intro, int(rows->size()), [this, rows](int index) { return timelineCard(rows->at(size_t(index))); });
+QWidget *TimelinesScreen::rowFor(int row)
+{
+    return row >= 0 && size_t(row) < m_shown.size() ? timelineCard(m_shown[size_t(row)]) : nullptr;
 }
 
 QWidget *TimelinesScreen::timelineCard(const Json &timeline)

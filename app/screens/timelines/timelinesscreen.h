@@ -11,9 +11,10 @@
 #include <optional>
 #include <vector>
 
-class LazyColumn;
 namespace ui {
 class LoadSwitch;
+class LongList;
+class RecordListModel;
 }
 
 // The trip's group timelines as cards: opens a timeline's thread and creates new timelines.
@@ -43,6 +44,7 @@ private:
     QCoro::Task<> createSheet();
     void showList();
     QWidget *timelineCard(const Json &timeline);
+    QWidget *rowFor(int row);
 
     TripContext m_context;
     Clock m_clock;
@@ -50,6 +52,10 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
 
+    // The records the list's rows are made from, in the order shown.
+    std::vector<Json> m_shown;
+
     ui::LoadSwitch *m_loader = nullptr;
-    LazyColumn *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    ui::LongList *m_list = nullptr;
 };

@@ -7,9 +7,9 @@
 #include "app/deviceservices.h"
 #include "app/seammediaprep.h"
 #include "app/screens/common/messages.h"
+#include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/photos/photorules.h"
-#include "app/screens/timelines/lazycolumn.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/session.h"
@@ -22,8 +22,10 @@
 #include "platform/ui/card.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/recordlistmodel.h"
 #include "platform/ui/textfield.h"
 
 #include <QFile>
@@ -148,8 +150,13 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     auto *slotLayout = new QVBoxLayout(m_eventSlot);
     slotLayout->setContentsMargins(16, 12, 16, 0);
     column->addWidget(m_eventSlot);
-    m_list = new LazyColumn;
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("postList"));
+    m_list->setPadding(16);
+    m_list->setSpacing(10);
+    m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    m_list->setModel(m_model);
     column->addWidget(m_list, 1);
     column->addWidget(composerBar());
 
@@ -234,11 +241,17 @@ void TimelineThreadScreen::showThread()
     }
     m_eventSlot->setVisible(m_eventCard != nullptr);
 
-    QWidget *empty = nullptr;
-    if (m_posts.empty())
-        empty = plainLabel(QStringLiteral("No posts yet — say the first thing!"), QStringLiteral("noPosts"), true);
-    auto posts = std::make_shared<const std::vector<Json>>(m_posts);
-    m_list->setRows(empty, int(posts->size()), [this, posts](int index) { return postCard(posts->at(size_t(index))); });
+    if (m_posts.empty() != (m_list->header() != nullptr)) {
+        m_list->setHeader(m_posts.empty() ? plainLabel(QStringLiteral("No posts yet — say the first thing!"),
+                                                       QStringLiteral("noPosts"), true)
+                                           : nullptr);
+    }
+    m_model->setRows(recordRows(m_posts));
+}
+
+QWidget *TimelineThreadScreen::rowFor(int row)
+{
+    return row >= 0 && size_t(row) < m_posts.size() ? postCard(m_posts[size_t(row)]) : nullptr;
 }
 
 QWidget *TimelineThreadScreen::eventCard()

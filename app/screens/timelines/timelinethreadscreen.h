@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-class LazyColumn;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -22,6 +21,8 @@ class BinaryMessenger;
 }
 namespace ui {
 class LoadSwitch;
+class LongList;
+class RecordListModel;
 class TextField;
 }
 
@@ -62,6 +63,7 @@ private:
     void showComposer();
     QWidget *eventCard();
     QWidget *postCard(const Json &post);
+    QWidget *rowFor(int row);
     QWidget *composerBar();
     void fitComposerText();
     engine::BinaryMessenger &messenger();
@@ -91,7 +93,8 @@ private:
     ui::LoadSwitch *m_loader = nullptr;
     QWidget *m_eventSlot = nullptr;
     QWidget *m_eventCard = nullptr;
-    LazyColumn *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
+    ui::LongList *m_list = nullptr;
     QLabel *m_attachedLine = nullptr;
     QWidget *m_expenseRow = nullptr;
     ui::TextField *m_what = nullptr;
