@@ -24,6 +24,8 @@ class SwitchRow;
 // reload makes again only the rows whose records changed.
 class MyListCard final : public ui::Card
 {
+    Q_OBJECT
+
 public:
     MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent = nullptr);
 
