@@ -11,6 +11,7 @@
 #include "app/screens/shopping/shoppingscreen.h"
 #include "app/screens/trip/tilescreens.h"
 #include "tests/packing/packingtest.h"
+#include "bench/lists/listbench.h"
 #include "tests/support/screenshot.h"
 
 #include <QElapsedTimer>
@@ -22,10 +23,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace listbench;
 
-// A screen that does not open within this is reported as such and not scrolled.
-constexpr qint64 kOpenLimitMs = 120000;
+namespace {
 
 Json masterItems(int n)
 {
@@ -150,27 +150,6 @@ HttpResponse generalFilesReply(const HttpRequest &request, int files)
     return jsonResponse(200, Json{{"documents", list}});
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Waits until `ready` holds, then paints the window once; milliseconds from `clock`, or -1 when
-// the limit passed first.
-template<typename Ready>
-double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
-{
-    while (!ready()) {
-        if (clock.elapsed() > kOpenLimitMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window->repaint();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // The slowest idle step between two frames of the last worstFrame, in milliseconds.
 double g_worstIdle = 0;
 
@@ -200,20 +179,6 @@ double worstFrame(QAbstractScrollArea *area)
         g_worstIdle = std::max(g_worstIdle, double(idle.nsecsElapsed()) / 1e6);
     }
     return worst;
-}
-
-double plainListWorstFrame(int rows, QSize size)
-{
-    QStringList texts;
-    for (int i = 0; i < rows; ++i)
-        texts.append(QStringLiteral("Item %1").arg(i));
-    QStringListModel model(texts);
-    QListView view;
-    view.setModel(&model);
-    view.resize(size);
-    view.show();
-    QCoreApplication::processEvents();
-    return worstFrame(&view);
 }
 
 void report(const char *screen, int rows, double floor, double open, double worst, double plain, double idle)
@@ -341,7 +306,7 @@ private Q_SLOTS:
         }
         const double worst = worstFrame(area);
         const double idle = g_worstIdle;
-        const double plain = plainListWorstFrame(rows, area->viewport()->size());
+        const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
         report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
     }
 };
@@ -449,7 +414,7 @@ void ListsBench::other(const QString &screen, int rows)
     }
     const double worst = worstFrame(area);
     const double idle = g_worstIdle;
-    const double plain = plainListWorstFrame(rows, area->viewport()->size());
+    const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
     report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
 }
 

@@ -7,6 +7,7 @@
 // the app library (LD_LIBRARY_PATH), which pairs figures before and after a change in one run.
 
 #include "app/screens/trip/tilescreens.h"
+#include "bench/lists/listbench.h"
 #include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
 
@@ -22,9 +23,9 @@
 
 using namespace timelinestest;
 
-namespace {
+using namespace listbench;
 
-constexpr qint64 kOpenLimitMs = 120000;
+namespace {
 
 std::string numbered(const char *text, int i)
 {
@@ -88,28 +89,6 @@ Json healthReply(int n)
     return Json{{"profile", Json{{"allergies", "Penicillin"}}}, {"contacts", contacts}, {"medications", medications}};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Waits until `ready` holds, lets pending layouts run and paints the window once; milliseconds
-// from `clock`, or -1 when the limit passed first.
-template<typename Ready>
-double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
-{
-    while (!ready()) {
-        if (clock.elapsed() > kOpenLimitMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    window->repaint();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
 // the number of pages. A list that adds rows as its end comes near is followed until it stops.
 std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
@@ -140,20 +119,6 @@ std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
         ++pages;
     }
     return {worst, pages};
-}
-
-double plainListWorstFrame(int rows, QSize size)
-{
-    QStringList texts;
-    for (int i = 0; i < rows; ++i)
-        texts.append(QStringLiteral("Item %1").arg(i));
-    QStringListModel model(texts);
-    QListView view;
-    view.setModel(&model);
-    view.resize(size);
-    view.show();
-    QCoreApplication::processEvents();
-    return scrollToEnd(&view).first;
 }
 
 void report(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain)
@@ -292,7 +257,8 @@ private Q_SLOTS:
                 screenshot(h.nav.get(), QStringLiteral("%1-%2-%3").arg(screen).arg(rows).arg(heading));
             }
         }
-        const double plain = plainListWorstFrame(health ? 3 * rows : rows, area->viewport()->size());
+        const double plain = plainListWorstFrame(health ? 3 * rows : rows, area->viewport()->size(),
+                                                 [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
         report(screen, rows, floor, median(opens), worst, pages, plain);
     }
 };
