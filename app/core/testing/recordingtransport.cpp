@@ -3,13 +3,10 @@
 #include "app/core/apifailure.h"
 
 #include <QCoro/QCoroSignal>
-#include <QTimer>
 
 RecordingTransport::RecordingTransport()
-    : m_gate(std::make_unique<QTimer>())
+    : m_gate(std::make_unique<TransportGate>())
 {
-    m_gate->setSingleShot(true);
-    m_gate->setInterval(0);
 }
 
 RecordingTransport::~RecordingTransport() = default;
@@ -18,7 +15,7 @@ QCoro::Task<HttpResponse> RecordingTransport::send(HttpRequest request)
 {
     m_requests.append(request);
     if (m_held)
-        co_await qCoro(m_gate.get(), &QTimer::timeout);
+        co_await qCoro(m_gate.get(), &TransportGate::opened);
     if (!m_queue.empty()) {
         auto next = std::move(m_queue.front());
         m_queue.pop_front();
@@ -70,5 +67,5 @@ void RecordingTransport::hold()
 void RecordingTransport::release()
 {
     m_held = false;
-    m_gate->start();
+    QMetaObject::invokeMethod(m_gate.get(), &TransportGate::opened, Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/httptransport.h"
 
+#include <QObject>
 #include <QString>
 
 #include <deque>
@@ -9,9 +10,17 @@
 #include <memory>
 #include <variant>
 
+// What held requests wait on: release() opens it on the next turn of the event loop. (A signal of
+// our own: QTimer::timeout carries a private tag that the coroutine connection binds to null.)
+class TransportGate final : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
 // Test double: records every request and answers from a queue of canned replies (or a
 // handler). With nothing queued it answers 200 with an empty body.
-class QTimer;
 
 class RecordingTransport final : public HttpTransport
 {
@@ -37,6 +46,6 @@ private:
     QList<HttpRequest> m_requests;
     std::deque<std::variant<HttpResponse, QString>> m_queue;
     std::function<HttpResponse(const HttpRequest &)> m_handler;
-    std::unique_ptr<QTimer> m_gate;
+    std::unique_ptr<TransportGate> m_gate;
     bool m_held = false;
 };
