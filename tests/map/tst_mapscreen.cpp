@@ -359,7 +359,8 @@ private Q_SLOTS:
         QVERIFY(screen->results().isEmpty());
         bars.success(places({placeValue("Bar B", 38.7, -9.1)}));
         QTRY_VERIFY(!screen->isSearching());
-        QCOMPARE(cardNames(screen, "resultCard", "resultName"), QStringList({QStringLiteral("Bar B")}));
+        // New cards are shown on the next turn of the event loop.
+        QTRY_COMPARE(cardNames(screen, "resultCard", "resultName"), QStringList({QStringLiteral("Bar B")}));
         QCOMPARE(labelText(screen, "resultsHeading"), QStringLiteral("Results for \u201cBars\u201d near Lisbon"));
 
         // The other way round: the later answers first, the earlier one arrives afterwards.
