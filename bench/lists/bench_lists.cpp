@@ -192,6 +192,17 @@ void report(const char *screen, int rows, double floor, double open, double wors
           screen, rows, floor, open, open / floor, worst, plain, worst / plain, idle);
 }
 
+// Scrolls the opened list to the end against a plain QListView of as many rows, and prints the
+// line of the screen at this size.
+void scrollAndReport(const QString &screen, int rows, double floor, const std::vector<double> &opens,
+                     QAbstractScrollArea *area)
+{
+    const double worst = worstFrame(area);
+    const double idle = g_worstIdle;
+    const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
+    report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
+}
+
 } // namespace
 
 class ListsBench : public QObject
@@ -304,10 +315,7 @@ private Q_SLOTS:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
-        const double worst = worstFrame(area);
-        const double idle = g_worstIdle;
-        const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
-        report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
+        scrollAndReport(screen, rows, floor, opens, area);
     }
 };
 
@@ -412,10 +420,7 @@ void ListsBench::other(const QString &screen, int rows)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    const double worst = worstFrame(area);
-    const double idle = g_worstIdle;
-    const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
-    report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
+    scrollAndReport(screen, rows, floor, opens, area);
 }
 
 QTEST_MAIN(ListsBench)
