@@ -15,9 +15,8 @@ AppLoader::AppLoader() = default;
 // destruction), because widgets of the UI may outlive the loader object.
 AppLoader::~AppLoader() = default;
 
-QStringList AppLoader::candidatePaths()
+QStringList AppLoader::candidatePaths(const QString &libraryName)
 {
-    const QString libraryName = QStringLiteral("libApp.so");
     const QDir appDir(QCoreApplication::applicationDirPath());
     return {
         appDir.filePath(libraryName),

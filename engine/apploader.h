@@ -18,9 +18,9 @@ public:
     AppLoader();
     ~AppLoader();
 
-    // Where the UI library is looked for, in order: beside the executable, then the install
-    // prefix's library folder.
-    static QStringList candidatePaths();
+    // Where the UI library (or another library of ours loaded at run time) is looked for, in
+    // order: beside the executable, then the install prefix's library folder.
+    static QStringList candidatePaths(const QString &libraryName = QStringLiteral("libApp.so"));
 
     // Loads the first candidate that exists, or exactly the given path. On failure returns
     // false and errorString() says why.

@@ -1,11 +1,14 @@
 #include "platform/corelocation/qtlocationmanager.h"
 
+#include "engine/apploader.h"
 #include "platform/services/preferencestore.h"
 
 #include <QApplication>
-#include <QGeoPositionInfoSource>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -19,23 +22,6 @@ namespace {
 
 const QString kGranted = QStringLiteral("granted");
 const QString kDenied = QStringLiteral("denied");
-
-QString describe(QGeoPositionInfoSource::Error error)
-{
-    switch (error) {
-    case QGeoPositionInfoSource::AccessError:
-        return QStringLiteral("The system refused access to the location.");
-    case QGeoPositionInfoSource::ClosedError:
-        return QStringLiteral("The location service closed.");
-    case QGeoPositionInfoSource::UnknownSourceError:
-        return QStringLiteral("The location service reported an error.");
-    case QGeoPositionInfoSource::UpdateTimeoutError:
-    case QGeoPositionInfoSource::NoError:
-        break;
-    }
-    // No fix in time says nothing beyond "not available".
-    return {};
-}
 
 } // namespace
 
@@ -130,17 +116,11 @@ void QtLocationManager::requestLocation()
         break;
     }
     if (!m_source && m_makeSource) {
-        m_source = m_makeSource(this);
+        m_source = m_makeSource();
         if (m_source) {
-            m_source->setPreferredPositioningMethods(m_desiredAccuracy <= 100
-                                                         ? QGeoPositionInfoSource::AllPositioningMethods
-                                                         : QGeoPositionInfoSource::NonSatellitePositioningMethods);
-            connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-                if (info.isValid())
-                    Q_EMIT locationsUpdated({Location{info.coordinate().latitude(), info.coordinate().longitude()}});
-            });
-            connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
-                    [this](QGeoPositionInfoSource::Error error) { Q_EMIT failed(describe(error)); });
+            m_source->setPrecise(m_desiredAccuracy <= 100);
+            m_source->onFix = [this](const Location &fix) { Q_EMIT locationsUpdated({fix}); };
+            m_source->onError = [this](const QString &description) { Q_EMIT failed(description); };
         }
     }
     if (!m_source) {
@@ -170,7 +150,40 @@ QtLocationManager::AskUser QtLocationManager::dialogPrompt()
 
 QtLocationManager::MakeSource QtLocationManager::defaultSource()
 {
-    return [](QObject *parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
+    return []() -> std::unique_ptr<PositionSource> {
+        static const ModuleEntry entry = [] {
+            QString error;
+            const ModuleEntry loaded = loadPositioningModule(&error);
+            if (!loaded)
+                qCWarning(lcLocation).noquote() << error;
+            return loaded;
+        }();
+        return std::unique_ptr<PositionSource>(entry ? entry() : nullptr);
+    };
+}
+
+QtLocationManager::ModuleEntry QtLocationManager::loadPositioningModule(QString *error)
+{
+    const QString name = QStringLiteral("libRoamwellPositioning.so");
+    const QStringList candidates = engine::AppLoader::candidatePaths(name);
+    for (const QString &path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        // NOTE: QLibrary leaves the module loaded when it goes; the sources it makes need it.
+        QLibrary module(path);
+        if (!module.load()) {
+            *error = QStringLiteral("the positioning module ") % path % QStringLiteral(" could not be loaded: ")
+                % module.errorString();
+            return nullptr;
+        }
+        if (auto entry = reinterpret_cast<ModuleEntry>(module.resolve("roamwell_make_position_source")))
+            return entry;
+        *error = QStringLiteral("the positioning module ") % path % QStringLiteral(" has no entry point");
+        return nullptr;
+    }
+    *error = QStringLiteral("the positioning module was not found (looked in ") % candidates.join(QStringLiteral(", "))
+        % QStringLiteral(")");
+    return nullptr;
 }
 
 } // namespace corelocation

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/corelocation/locationmanager.h"
+#include "platform/corelocation/positionsource.h"
 
-#include <QPointer>
+#include <QString>
 
 #include <functional>
-#include <optional>
-
-class QGeoPositionInfoSource;
+#include <memory>
 
 namespace platform {
 class PreferenceStore;
@@ -28,7 +27,9 @@ public:
     // Shows the question and calls back once with the user's answer.
     using AskUser = std::function<void(std::function<void(bool allowed)> answer)>;
     // The platform's position source; null when the machine has none.
-    using MakeSource = std::function<QGeoPositionInfoSource *(QObject *parent)>;
+    using MakeSource = std::function<std::unique_ptr<PositionSource>()>;
+    // The positioning module's entry point (see geopositionsource.h).
+    using ModuleEntry = PositionSource *(*)();
 
     static constexpr const char *kAuthorizationKey = "location/authorization";
 
@@ -42,8 +43,11 @@ public:
 
     // The question as a dialog over the active window.
     static AskUser dialogPrompt();
-    // QGeoPositionInfoSource::createDefaultSource.
+    // The platform's default source, from the positioning module, which is loaded on the first
+    // call and stays loaded.
     static MakeSource defaultSource();
+    // Finds and loads the positioning module; null, with the reason in *error, when it cannot.
+    static ModuleEntry loadPositioningModule(QString *error);
 
 private:
     enum class Override { None, Fix, Deny, Fail, Never };
@@ -55,7 +59,7 @@ private:
     Location m_overrideFix;
     AskUser m_askUser;
     MakeSource m_makeSource;
-    QPointer<QGeoPositionInfoSource> m_source;
+    std::unique_ptr<PositionSource> m_source;
     bool m_asking = false;
     double m_desiredAccuracy = 100;
 };

@@ -1,7 +1,8 @@
 // The QtPositioning location manager: never a silent grant (the user's stored answer, the
 // prompt, or the ROAMWELL_LOCATION setting), fixes and failures from the position source,
-// and a machine without any source.
+// a machine without any source, and the positioning module it loads on first use.
 
+#include "platform/corelocation/geopositionsource.h"
 #include "platform/corelocation/qtlocationmanager.h"
 #include "platform/services/memorypreferencestore.h"
 
@@ -65,11 +66,11 @@ private:
                 ++prompt->asked;
                 prompt->answer = std::move(answer);
             },
-            [this, hasSource](QObject *parent) -> QGeoPositionInfoSource * {
+            [this, hasSource]() -> std::unique_ptr<corelocation::PositionSource> {
                 if (!hasSource)
                     return nullptr;
-                m_source = new FakePositionSource(parent);
-                return m_source;
+                m_source = new FakePositionSource(nullptr);
+                return std::make_unique<corelocation::GeoPositionSource>(m_source);
             });
     }
 
@@ -202,6 +203,13 @@ private Q_SLOTS:
         QCOMPARE(failures.size(), 0);
         QVERIFY(failures.wait());
         QCOMPARE(failures.front().front().toString(), QString());
+    }
+
+    void positioningModuleLoadsBesideTheProgram()
+    {
+        QString error;
+        QVERIFY2(QtLocationManager::loadPositioningModule(&error), qPrintable(error));
+        QVERIFY(error.isEmpty());
     }
 };
 

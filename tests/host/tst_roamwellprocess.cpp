@@ -15,6 +15,8 @@ private Q_SLOTS:
     void init();
     void startsAndShowsTheRoot();
     void exitsAfterTheFirstFrameWhenAsked();
+    void firstFrameLoadsOnlyWhatItNeeds_data();
+    void firstFrameLoadsOnlyWhatItNeeds();
     void unusableAppLibrary_data();
     void unusableAppLibrary();
 
@@ -77,6 +79,42 @@ void RoamwellProcessTest::exitsAfterTheFirstFrameWhenAsked()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("UI root widget shown"), output.constData());
+}
+
+void RoamwellProcessTest::firstFrameLoadsOnlyWhatItNeeds_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("widgets") << QByteArray("libQt6Widgets.so") << true;
+    QTest::newRow("ui-library") << QByteArray("libApp.so") << true;
+    // Loaded on the first request for a fix.
+    QTest::newRow("positioning") << QByteArray("libQt6Positioning.so") << false;
+    QTest::newRow("positioning-module") << QByteArray("libRoamwellPositioning.so") << false;
+    // Loaded with the first request to a server.
+    QTest::newRow("tls") << QByteArray("libssl.so") << false;
+    QTest::newRow("crypto") << QByteArray("libcrypto.so") << false;
+}
+
+void RoamwellProcessTest::firstFrameLoadsOnlyWhatItNeeds()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(bool, loaded);
+
+    QProcess process;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("ROAMWELL_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    // The dynamic loader names every library it opens.
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(BINARY_DIR "/bin/Roamwell"), {});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray output = process.readAll();
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(output.contains("UI root widget shown"), output.right(2000).constData());
+    const QByteArray path = QByteArray("/").append(library);
+    QCOMPARE(output.contains(path), loaded);
 }
 
 void RoamwellProcessTest::unusableAppLibrary_data()
