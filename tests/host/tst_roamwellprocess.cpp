@@ -22,6 +22,7 @@ private Q_SLOTS:
 
 private:
     QProcessEnvironment environment() const;
+    void runToFirstFrame(QProcessEnvironment env, QByteArray &output);
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
@@ -65,20 +66,27 @@ void RoamwellProcessTest::startsAndShowsTheRoot()
     process.waitForFinished();
 }
 
-void RoamwellProcessTest::exitsAfterTheFirstFrameWhenAsked()
+// Runs the program with the first-frame exit; the test fails unless it shows its root and
+// ends with 0 by itself.
+void RoamwellProcessTest::runToFirstFrame(QProcessEnvironment env, QByteArray &output)
 {
     QProcess process;
-    QProcessEnvironment env = environment();
     env.insert(QStringLiteral("ROAMWELL_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(BINARY_DIR "/bin/Roamwell"), {});
     QVERIFY(process.waitForStarted());
     QVERIFY(process.waitForFinished(30000));
-    const QByteArray output = process.readAll();
+    output = process.readAll();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("UI root widget shown"), output.constData());
+    QVERIFY2(process.exitCode() == 0, output.right(4000).constData());
+    QVERIFY2(output.contains("UI root widget shown"), output.right(4000).constData());
+}
+
+void RoamwellProcessTest::exitsAfterTheFirstFrameWhenAsked()
+{
+    QByteArray output;
+    runToFirstFrame(environment(), output);
 }
 
 void RoamwellProcessTest::firstFrameLoadsOnlyWhatItNeeds_data()
@@ -100,19 +108,13 @@ void RoamwellProcessTest::firstFrameLoadsOnlyWhatItNeeds()
     QFETCH(QByteArray, library);
     QFETCH(bool, loaded);
 
-    QProcess process;
     QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("ROAMWELL_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
     // The dynamic loader names every library it opens.
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(BINARY_DIR "/bin/Roamwell"), {});
-    QVERIFY(process.waitForStarted());
-    QVERIFY(process.waitForFinished(30000));
-    const QByteArray output = process.readAll();
-    QCOMPARE(process.exitCode(), 0);
-    QVERIFY2(output.contains("UI root widget shown"), output.right(2000).constData());
+    QByteArray output;
+    runToFirstFrame(env, output);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray path = QByteArray("/").append(library);
     QCOMPARE(output.contains(path), loaded);
 }
