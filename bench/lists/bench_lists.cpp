@@ -183,14 +183,19 @@ HttpResponse addressBookHttpReply(const HttpRequest &request, const Json &book)
     return jsonResponse(200, Json::object());
 }
 
-// Pictures of an opened screen at the harness's phone size and at two desktop window sizes, when
-// screenshots are asked for.
-void screenshots(QWidget *window, const QString &name)
+// Pictures of an opened screen at the harness's phone size (also scrolled down by 1,000 pixels, where
+// the list's later rows show) and at two desktop window sizes, when screenshots are asked for.
+void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area)
 {
     if (qEnvironmentVariableIsEmpty("ROAMWELL_SCREENSHOT_DIR"))
         return;
     const QSize size = window->size();
     screenshot(window, name);
+    area->verticalScrollBar()->setValue(1000);
+    QCoreApplication::processEvents();
+    screenshot(window, name + QStringLiteral("-scrolled"));
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
     for (const QSize other : {QSize(1280, 900), QSize(800, 600)}) {
         window->resize(other);
         QCoreApplication::processEvents();
@@ -358,7 +363,7 @@ private Q_SLOTS:
             area = page->findChild<QScrollArea *>(screen + QStringLiteral("List"));
             QVERIFY(area);
             if (run == 0)
-                screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows));
+                screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows), area);
             if (run < 2 && rows > 500) {
                 // Large sizes are opened once: a second open would only repeat a slow first one.
                 break;
@@ -477,7 +482,7 @@ void ListsBench::other(const QString &screen, int rows)
         area = page->findChild<QAbstractScrollArea *>(listName);
         QVERIFY(area);
         if (run == 0)
-            screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows));
+            screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows), area);
         if (run < 2 && rows > 500)
             break;
         if (run < 2) {
