@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
@@ -92,7 +94,7 @@ QWidget *sharedItemRow(const PackingItem &item)
 
 // A read-only list another member shares: a tile, closed at first, that opens onto its items,
 // each made only when the page shows it.
-QWidget *sharedListCard(const Json &entry)
+QWidget *sharedListCard(const Json &entry, QWidget *parent)
 {
     const Json list = packing::listRecordOf(entry);
     auto items = std::make_shared<const std::vector<PackingItem>>(packing::itemsOf(entry));
@@ -104,7 +106,7 @@ QWidget *sharedListCard(const Json &entry)
             name = it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it).value_or(QString());
     }
 
-    auto *card = new ui::Card;
+    auto *card = new ui::Card(parent);
     card->setObjectName(QStringLiteral("sharedListCard"));
     auto *header = new QToolButton;
     header->setObjectName(QStringLiteral("sharedListHeader"));
@@ -189,7 +191,18 @@ QCoro::Task<> PackingScreen::load()
         m_error = QString::fromUtf8(failure.what());
     }
     m_loader->setState(m_loading, m_error);
-    if (!m_error)
+    if (m_error)
+        co_return;
+    if (isVisible())
+        rebuild();
+    else
+        m_rebuildOnShow = true;
+}
+
+void PackingScreen::showEvent(QShowEvent *event)
+{
+    ui::Page::showEvent(event);
+    if (std::exchange(m_rebuildOnShow, false))
         rebuild();
 }
 
@@ -226,7 +239,7 @@ void PackingScreen::rebuild()
         if (card)
             card->setEntry(entry);
         else
-            card = new MyListCard(m_ctx, entry, reload);
+            card = new MyListCard(m_ctx, entry, reload, column->parentWidget());
         kept.insert(id, card);
         m_column->addWidget(card);
         card->show();
@@ -238,8 +251,11 @@ void PackingScreen::rebuild()
     m_cards = kept;
 
     m_column->addSpacing(8);
-    for (const Json &entry : shared)
-        m_column->addWidget(sharedListCard(entry));
+    for (const Json &entry : shared) {
+        QWidget *card = sharedListCard(entry, column->parentWidget());
+        m_column->addWidget(card);
+        card->show();
+    }
     if (shared.empty()) {
         auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
         none->setObjectName(QStringLiteral("noSharedText"));
