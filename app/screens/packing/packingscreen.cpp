@@ -68,26 +68,31 @@ QString sharedItemLine(const PackingItem &item)
     return parts.join(QStringLiteral(" \u2022 "));
 }
 
-QWidget *sharedItemRow(const PackingItem &item)
+// Made inside the list it shows in; its texts take their look from that list's style sheet.
+QWidget *sharedItemRow(const PackingItem &item, QWidget *list)
 {
     const bool packed = pickBool(item.raw(), {"packed"});
-    auto *row = new QWidget;
+    auto *row = new QWidget(list);
     row->setObjectName(QStringLiteral("sharedItemRow"));
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 2, 0, 2);
-    auto *box = new QLabel;
+    auto *box = new QLabel(row);
     box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
                                   QColor::fromRgba(kTeal), box->devicePixelRatioF()));
     rowLayout->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    auto *nameLabel = plainLabel(item.name());
-    nameLabel->setObjectName(QStringLiteral("sharedItemName"));
-    if (packed)
-        nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+    const auto text = [row](const QString &value, const char *name) {
+        auto *label = new QLabel(row);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(value);
+        return label;
+    };
+    auto *nameLabel = text(item.name(), "sharedItemName");
+    nameLabel->setProperty("packed", packed);
     texts->addWidget(nameLabel);
-    auto *line = plainLabel(sharedItemLine(item), theme::muted);
-    line->setObjectName(QStringLiteral("sharedItemLine"));
-    texts->addWidget(line);
+    texts->addWidget(text(sharedItemLine(item), "sharedItemLine"));
     rowLayout->addLayout(texts, 1);
     return row;
 }
@@ -134,8 +139,12 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
     for (const PackingItem &item : *items)
         rows.append({item.id(), QString(), {}});
     model->setRows(std::move(rows));
-    body->setRowFactory([items](const QModelIndex &index) -> QWidget * {
-        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())]) : nullptr;
+    body->setStyleSheet(QStringLiteral("QLabel#sharedItemName { color: %1; }\n"
+                                       "QLabel#sharedItemName[packed=\"true\"] { color: %1; text-decoration: line-through; }\n"
+                                       "QLabel#sharedItemLine { color: %2; }")
+                            .arg(QColor::fromRgba(theme::ink).name(), QColor::fromRgba(theme::muted).name()));
+    body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())], content) : nullptr;
     });
     body->setModel(model);
     if (items->empty())
