@@ -3,6 +3,7 @@
 // a plain QListView of as many rows, both in the same run. Run with QT_QPA_PLATFORM=offscreen;
 // prints one line per screen and size.
 
+#include "app/screens/addressbook/addressbookscreen.h"
 #include "app/screens/documents/documentsscreen.h"
 #include "app/screens/inventory/masterinventoryscreen.h"
 #include "app/screens/itinerary/itineraryscreen.h"
@@ -22,6 +23,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 using namespace listbench;
 
@@ -150,6 +153,58 @@ HttpResponse generalFilesReply(const HttpRequest &request, int files)
     return jsonResponse(200, Json{{"documents", list}});
 }
 
+// The trip's address book: n cards, one in three of someone met on the trip, most with a phone, some
+// with a note and handles.
+Json addressBookReply(int n)
+{
+    Json entries = Json::array();
+    for (int i = 0; i < n; ++i) {
+        const bool met = i % 3 == 2;
+        Json entry{{"id", i + 1}, {"kind", met ? "met" : "member"}, {"name", "Contact " + std::to_string(i)}};
+        if (i % 4 != 3)
+            entry["phone"] = "+351 912 000 " + std::to_string(100 + i % 900);
+        if (met)
+            entry["added_by_name"] = "Ana";
+        else
+            entry["member_name"] = "Member " + std::to_string(i);
+        if (i % 5 == 0)
+            entry["context_note"] = "Met at the hostel in Porto, knows the trails " + std::to_string(i);
+        if (i % 7 == 0)
+            entry["instagram"] = "@contact" + std::to_string(i);
+        entries.push_back(entry);
+    }
+    return Json{{"entries", entries}, {"my_entry", nullptr}};
+}
+
+HttpResponse addressBookHttpReply(const HttpRequest &request, const Json &book)
+{
+    if (request.method == "GET" && request.url.path().endsWith(QStringLiteral("/address-book")))
+        return jsonResponse(200, book);
+    return jsonResponse(200, Json::object());
+}
+
+// Pictures of an opened screen at the harness's phone size (also scrolled down by 1,000 pixels, where
+// the list's later rows show) and at two desktop window sizes, when screenshots are asked for.
+void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area)
+{
+    if (qEnvironmentVariableIsEmpty("ROAMWELL_SCREENSHOT_DIR"))
+        return;
+    const QSize size = window->size();
+    screenshot(window, name);
+    area->verticalScrollBar()->setValue(1000);
+    QCoreApplication::processEvents();
+    screenshot(window, name + QStringLiteral("-scrolled"));
+    area->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    for (const QSize other : {QSize(1280, 900), QSize(800, 600)}) {
+        window->resize(other);
+        QCoreApplication::processEvents();
+        screenshot(window, name + QStringLiteral("-%1x%2").arg(other.width()).arg(other.height()));
+    }
+    window->resize(size);
+    QCoreApplication::processEvents();
+}
+
 // The slowest idle step between two frames of the last worstFrame, in milliseconds.
 double g_worstIdle = 0;
 
@@ -231,8 +286,9 @@ private Q_SLOTS:
             if (only.isEmpty() || only == "documents")
                 QTest::addRow("documents-%d", rows) << QStringLiteral("documents") << rows;
         }
-        for (const char *screen : {"itinerary", "shopping", "photos", "shared", "files"}) {
-            for (int rows : {200, 2000}) {
+        for (const char *screen : {"itinerary", "shopping", "photos", "shared", "files", "addressbook"}) {
+            const bool book = std::string_view(screen) == "addressbook";
+            for (int rows : book ? std::vector<int>{100, 1000} : std::vector<int>{200, 2000}) {
                 if (only.isEmpty() || only == screen)
                     QTest::addRow("%s-%d", screen, rows) << QString::fromLatin1(screen) << rows;
             }
@@ -306,6 +362,8 @@ private Q_SLOTS:
             opens.push_back(open);
             area = page->findChild<QScrollArea *>(screen + QStringLiteral("List"));
             QVERIFY(area);
+            if (run == 0)
+                screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows), area);
             if (run < 2 && rows > 500) {
                 // Large sizes are opened once: a second open would only repeat a slow first one.
                 break;
@@ -320,11 +378,13 @@ private Q_SLOTS:
 };
 
 // Screens that show the trip graph (the floor is fetching and parsing it), packing's shared list
-// (opened; the floor is fetching and parsing the packing reply) and the documents hub with one
-// section of many files (the floor is fetching and parsing its lists).
+// (opened; the floor is fetching and parsing the packing reply), the documents hub with one
+// section of many files (the floor is fetching and parsing its lists) and the address book (the
+// floor is fetching and parsing the book).
 void ListsBench::other(const QString &screen, int rows)
 {
     const bool graphScreen = screen == u"itinerary" || screen == u"shopping" || screen == u"photos";
+    const Json book = screen == u"addressbook" ? addressBookReply(rows) : Json();
     Json graph = Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}};
     if (screen == u"itinerary")
         graph = itineraryGraph(rows);
@@ -335,6 +395,8 @@ void ListsBench::other(const QString &screen, int rows)
     PackingHarness h(graph);
     if (screen == u"files") {
         h.transport->setHandler([rows](const HttpRequest &request) { return generalFilesReply(request, rows); });
+    } else if (screen == u"addressbook") {
+        h.transport->setHandler([book](const HttpRequest &request) { return addressBookHttpReply(request, book); });
     } else if (graphScreen) {
         h.transport->setHandler([graph](const HttpRequest &request) {
             if (request.method == "GET" && request.url.path().endsWith(QStringLiteral("/trips/7")))
@@ -354,6 +416,8 @@ void ListsBench::other(const QString &screen, int rows)
             reply = runTask(api.tripGraph(7)).value.value();
         else if (screen == u"shared")
             reply = runTask(api.packing(7)).value.value();
+        else if (screen == u"addressbook")
+            reply = runTask(api.addressBook(7)).value.value();
         else
             reply = runTask(api.tripDocuments(7)).value.value();
         floors.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -368,6 +432,8 @@ void ListsBench::other(const QString &screen, int rows)
         listName = QStringLiteral("packingList");
     else if (screen == u"files")
         listName = QStringLiteral("documentsList");
+    else if (screen == u"addressbook")
+        listName = QStringLiteral("addressBookList");
 
     std::vector<double> opens;
     QAbstractScrollArea *area = nullptr;
@@ -383,6 +449,8 @@ void ListsBench::other(const QString &screen, int rows)
             page = new AlbumScreen(h.context(), albumRecord(rows));
         else if (screen == u"shared")
             page = new PackingScreen(h.context());
+        else if (screen == u"addressbook")
+            page = new AddressBookScreen(h.context());
         else
             page = new DocumentsScreen(h.context());
         h.nav->open(page, screen);
@@ -393,6 +461,8 @@ void ListsBench::other(const QString &screen, int rows)
                 return page->findChild<QWidget *>(QStringLiteral("itemCard")) != nullptr;
             if (screen == u"photos")
                 return page->findChild<QWidget *>(QStringLiteral("photoTile")) != nullptr;
+            if (screen == u"addressbook")
+                return page->findChild<QWidget *>(QStringLiteral("entry0")) != nullptr;
             if (screen == u"shared") {
                 // Opening the list is part of showing it.
                 if (auto *header = page->findChild<QAbstractButton *>(QStringLiteral("sharedListHeader"));
@@ -412,7 +482,7 @@ void ListsBench::other(const QString &screen, int rows)
         area = page->findChild<QAbstractScrollArea *>(listName);
         QVERIFY(area);
         if (run == 0)
-            screenshot(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows));
+            screenshots(h.nav.get(), QStringLiteral("bench-%1-%2").arg(screen).arg(rows), area);
         if (run < 2 && rows > 500)
             break;
         if (run < 2) {

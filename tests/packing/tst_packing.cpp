@@ -297,6 +297,27 @@ private Q_SLOTS:
         QVERIFY(!findShown<ui::Modal>(QStringLiteral("packingItemSheet")));
     }
 
+    // The groups are sections of one list: a drag in a group below the first saves positions
+    // counted inside that group.
+    void dragInALaterGroupSavesItsOrder()
+    {
+        PackingScreen *screen = openScreen();
+        auto *first = screen->findChild<QWidget *>(QStringLiteral("itemRow-21"));
+        auto *last = screen->findChild<QWidget *>(QStringLiteral("itemRow-22"));
+        QVERIFY(first && last);
+        QWidget *handle = last->findChild<QWidget *>(QStringLiteral("trip-handle-22"));
+        QVERIFY(handle);
+        m_h->transport->clear();
+
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        const QPoint over = handle->mapFrom(first->parentWidget(), first->geometry().center() - QPoint(0, 4));
+        QTest::mouseMove(handle, over);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, over);
+
+        QTRY_COMPARE(m_h->calls(), qsl({"PUT /packing/items/22", "PUT /packing/items/21", "GET /packing"}));
+        QCOMPARE(m_h->bodies().mid(0, 2), qsl({"{\"sort_order\":1}", "{\"sort_order\":3}"}));
+    }
+
     void rowActionsSendPartialUpdates()
     {
         PackingScreen *screen = openScreen();

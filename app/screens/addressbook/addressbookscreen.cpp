@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAddressBook, "roamwell.addressbook")
 
@@ -61,6 +62,17 @@ bool hasField(const Json &record, const char *key)
 {
     const auto it = record.find(key);
     return it != record.end() && !it->is_null();
+}
+
+// The looks of the cards' parts, given once to the list rather than a style sheet to each part.
+QString cardsStyleSheet()
+{
+    return QStringLiteral("QLabel#entryAvatar[kind=\"member\"] { background: %1; border-radius: 20px; }\n"
+                          "QLabel#entryAvatar[kind=\"met\"] { background: %2; border-radius: 20px; }\n"
+                          "QLabel#entryTitle { font-weight: 600; }\n"
+                          // The three dots already say "menu".
+                          "QToolButton#entryMenuButton::menu-indicator { image: none; width: 0px; }")
+        .arg(QColor::fromRgba(kMemberAvatar).name(), QColor::fromRgba(kMetAvatar).name());
 }
 
 bool mapFlag(const engine::ValueMap &map, const char *key)
@@ -185,6 +197,7 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     m_column->setPadding(16);
     m_column->setSpacing(12);
     m_column->setMaximumContentWidth(760);
+    m_column->setStyleSheet(cardsStyleSheet());
     m_column->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     m_column->setModel(m_model);
 
@@ -273,8 +286,20 @@ constexpr qint64 kNoContactsRow = -1;
 constexpr qint64 kFootnoteRow = -2;
 } // namespace
 
+void AddressBookScreen::showEvent(QShowEvent *event)
+{
+    ui::Page::showEvent(event);
+    if (std::exchange(m_redrawOnShow, false))
+        redraw();
+}
+
 void AddressBookScreen::redraw()
 {
+    if (m_reply && !isVisible()) {
+        m_loader->setState(false, std::nullopt);
+        m_redrawOnShow = true;
+        return;
+    }
     const bool held = m_reply.has_value();
     m_loader->setState(m_loading && !held, held ? std::nullopt : m_error);
     if (!held) {
@@ -360,19 +385,19 @@ QWidget *AddressBookScreen::rowFor(int row)
 QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
 {
     const bool member = entry.value("kind", Json()) == "member";
-    auto *card = new ui::Card;
+    // Made inside the list, each part inside the card, so that none is moved and styled again.
+    auto *card = new ui::Card(m_column->widget());
     card->setObjectName(QStringLiteral("entry") + QString::number(index));
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
 
-    auto *avatar = new QLabel;
+    auto *avatar = new QLabel(card);
     avatar->setObjectName(QStringLiteral("entryAvatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setPixmap(ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
                                      QColor(Qt::white), devicePixelRatioF()));
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                              .arg(QColor::fromRgba(member ? kMemberAvatar : kMetAvatar).name()));
+    avatar->setProperty("kind", member ? QStringLiteral("member") : QStringLiteral("met"));
     row->addWidget(avatar, 0, Qt::AlignTop);
 
     QStringList lines;
@@ -397,19 +422,19 @@ QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = plainLabel(fieldText(entry, "name"), QStringLiteral("entryTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    title->setParent(card);
     texts->addWidget(title);
-    texts->addWidget(plainLabel(lines.join(u'\n'), QStringLiteral("entrySubtitle"), "secondary"));
+    auto *subtitle = plainLabel(lines.join(u'\n'), QStringLiteral("entrySubtitle"), "secondary");
+    subtitle->setParent(card);
+    texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    auto *menuButton = new QToolButton;
+    auto *menuButton = new QToolButton(card);
     menuButton->setObjectName(QStringLiteral("entryMenuButton"));
     menuButton->setAccessibleName(QStringLiteral("Contact actions"));
     menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    // The three dots already say "menu".
-    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(menuButton);
     QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
     save->setObjectName(QStringLiteral("saveToPhoneAction"));

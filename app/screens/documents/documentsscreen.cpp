@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -60,12 +61,6 @@ engine::ServiceRegistry &noServices()
 {
     static engine::ServiceRegistry registry;
     return registry;
-}
-
-// The application style sheet decides label colours, so the muted ones are set the same way.
-QString mutedText()
-{
-    return u"color: " + QColor::fromRgba(theme::muted).name() + u';';
 }
 
 QCoro::Task<> nothing()
@@ -109,7 +104,8 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
     intro->setObjectName(QStringLiteral("documentsIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setStyleSheet(mutedText());
+    // Muted by the theme's rule for secondary text rather than by a style sheet of its own.
+    intro->setProperty("role", QStringLiteral("secondary"));
     m_list->setHeader(intro);
     m_switch = new ui::LoadSwitch(m_list);
     setBody(m_switch);
@@ -301,8 +297,19 @@ QCoro::Task<> DocumentsScreen::openFile(OpenCall open, DocEntry entry)
     co_await openDocumentBytes(services, entry.name, std::move(fetch));
 }
 
+void DocumentsScreen::showEvent(QShowEvent *event)
+{
+    ui::Page::showEvent(event);
+    if (std::exchange(m_rebuildOnShow, false))
+        rebuild();
+}
+
 void DocumentsScreen::rebuild()
 {
+    if (!isVisible()) {
+        m_rebuildOnShow = true;
+        return;
+    }
     std::vector<Section> sections;
 
     ApiClient *api = &m_ctx.api();
@@ -425,29 +432,29 @@ void DocumentsScreen::rebuild()
 
 QWidget *DocumentsScreen::section(const Section &spec)
 {
-    auto *card = new ui::Card;
+    // Made inside the list, so that the section is not moved and styled again once made.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(QStringLiteral("documentSection"));
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *icon = new QLabel;
+    auto *icon = new QLabel(card);
     icon->setPixmap(ui::iconPixmap(spec.icon, 22, QColor::fromRgba(theme::primary), devicePixelRatioF()));
     header->addWidget(icon);
-    auto *title = new QLabel(spec.title);
+    auto *title = new QLabel(spec.title, card);
     title->setObjectName(QStringLiteral("sectionTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     header->addWidget(title, 1);
-    auto *count = new QLabel(QString::number(spec.files.size()) + u" file(s)");
+    auto *count = new QLabel(QString::number(spec.files.size()) + u" file(s)", card);
     count->setObjectName(QStringLiteral("sectionCount"));
-    count->setStyleSheet(mutedText());
+    count->setProperty("role", QStringLiteral("secondary"));
     header->addWidget(count);
     card->column()->addLayout(header);
 
     const engine::AppContext *platform = m_ctx.session().platform();
-    auto *box = new UploadBox(platform ? *platform : m_noPlatform);
-    box->setDocuments(spec.files);
+    auto *box = new UploadBox(platform ? *platform : m_noPlatform, card);
     const QPointer<DocumentsScreen> self(this);
     // NOTE: a finished add, remove or move reloads the lists, which replaces this box while its
     // action is still winding down; the box guards itself and the handlers hold only values.
@@ -464,6 +471,8 @@ QWidget *DocumentsScreen::section(const Section &spec)
             return self ? self->move(entry, target) : nothing();
         });
     }
+    // The files come last: every handler given to the box makes its rows again.
+    box->setDocuments(spec.files);
     card->addWidget(box);
     return card;
 }

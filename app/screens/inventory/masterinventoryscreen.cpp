@@ -28,20 +28,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
-QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
+// Ink is the theme's colour of labels and muted that of its secondary text, so neither needs a
+// style sheet of its own.
+enum class Tone { Ink, Muted };
+
+QLabel *plainLabel(const QString &text, Tone tone = Tone::Ink, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    if (tone == Tone::Muted)
+        label->setProperty("role", QStringLiteral("secondary"));
+    label->setText(text);
     return label;
 }
 
-QToolButton *compactButton(const QString &iconName, const QString &objectName, QRgb color = theme::ink)
+QToolButton *compactButton(const QString &iconName, const QString &objectName, QRgb color = theme::ink,
+                           QWidget *parent = nullptr)
 {
-    auto *button = new QToolButton;
+    auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setIcon(ui::icon(iconName, QColor::fromRgba(color)));
     button->setAutoRaise(true);
@@ -224,11 +233,22 @@ void MasterInventoryScreen::updateChrome()
     m_addSelected->setEnabled(!m_selection.isEmpty());
 }
 
+void MasterInventoryScreen::showEvent(QShowEvent *event)
+{
+    ui::Page::showEvent(event);
+    if (std::exchange(m_rebuildOnShow, false))
+        rebuild();
+}
+
 void MasterInventoryScreen::rebuild()
 {
     m_loader->setState(m_loading, m_error);
     if (m_loading || m_error)
         return;
+    if (!isVisible()) {
+        m_rebuildOnShow = true;
+        return;
+    }
     const std::pair<bool, bool> intro(m_selectMode, m_items.empty());
     if (m_introFor != intro) {
         m_introFor = intro;
@@ -258,7 +278,7 @@ QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
                    : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
                                     "Drag items so things that travel together sit together, then pick a whole run of "
                                     "them into a new trip."),
-        theme::muted);
+        Tone::Muted);
     intro->setObjectName(QStringLiteral("masterIntro"));
     column->addWidget(intro);
     if (empty) {
@@ -286,36 +306,37 @@ QWidget *MasterInventoryScreen::rowFor(int position)
 {
     const PackingItem item = m_items[size_t(position)];
     const qint64 id = item.id();
-    auto *card = new ui::Card;
+    // Every widget is made in its place, so that none is moved and styled again once made.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(QStringLiteral("masterRow-%1").arg(id));
-    auto *row = new QWidget;
+    auto *row = new QWidget(card);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
 
     QWidget *picture = nullptr;
     if (item.hasPhoto()) {
         ApiClient *api = &m_session->api();
-        picture = new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6);
+        picture = new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6, row);
     } else {
-        auto *icon = new QLabel;
+        auto *icon = new QLabel(row);
         icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
                                        icon->devicePixelRatioF()));
         picture = icon;
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = plainLabel(masterTitleOf(item));
+    auto *title = plainLabel(masterTitleOf(item), Tone::Ink, row);
     title->setObjectName(QStringLiteral("masterTitle"));
     texts->addWidget(title);
     const QString subtitle = masterSubtitleOf(item);
     if (!subtitle.isEmpty()) {
-        auto *line = plainLabel(subtitle, theme::muted);
+        auto *line = plainLabel(subtitle, Tone::Muted, row);
         line->setObjectName(QStringLiteral("masterSubtitle"));
         texts->addWidget(line);
     }
 
     if (m_selectMode) {
-        auto *box = new QCheckBox;
+        auto *box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("masterSelectBox"));
         box->setChecked(m_selection.contains(id));
         connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) {
@@ -335,7 +356,7 @@ QWidget *MasterInventoryScreen::rowFor(int position)
     layout->addWidget(picture);
     layout->addLayout(texts, 1);
     if (!m_targets.isEmpty()) {
-        auto *add = compactButton(QStringLiteral("playlist_add"), QStringLiteral("master-add-%1").arg(id));
+        auto *add = compactButton(QStringLiteral("playlist_add"), QStringLiteral("master-add-%1").arg(id), theme::ink, row);
         add->setToolTip(QStringLiteral("Add to this trip"));
         connect(add, &QToolButton::clicked, this, [this, item] { quickAdd(item); });
         layout->addWidget(add);
@@ -345,9 +366,9 @@ QWidget *MasterInventoryScreen::rowFor(int position)
     const bool first = position == 0;
     const bool last = position == int(m_items.size()) - 1;
     auto *up = compactButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("master-up-%1").arg(id),
-                             first ? theme::muted : theme::ink);
+                             first ? theme::muted : theme::ink, row);
     auto *down = compactButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("master-down-%1").arg(id),
-                               last ? theme::muted : theme::ink);
+                               last ? theme::muted : theme::ink, row);
     for (QToolButton *arrow : {up, down}) {
         arrow->setFixedSize(32, 24);
         arrow->setIconSize(QSize(20, 20));
@@ -359,7 +380,7 @@ QWidget *MasterInventoryScreen::rowFor(int position)
     arrows->addWidget(up);
     arrows->addWidget(down);
     layout->addLayout(arrows);
-    auto *edit = compactButton(QStringLiteral("edit"), QStringLiteral("master-edit-%1").arg(id));
+    auto *edit = compactButton(QStringLiteral("edit"), QStringLiteral("master-edit-%1").arg(id), theme::ink, row);
     connect(edit, &QToolButton::clicked, this, [this, item] {
         QPointer<MasterInventoryScreen> self(this);
         showMasterItemSheet(this, *m_session, [self]() -> QCoro::Task<> {
@@ -368,10 +389,10 @@ QWidget *MasterInventoryScreen::rowFor(int position)
         }, item);
     });
     layout->addWidget(edit);
-    auto *bin = compactButton(QStringLiteral("delete"), QStringLiteral("master-delete-%1").arg(id));
+    auto *bin = compactButton(QStringLiteral("delete"), QStringLiteral("master-delete-%1").arg(id), theme::ink, row);
     connect(bin, &QToolButton::clicked, this, [this, item] { remove(item); });
     layout->addWidget(bin);
-    auto *handle = new QLabel;
+    auto *handle = new QLabel(row);
     handle->setObjectName(QStringLiteral("master-handle-%1").arg(id));
     handle->setPixmap(ui::iconPixmap(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), handle->devicePixelRatioF()));
     handle->setCursor(Qt::OpenHandCursor);

@@ -16,12 +16,14 @@
 #include "platform/ui/switchrow.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,11 +44,55 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     return label;
 }
 
-QLabel *iconLabel(const QString &name, int size, QRgb color)
+// Icons of the same name, size and colour are drawn once: a long list shows the same few in every row.
+QPixmap iconPixmapOnce(const QString &name, int size, QRgb color, qreal ratio)
 {
-    auto *label = new QLabel;
-    label->setPixmap(ui::iconPixmap(name, size, QColor::fromRgba(color), label->devicePixelRatioF()));
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name % u'/' % QString::number(size) % u'/' % QString::number(color, 16) % u'/' %
+                        QString::number(ratio);
+    auto it = drawn.find(key);
+    if (it == drawn.end())
+        it = drawn.insert(key, ui::iconPixmap(name, size, QColor::fromRgba(color), ratio));
+    return *it;
+}
+
+QLabel *iconLabel(const QString &name, int size, QRgb color, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(iconPixmapOnce(name, size, color, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
+    return label;
+}
+
+// The texts of the rows and group headings take their colour and font from the list's one style
+// sheet, by the kind of line each is, rather than each from a style sheet of its own.
+QString rowLinesStyleSheet()
+{
+    const auto rule = [](const char *selector, QRgb color, int weight, int pixelSize, const char *more = "") -> QString {
+        QString text = QStringLiteral("QLabel%1 { color: %2; font-weight: %3;")
+                           .arg(QLatin1String(selector), QColor::fromRgba(color).name())
+                           .arg(weight);
+        if (pixelSize > 0)
+            text += QStringLiteral(" font-size: %1px;").arg(pixelSize);
+        return text + QLatin1String(more) + QStringLiteral(" }\n");
+    };
+    return rule("[line=\"name\"]", theme::ink, QFont::DemiBold, 16) +
+           rule("[line=\"name\"][packed=\"true\"]", theme::ink, QFont::DemiBold, 16, " text-decoration: line-through;") +
+           rule("[line=\"detail\"]", theme::muted, QFont::Normal, 0) +
+           rule("[line=\"note\"]", theme::muted, QFont::Normal, 13) +
+           rule("[line=\"loaned\"]", theme::danger, QFont::ExtraBold, 13) +
+           rule("[line=\"private\"]", theme::danger, QFont::Bold, 13) +
+           rule("[line=\"quantity\"]", theme::ink, QFont::Bold, 0) +
+           rule("[line=\"heading\"]", theme::danger, QFont::ExtraBold, 0);
+}
+
+QLabel *rowLabel(const QString &text, const char *line, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setProperty("line", QLatin1String(line));
+    label->setText(text);
     return label;
 }
 
@@ -96,10 +142,40 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     connect(m_share->switchButton(), &ui::Switch::changeRequested, this, [this](bool wanted) { setShared(wanted); });
     addWidget(m_share);
 
-    m_groups = new QWidget;
-    m_groupsLayout = new QVBoxLayout(m_groups);
-    m_groupsLayout->setContentsMargins(0, 0, 0, 0);
-    addWidget(m_groups);
+    // The rows stand as they would in a plain column of group headings and lists: the heading
+    // carries the gap below it, each group but the first the gap above it.
+    const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+    m_model = new ui::RecordListModel(this);
+    m_list = new ui::LongList;
+    m_list->setObjectName(QStringLiteral("groupRows"));
+    m_list->setFitsContent(true);
+    m_list->setPadding(0);
+    m_list->setSpacing(0);
+    m_list->setSectionSpacing(gap);
+    m_list->setDragEnabled(true);
+    m_list->setStyleSheet(rowLinesStyleSheet());
+    m_list->setHeadingFactory([this](const QString &group) { return groupHeading(group); });
+    m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
+        const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
+        return item ? itemRow(*item) : nullptr;
+    });
+    m_list->setModel(m_model);
+    QPointer<MyListCard> self(this);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this,
+            [self](const QModelIndex &, int start, int, const QModelIndex &, int row) {
+                if (!self)
+                    return;
+                // Rows move only inside their group: positions in the group count from its first row.
+                const QString group = self->m_model->index(start, 0).data(ui::RecordListModel::SectionRole).toString();
+                int first = 0;
+                while (first < self->m_model->rowCount() &&
+                       self->m_model->index(first, 0).data(ui::RecordListModel::SectionRole).toString() != group)
+                    ++first;
+                const int from = start - first;
+                const int to = (row > start ? row - 1 : row) - first;
+                self->reorderInGroup(group, from, to);
+            });
+    addWidget(m_list);
 
     column()->addSpacing(8);
     auto *add = ui::outlinedButton(QStringLiteral("Add item"), QStringLiteral("add"));
@@ -135,65 +211,31 @@ void MyListCard::rebuild()
     m_count->setText(QStringLiteral("%1/%2 packed").arg(packing::packedCount(m_items)).arg(m_items.size()));
     m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
 
+    // Groups in the order they first appear, each holding its items in list order.
     QStringList order;
-    QHash<QString, QList<const PackingItem *>> groups;
+    QHash<QString, QList<ui::RecordListModel::Row>> groups;
     for (const PackingItem &item : m_items) {
         const QString group = packing::groupOf(item);
         if (!groups.contains(group))
             order.append(group);
-        groups[group].append(&item);
+        groups[group].append({item.id(), group, QByteArray::fromStdString(item.raw().dump())});
     }
-    if (order != m_groupOrder)
-        rebuildGroups(order);
-    for (size_t g = 0; g < m_groupLists.size(); ++g) {
-        QList<ui::RecordListModel::Row> rows;
-        for (const PackingItem *item : groups.value(order[qsizetype(g)]))
-            rows.append({item->id(), QString(), QByteArray::fromStdString(item->raw().dump())});
-        m_groupLists[g].model->setRows(std::move(rows));
-    }
+    QList<ui::RecordListModel::Row> rows;
+    rows.reserve(qsizetype(m_items.size()));
+    for (const QString &group : std::as_const(order))
+        rows.append(groups.value(group));
+    m_model->setRows(std::move(rows));
 }
 
-void MyListCard::rebuildGroups(const QStringList &order)
+QWidget *MyListCard::groupHeading(const QString &group) const
 {
-    // The old lists go once control is back in the event loop, since one of their rows may be the
-    // sender of the change that led here.
-    for (GroupList &old : m_groupLists) {
-        for (QWidget *widget : {static_cast<QWidget *>(old.heading), static_cast<QWidget *>(old.list)}) {
-            m_groupsLayout->removeWidget(widget);
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        old.model->deleteLater();
-    }
-    m_groupLists.clear();
-    m_groupOrder = order;
-    for (const QString &group : order) {
-        GroupList made;
-        made.heading = lineLabel(group, theme::danger, 0, QFont::ExtraBold);
-        made.heading->setObjectName(QStringLiteral("groupHeading"));
-        m_groupsLayout->addWidget(made.heading);
-        made.model = new ui::RecordListModel(this);
-        made.list = new ui::LongList;
-        made.list->setObjectName(QStringLiteral("groupRows"));
-        made.list->setFitsContent(true);
-        made.list->setPadding(0);
-        made.list->setSpacing(0);
-        made.list->setDragEnabled(true);
-        made.list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
-            const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
-            return item ? itemRow(*item) : nullptr;
-        });
-        made.list->setModel(made.model);
-        QPointer<MyListCard> self(this);
-        connect(made.model, &QAbstractItemModel::rowsMoved, this,
-                [self, group](const QModelIndex &, int start, int, const QModelIndex &, int row) {
-                    if (self)
-                        self->reorderInGroup(group, start, row > start ? row - 1 : row);
-                });
-        m_groupsLayout->addWidget(made.list);
-        m_groupLists.push_back(made);
-    }
+    auto *heading = new QWidget(m_list->widget());
+    auto *layout = new QVBoxLayout(heading);
+    layout->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
+    auto *label = rowLabel(group, "heading", heading);
+    label->setObjectName(QStringLiteral("groupHeading"));
+    layout->addWidget(label);
+    return heading;
 }
 
 const PackingItem *MyListCard::itemById(qint64 id) const
@@ -212,12 +254,14 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     const bool packed = pickBool(raw, {"packed"});
     const qint64 quantity = item.quantity();
 
-    auto *row = new QWidget;
+    // Every widget is made in its place: the row already inside the list, each part inside the
+    // row, so that none is moved and styled again once made.
+    auto *row = new QWidget(m_list->widget());
     row->setObjectName(QStringLiteral("itemRow-%1").arg(id));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
 
-    auto *check = new QCheckBox;
+    auto *check = new QCheckBox(row);
     check->setObjectName(QStringLiteral("packedBox"));
     check->setChecked(packed);
     // The box shows the server's value; a click only asks for the change.
@@ -230,40 +274,40 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     if (item.hasPhoto()) {
         ApiClient *api = &m_ctx.api();
         layout->addWidget(new PhotoThumb(
-            [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8));
+            [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8, row));
     } else {
-        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted));
+        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted, row));
     }
     layout->addSpacing(8);
 
     auto *details = new RowDetails;
+    details->setParent(row);
     details->setObjectName(QStringLiteral("itemDetails"));
     details->setCursor(Qt::PointingHandCursor);
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *name = lineLabel(item.name(), theme::ink, 16, QFont::DemiBold);
+    auto *name = rowLabel(item.name(), "name", details);
     name->setObjectName(QStringLiteral("itemName"));
-    if (packed)
-        name->setStyleSheet(name->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+    name->setProperty("packed", packed);
     column->addWidget(name);
     if (const auto detail = pickStr(raw, {"detail"}))
-        column->addWidget(lineLabel(*detail, theme::muted));
+        column->addWidget(rowLabel(*detail, "detail", details));
     if (const auto stored = pickStr(raw, {"storage_location", "storageLocation"}))
-        column->addWidget(lineLabel(QStringLiteral("Stored: ") % *stored, theme::muted, 13));
+        column->addWidget(rowLabel(QStringLiteral("Stored: ") % *stored, "note", details));
     if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
-        column->addWidget(lineLabel(QStringLiteral("Serial: ") % *serial, theme::muted, 13));
+        column->addWidget(rowLabel(QStringLiteral("Serial: ") % *serial, "note", details));
     if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
-        column->addWidget(lineLabel(QStringLiteral("Loaned to: ") % *loaned, theme::danger, 13, QFont::ExtraBold));
+        column->addWidget(rowLabel(QStringLiteral("Loaned to: ") % *loaned, "loaned", details));
     if (item.isPrivate()) {
-        auto *mark = new QWidget;
+        auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(iconLabel(QStringLiteral("lock"), 13, theme::danger));
+        markRow->addWidget(iconLabel(QStringLiteral("lock"), 13, theme::danger, mark));
         const QStringList viewers = item.viewerNames();
-        auto *text = lineLabel(viewers.isEmpty() ? QStringLiteral("Private")
-                                                 : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
-                               theme::danger, 13, QFont::Bold);
+        auto *text = rowLabel(viewers.isEmpty() ? QStringLiteral("Private")
+                                                : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
+                              "private", mark);
         text->setObjectName(QStringLiteral("privateMark"));
         markRow->addWidget(text, 1);
         column->addWidget(mark);
@@ -271,7 +315,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     details->onClicked = [this, item] { showPackingItemSheet(this, m_ctx, std::nullopt, m_reload, item); };
     layout->addWidget(details, 1);
 
-    auto *privacy = new QToolButton;
+    auto *privacy = new QToolButton(row);
     privacy->setObjectName(QStringLiteral("private-toggle-%1").arg(id));
     privacy->setIcon(ui::icon(item.isPrivate() ? QStringLiteral("lock") : QStringLiteral("lock_open"),
                               QColor::fromRgba(item.isPrivate() ? theme::danger : theme::muted)));
@@ -286,23 +330,23 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     });
     layout->addWidget(privacy);
 
-    auto *minus = new QToolButton;
+    auto *minus = new QToolButton(row);
     minus->setObjectName(QStringLiteral("minusButton"));
     minus->setIcon(ui::icon(QStringLiteral("remove")));
     minus->setEnabled(quantity >= 2);
     connect(minus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity - 1}}); });
     layout->addWidget(minus);
-    auto *count = lineLabel(QString::number(quantity), theme::ink, 0, QFont::Bold);
+    auto *count = rowLabel(QString::number(quantity), "quantity", row);
     count->setObjectName(QStringLiteral("quantityLabel"));
     count->setWordWrap(false);
     layout->addWidget(count);
-    auto *plus = new QToolButton;
+    auto *plus = new QToolButton(row);
     plus->setObjectName(QStringLiteral("plusButton"));
     plus->setIcon(ui::icon(QStringLiteral("add")));
     connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
     layout->addWidget(plus);
 
-    auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted);
+    auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted, row);
     handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("dragHandle", true);

@@ -20,8 +20,9 @@ class SwitchRow;
 }
 
 // One of the member's own packing lists: its share switch, its items by group (ticked off,
-// counted up and down, reordered inside their group by dragging) and the ways to add items. A
-// reload makes again only the rows whose records changed.
+// counted up and down, reordered inside their group by dragging) and the ways to add items. The
+// items are one list whose sections are the groups; a reload makes again only the rows whose
+// records changed.
 class MyListCard final : public ui::Card
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
 
 private:
     void rebuild();
-    void rebuildGroups(const QStringList &order);
+    QWidget *groupHeading(const QString &group) const;
     QWidget *itemRow(const PackingItem &item);
     const PackingItem *itemById(qint64 id) const;
     void put(QWidget *row, qint64 itemId, Json partial);
@@ -54,16 +55,6 @@ private:
     QLabel *m_title = nullptr;
     ui::Chip *m_count = nullptr;
     ui::SwitchRow *m_share = nullptr;
-    QWidget *m_groups = nullptr;
-    QVBoxLayout *m_groupsLayout = nullptr;
-    // One list per group, kept while the groups stay the same, so that a reload only makes again
-    // the rows whose records changed.
-    struct GroupList
-    {
-        QLabel *heading = nullptr;
-        ui::LongList *list = nullptr;
-        ui::RecordListModel *model = nullptr;
-    };
-    QStringList m_groupOrder;
-    std::vector<GroupList> m_groupLists;
+    ui::LongList *m_list = nullptr;
+    ui::RecordListModel *m_model = nullptr;
 };

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
@@ -66,33 +68,38 @@ QString sharedItemLine(const PackingItem &item)
     return parts.join(QStringLiteral(" \u2022 "));
 }
 
-QWidget *sharedItemRow(const PackingItem &item)
+// Made inside the list it shows in; its texts take their look from that list's style sheet.
+QWidget *sharedItemRow(const PackingItem &item, QWidget *list)
 {
     const bool packed = pickBool(item.raw(), {"packed"});
-    auto *row = new QWidget;
+    auto *row = new QWidget(list);
     row->setObjectName(QStringLiteral("sharedItemRow"));
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 2, 0, 2);
-    auto *box = new QLabel;
+    auto *box = new QLabel(row);
     box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
                                   QColor::fromRgba(kTeal), box->devicePixelRatioF()));
     rowLayout->addWidget(box, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    auto *nameLabel = plainLabel(item.name());
-    nameLabel->setObjectName(QStringLiteral("sharedItemName"));
-    if (packed)
-        nameLabel->setStyleSheet(nameLabel->styleSheet() + QStringLiteral(" text-decoration: line-through;"));
+    const auto text = [row](const QString &value, const char *name) {
+        auto *label = new QLabel(row);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(value);
+        return label;
+    };
+    auto *nameLabel = text(item.name(), "sharedItemName");
+    nameLabel->setProperty("packed", packed);
     texts->addWidget(nameLabel);
-    auto *line = plainLabel(sharedItemLine(item), theme::muted);
-    line->setObjectName(QStringLiteral("sharedItemLine"));
-    texts->addWidget(line);
+    texts->addWidget(text(sharedItemLine(item), "sharedItemLine"));
     rowLayout->addLayout(texts, 1);
     return row;
 }
 
 // A read-only list another member shares: a tile, closed at first, that opens onto its items,
 // each made only when the page shows it.
-QWidget *sharedListCard(const Json &entry)
+QWidget *sharedListCard(const Json &entry, QWidget *parent)
 {
     const Json list = packing::listRecordOf(entry);
     auto items = std::make_shared<const std::vector<PackingItem>>(packing::itemsOf(entry));
@@ -104,7 +111,7 @@ QWidget *sharedListCard(const Json &entry)
             name = it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it).value_or(QString());
     }
 
-    auto *card = new ui::Card;
+    auto *card = new ui::Card(parent);
     card->setObjectName(QStringLiteral("sharedListCard"));
     auto *header = new QToolButton;
     header->setObjectName(QStringLiteral("sharedListHeader"));
@@ -132,8 +139,12 @@ QWidget *sharedListCard(const Json &entry)
     for (const PackingItem &item : *items)
         rows.append({item.id(), QString(), {}});
     model->setRows(std::move(rows));
-    body->setRowFactory([items](const QModelIndex &index) -> QWidget * {
-        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())]) : nullptr;
+    body->setStyleSheet(QStringLiteral("QLabel#sharedItemName { color: %1; }\n"
+                                       "QLabel#sharedItemName[packed=\"true\"] { color: %1; text-decoration: line-through; }\n"
+                                       "QLabel#sharedItemLine { color: %2; }")
+                            .arg(QColor::fromRgba(theme::ink).name(), QColor::fromRgba(theme::muted).name()));
+    body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())], content) : nullptr;
     });
     body->setModel(model);
     if (items->empty())
@@ -189,7 +200,18 @@ QCoro::Task<> PackingScreen::load()
         m_error = QString::fromUtf8(failure.what());
     }
     m_loader->setState(m_loading, m_error);
-    if (!m_error)
+    if (m_error)
+        co_return;
+    if (isVisible())
+        rebuild();
+    else
+        m_rebuildOnShow = true;
+}
+
+void PackingScreen::showEvent(QShowEvent *event)
+{
+    ui::Page::showEvent(event);
+    if (std::exchange(m_rebuildOnShow, false))
         rebuild();
 }
 
@@ -226,7 +248,7 @@ void PackingScreen::rebuild()
         if (card)
             card->setEntry(entry);
         else
-            card = new MyListCard(m_ctx, entry, reload);
+            card = new MyListCard(m_ctx, entry, reload, column->parentWidget());
         kept.insert(id, card);
         m_column->addWidget(card);
         card->show();
@@ -238,8 +260,11 @@ void PackingScreen::rebuild()
     m_cards = kept;
 
     m_column->addSpacing(8);
-    for (const Json &entry : shared)
-        m_column->addWidget(sharedListCard(entry));
+    for (const Json &entry : shared) {
+        QWidget *card = sharedListCard(entry, column->parentWidget());
+        m_column->addWidget(card);
+        card->show();
+    }
     if (shared.empty()) {
         auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
         none->setObjectName(QStringLiteral("noSharedText"));

@@ -168,7 +168,9 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
     zoneColumn->addWidget(m_progress);
     column->addWidget(m_zone);
 
-    m_rows = new ui::LongList(this);
+    // Placed in the box only once it fits its content, so that the theme's rule for such lists
+    // applies even where the box itself is made in place.
+    m_rows = new ui::LongList;
     m_rows->setObjectName(QStringLiteral("documentRows"));
     m_rows->setFitsContent(true);
     m_rows->setPadding(0);
@@ -369,7 +371,8 @@ void UploadBox::rebuildRows()
 QWidget *UploadBox::documentRow(const DocEntry &entry)
 {
     const bool canMove = m_onMove && !m_moveTargets.isEmpty();
-    auto *row = new QWidget;
+    // Made inside the list, so that the row is not moved and styled again once made.
+    auto *row = new QWidget(m_rows->widget());
     row->setObjectName(QStringLiteral("documentRow"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 6, 0, 6);
