@@ -250,18 +250,8 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
 
 Value StandardMessageCodec::readValue(ByteReader &reader) const
 {
-    if (reader.m_depth >= kMaxDepth)
-        throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
-    const uint8_t type = reader.readU8();
-    ++reader.m_depth;
-    struct Leave {
-        ByteReader &reader;
-        ~Leave() { --reader.m_depth; }
-    } leave{reader};
-    if (type >= kFirstCustomType)
-        return readOfType(type, reader);
     Value value;
-    readStandardInto(value, type, reader, false);
+    readInto(value, reader, false);
     return value;
 }
 
@@ -272,7 +262,7 @@ Value StandardMessageCodec::readOfType(uint8_t type, ByteReader &reader) const
     return value;
 }
 
-void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) const
+void StandardMessageCodec::readInto(Value &slot, ByteReader &reader, bool inContainer) const
 {
     if (reader.m_depth >= kMaxDepth)
         throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
@@ -285,7 +275,7 @@ void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) cons
     if (type >= kFirstCustomType)
         slot = readOfType(type, reader);
     else
-        readStandardInto(slot, type, reader, true);
+        readStandardInto(slot, type, reader, inContainer);
 }
 
 namespace {
@@ -365,7 +355,7 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         auto &list = fill<ValueList>(data, ValueAllocator<Value>(arenaOf(reader)));
         list.reserve(count);
         for (size_t i = 0; i < count; ++i)
-            readElementInto(list.emplace_back(), reader);
+            readInto(list.emplace_back(), reader, true);
         return;
     }
     case Map: {
@@ -376,8 +366,8 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         map.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             auto &entry = map.emplace_back();
-            readElementInto(entry.first, reader);
-            readElementInto(entry.second, reader);
+            readInto(entry.first, reader, true);
+            readInto(entry.second, reader, true);
         }
         return;
     }

@@ -62,9 +62,10 @@ private:
     static ValueArena *arenaOf(ByteReader &reader);
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
+    // Reads a value (type byte included) into a fresh null slot; inContainer: the slot is an
+    // element of a list or map of this message, whose arena then keeps the value's long text.
+    void readInto(Value &slot, ByteReader &reader, bool inContainer) const;
     void readStandardInto(Value &slot, uint8_t type, ByteReader &reader, bool inContainer) const;
-    // A value inside a list or map (type byte included), whose arena exists already.
-    void readElementInto(Value &slot, ByteReader &reader) const;
 };
 
 } // namespace engine
