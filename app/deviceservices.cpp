@@ -94,8 +94,8 @@ QCoro::Task<std::optional<QString>> DeviceServices::cloudKitSaveMedia(engine::Bi
     const engine::Value *record = reply->find(engine::Value("recordName"));
     if (!record || record->isNull())
         co_return std::nullopt;
-    if (const std::string *name = record->asString())
-        co_return QString::fromStdString(*name);
+    if (const auto name = record->asString())
+        co_return QString::fromUtf8(*name);
     if (const auto number = record->asInteger())
         co_return QString::number(*number);
     co_return std::nullopt;

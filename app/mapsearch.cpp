@@ -30,8 +30,8 @@ const engine::Value *entry(const engine::Value &map, const char *key)
 // non-text values count as absent.
 std::optional<QString> valueText(const engine::Value &value)
 {
-    if (const auto *text = value.asString())
-        return QString::fromStdString(*text);
+    if (const auto text = value.asString())
+        return QString::fromUtf8(*text);
     if (value.isInteger())
         return QString::number(*value.asInteger());
     if (value.isDouble())
@@ -72,8 +72,8 @@ double coordinate(const engine::Value &map, const char *key, const char *fallbac
         return 0;
     if (const auto number = numberOf(value))
         return *number;
-    if (const auto *text = value->asString())
-        return parseDecimal(QString::fromStdString(*text)).value_or(0);
+    if (const auto text = value->asString())
+        return parseDecimal(QString::fromUtf8(*text)).value_or(0);
     return 0;
 }
 

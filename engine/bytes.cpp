@@ -3,17 +3,42 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace engine {
 
 void ByteWriter::reserve(size_t more)
 {
-    if (more > m_bytes.size() - m_size)
-        m_bytes.resize(m_size + more);
+    if (m_size + more <= m_bytes.capacity())
+        return;
+    m_bytes.reserve(m_size + more);
+#ifdef __linux__
+    // A large message is written once from end to end: in 2 MiB pages it costs a few page
+    // faults instead of one per 4 KiB. Only advice, for the untouched whole pages of the room.
+    constexpr size_t kLarge = size_t(4) << 20;
+    constexpr auto kHugePage = uintptr_t(2) << 20;
+    if (m_bytes.capacity() >= kLarge) {
+        const auto begin = reinterpret_cast<uintptr_t>(m_bytes.data() + m_bytes.size());
+        const auto end = reinterpret_cast<uintptr_t>(m_bytes.data() + m_bytes.capacity());
+        const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t to = end & ~(kHugePage - 1);
+        if (from < to)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 void ByteWriter::enlarge(size_t count)
 {
-    m_bytes.resize(std::max({m_size + count, m_bytes.size() * 2, size_t(64)}));
+    // Within the reserved room the buffer is cleared a step at a time, just ahead of the
+    // writes, so the cleared bytes are still in the cache when they are written.
+    constexpr size_t kStep = size_t(64) << 10;
+    if (m_size + count <= m_bytes.capacity())
+        m_bytes.resize(std::min(m_bytes.capacity(), std::max(m_size + count, m_bytes.size() + kStep)));
+    else
+        m_bytes.resize(std::max({m_size + count, m_bytes.size() * 2, size_t(64)}));
 }
 
 void ByteWriter::putLongSize(size_t size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/valuearena.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,7 @@ public:
 
 // Appends little-endian fields to a growing message. The buffer is grown geometrically and
 // written through a pointer, so a field costs a bounds check and a store; reserve() the whole
-// message up front to write it into one buffer.
+// message up front to write it into one buffer (cleared step by step just ahead of the writes).
 class ByteWriter
 {
 public:
@@ -97,11 +99,21 @@ private:
 };
 
 // Reads little-endian fields from a byte span; every read is bounds-checked and a read past
-// the end throws DecodingError instead of touching memory outside the span.
+// the end throws DecodingError instead of touching memory outside the span. Values read
+// through one reader may go to other threads once the reader is gone: it seals their arena.
 class ByteReader
 {
 public:
     explicit ByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) { }
+    ByteReader(const ByteReader &) = delete;
+    ByteReader &operator=(const ByteReader &) = delete;
+    ~ByteReader()
+    {
+        if (m_arena) {
+            m_arena->seal();
+            m_arena->release();
+        }
+    }
 
     uint8_t readU8()
     {
@@ -163,6 +175,8 @@ private:
     size_t m_pos = 0;
     // Nesting of the value being read; bounded so a hostile message cannot exhaust the stack.
     size_t m_depth = 0;
+    // Where the lists and maps read from this message live; made with the first of them.
+    ValueArena *m_arena = nullptr;
 };
 
 } // namespace engine

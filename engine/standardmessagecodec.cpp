@@ -1,7 +1,11 @@
 #include "engine/standardmessagecodec.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -53,6 +57,18 @@ size_t arrayEnd(const std::vector<T> &items, size_t offset)
 
 } // namespace
 
+ValueArena *StandardMessageCodec::arenaOf(ByteReader &reader)
+{
+    if (!reader.m_arena) {
+        // A tree of records with their text takes four to five times its message; a larger
+        // tree adds chunks of its own. Large chunks are mapped, and pages never written cost
+        // nothing, so one chunk can be sized for the whole tree.
+        constexpr size_t kLargestFirstChunk = size_t(256) << 20;
+        reader.m_arena = ValueArena::create(std::min(reader.m_bytes.size() * 5, kLargestFirstChunk));
+    }
+    return reader.m_arena;
+}
+
 size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
 {
     switch (value.kind()) {
@@ -69,7 +85,7 @@ size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
     case Value::Kind::Double:
         return alignUp(offset + 1, 8) + 8;
     case Value::Kind::String: {
-        const size_t size = value.asString()->size();
+        const size_t size = value.getIf<ValueString>()->size();
         return offset + 1 + sizeFieldLength(size) + size;
     }
     case Value::Kind::Bytes: {
@@ -111,7 +127,10 @@ Message StandardMessageCodec::encodeMessage(const Value &value) const
         return std::nullopt;
     ByteWriter writer;
     writer.reserve(encodedEnd(value, 0));
-    writeValue(writer, value);
+    if (typeid(*this) == typeid(StandardMessageCodec))
+        writeStandard<true>(writer, value);
+    else
+        writeValue(writer, value);
     return writer.take();
 }
 
@@ -135,9 +154,20 @@ bool StandardMessageCodec::writeCustom(ByteWriter &, const Value &) const
 
 void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) const
 {
-    if (writeCustom(writer, value))
-        return;
+    if (!writeCustom(writer, value))
+        writeStandard<false>(writer, value);
+}
 
+// Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
+template<bool Plain>
+void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
+{
+    const auto writeNested = [&](const Value &nested) {
+        if constexpr (Plain)
+            writeStandard<true>(writer, nested);
+        else
+            writeValue(writer, nested);
+    };
     switch (value.kind()) {
     case Value::Kind::Null:
         writer.putU8(Null);
@@ -166,7 +196,7 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writer.putF64(*value.getIf<double>());
         return;
     case Value::Kind::String: {
-        const std::string &s = *value.asString();
+        const ValueString &s = *value.getIf<ValueString>();
         writer.putU8(String);
         writer.putSize(s.size());
         writer.putBytes({reinterpret_cast<const uint8_t *>(s.data()), s.size()});
@@ -200,7 +230,7 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writer.putU8(List);
         writer.putSize(list.size());
         for (const Value &item : list)
-            writeValue(writer, item);
+            writeNested(item);
         return;
     }
     case Value::Kind::Map: {
@@ -208,8 +238,8 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writer.putU8(Map);
         writer.putSize(map.size());
         for (const auto &[key, item] : map) {
-            writeValue(writer, key);
-            writeValue(writer, item);
+            writeNested(key);
+            writeNested(item);
         }
         return;
     }
@@ -220,6 +250,20 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
 
 Value StandardMessageCodec::readValue(ByteReader &reader) const
 {
+    Value value;
+    readInto(value, reader, false);
+    return value;
+}
+
+Value StandardMessageCodec::readOfType(uint8_t type, ByteReader &reader) const
+{
+    Value value;
+    readStandardInto(value, type, reader, false);
+    return value;
+}
+
+void StandardMessageCodec::readInto(Value &slot, ByteReader &reader, bool inContainer) const
+{
     if (reader.m_depth >= kMaxDepth)
         throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
     const uint8_t type = reader.readU8();
@@ -228,66 +272,104 @@ Value StandardMessageCodec::readValue(ByteReader &reader) const
         ByteReader &reader;
         ~Leave() { --reader.m_depth; }
     } leave{reader};
-    return readOfType(type, reader);
+    if (type >= kFirstCustomType)
+        slot = readOfType(type, reader);
+    else
+        readStandardInto(slot, type, reader, inContainer);
 }
 
-Value StandardMessageCodec::readOfType(uint8_t type, ByteReader &reader) const
+namespace {
+
+// The slots read into are fresh null values, which have nothing to destroy. Only moves, which
+// cannot throw, construct in them: a slot is never left half made.
+template<typename T, typename... Args>
+T &fill(Value::Storage &data, Args &&...args)
 {
+    std::construct_at(&data, std::in_place_type<T>, std::forward<Args>(args)...);
+    return *std::get_if<T>(&data);
+}
+
+} // namespace
+
+// The tree is built where it will stay: every value straight into its slot in the container.
+void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReader &reader,
+                                            bool inContainer) const
+{
+    Value::Storage &data = slot.m_data;
     switch (type) {
     case Null:
-        return Value();
+        return;
     case True:
-        return Value(true);
+        fill<bool>(data, true);
+        return;
     case False:
-        return Value(false);
+        fill<bool>(data, false);
+        return;
     case Int32:
-        return Value(reader.readI32());
+        fill<int32_t>(data, reader.readI32());
+        return;
     case Int64:
-        return Value(reader.readI64());
+        fill<int64_t>(data, reader.readI64());
+        return;
     case Float64:
         reader.alignTo(8);
-        return Value(reader.readF64());
+        fill<double>(data, reader.readF64());
+        return;
     case String: {
         const size_t size = reader.readSize();
         const auto bytes = reader.readBytes(size);
-        return Value(std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+        const char *text = reinterpret_cast<const char *>(bytes.data());
+        if (!inContainer || size <= ValueString::kInline) {
+            fill<ValueString>(data, ValueString(std::string_view(text, size)));
+            return;
+        }
+        // Long text of a list or map goes next to the container, in the arena.
+        char *kept = static_cast<char *>(reader.m_arena->allocate(size, 1));
+        std::memcpy(kept, text, size);
+        fill<ValueString>(data, ValueString::borrowing(kept, size));
+        return;
     }
     case UInt8Array: {
         const size_t size = reader.readSize();
         const auto bytes = reader.readBytes(size);
-        return Value(ByteArray(bytes.begin(), bytes.end()));
+        fill<ByteArray>(data, ByteArray(bytes.begin(), bytes.end()));
+        return;
     }
     case Int32Array:
-        return Value(readArray<int32_t>(reader, 4, [](ByteReader &r) { return r.readI32(); }));
+        fill<engine::Int32Array>(data, readArray<int32_t>(reader, 4, [](ByteReader &r) { return r.readI32(); }));
+        return;
     case Int64Array:
-        return Value(readArray<int64_t>(reader, 8, [](ByteReader &r) { return r.readI64(); }));
+        fill<engine::Int64Array>(data, readArray<int64_t>(reader, 8, [](ByteReader &r) { return r.readI64(); }));
+        return;
     case Float32Array:
-        return Value(readArray<float>(reader, 4, [](ByteReader &r) { return r.readF32(); }));
+        fill<engine::Float32Array>(data, readArray<float>(reader, 4, [](ByteReader &r) { return r.readF32(); }));
+        return;
     case Float64Array:
-        return Value(readArray<double>(reader, 8, [](ByteReader &r) { return r.readF64(); }));
+        fill<engine::Float64Array>(data, readArray<double>(reader, 8, [](ByteReader &r) { return r.readF64(); }));
+        return;
     case List: {
         const size_t count = reader.readSize();
         // Every element takes at least its type byte.
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
-        ValueList list;
+        auto &list = fill<ValueList>(data, ValueAllocator<Value>(arenaOf(reader)));
         list.reserve(count);
         for (size_t i = 0; i < count; ++i)
-            list.push_back(readValue(reader));
-        return Value(std::move(list));
+            readInto(list.emplace_back(), reader, true);
+        return;
     }
     case Map: {
         const size_t count = reader.readSize();
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
-        ValueMap map;
+        auto &map = fill<ValueMap>(data, ValueAllocator<std::pair<Value, Value>>(arenaOf(reader)));
         map.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            Value key = readValue(reader);
-            Value item = readValue(reader);
-            map.emplace_back(std::move(key), std::move(item));
+            auto &entry = map.emplace_back();
+            readInto(entry.first, reader, true);
+            readInto(entry.second, reader, true);
         }
-        return Value(std::move(map));
+        return;
     }
     default:
         throw DecodingError("unknown type byte " + std::to_string(type) + " at offset "

@@ -11,9 +11,10 @@ namespace engine {
 //   - writeCustom() is asked first for every value (nested ones included); it writes the value
 //     and returns true, or returns false to let the standard forms handle it. It may call
 //     writeValue() for nested values so they pass through the subclass again.
-//   - readOfType() is called with every type byte read; a subclass handles its own bytes and
-//     passes the rest to StandardMessageCodec::readOfType(). readValue() reads a nested value
-//     (type byte included) through the subclass.
+//   - readOfType() is called with every type byte from 128 up; a subclass handles its own
+//     bytes and passes the rest to StandardMessageCodec::readOfType(). The standard bytes are
+//     always read by this class. readValue() reads a nested value (type byte included) through
+//     the subclass.
 class StandardMessageCodec : public MessageCodec
 {
 public:
@@ -34,6 +35,9 @@ public:
         Float32Array = 14,
     };
 
+    // Type bytes from here up are a subclass's own.
+    static constexpr uint8_t kFirstCustomType = 128;
+
     // Deeper nesting than this is a decoding error; no message of the system comes near it.
     static constexpr size_t kMaxDepth = 512;
 
@@ -53,6 +57,15 @@ public:
 
 protected:
     virtual bool writeCustom(ByteWriter &writer, const Value &value) const;
+
+private:
+    static ValueArena *arenaOf(ByteReader &reader);
+    template<bool Plain>
+    void writeStandard(ByteWriter &writer, const Value &value) const;
+    // Reads a value (type byte included) into a fresh null slot; inContainer: the slot is an
+    // element of a list or map of this message, whose arena then keeps the value's long text.
+    void readInto(Value &slot, ByteReader &reader, bool inContainer) const;
+    void readStandardInto(Value &slot, uint8_t type, ByteReader &reader, bool inContainer) const;
 };
 
 } // namespace engine

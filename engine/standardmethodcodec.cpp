@@ -13,7 +13,7 @@ Value textValue(const QString &text)
 
 QString textOf(const Value &value)
 {
-    return QString::fromStdString(*value.asString());
+    return QString::fromUtf8(*value.asString());
 }
 
 } // namespace

@@ -85,7 +85,7 @@ bool operator==(const Value &a, const Value &b)
 
 namespace {
 
-std::string quoted(const std::string &s)
+std::string quoted(std::string_view s)
 {
     std::string out = "\"";
     for (char c : s) {
@@ -125,7 +125,7 @@ std::string Value::debugString() const
                 s += ".0";
             return s;
         }
-        std::string operator()(const std::string &s) const { return quoted(s); }
+        std::string operator()(const ValueString &s) const { return quoted(s.view()); }
         std::string operator()(const ByteArray &a) const { return arrayText("u8", a); }
         std::string operator()(const Int32Array &a) const { return arrayText("i32", a); }
         std::string operator()(const Int64Array &a) const { return arrayText("i64", a); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/valueallocator.h"
+#include "engine/valuestring.h"
+
 #include <type_traits>
 #include <cstdint>
 #include <memory>
@@ -19,9 +22,9 @@ using Int32Array = std::vector<int32_t>;
 using Int64Array = std::vector<int64_t>;
 using Float32Array = std::vector<float>;
 using Float64Array = std::vector<double>;
-using ValueList = std::vector<Value>;
+using ValueList = std::vector<Value, ValueAllocator<Value>>;
 // A map keeps its entries in insertion order; any value may be a key.
-using ValueMap = std::vector<std::pair<Value, Value>>;
+using ValueMap = std::vector<std::pair<Value, Value>, ValueAllocator<std::pair<Value, Value>>>;
 
 // A codec-specific value (a bridge record or enumeration) carried inside a Value.
 class CustomValue
@@ -57,7 +60,7 @@ public:
         Custom,
     };
 
-    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
+    using Storage = std::variant<std::monostate, bool, int32_t, int64_t, double, ValueString,
                                  ByteArray, Int32Array, Int64Array, Float32Array, Float64Array,
                                  ValueList, ValueMap, std::shared_ptr<const CustomValue>>;
 
@@ -80,9 +83,10 @@ public:
     {
     }
     explicit Value(double d) : m_data(d) { }
-    explicit Value(std::string s) : m_data(std::move(s)) { }
-    explicit Value(std::string_view s) : m_data(std::string(s)) { }
-    explicit Value(const char *s) : m_data(std::string(s)) { }
+    explicit Value(const std::string &s) : m_data(std::in_place_type<ValueString>, s) { }
+    explicit Value(std::string_view s) : m_data(std::in_place_type<ValueString>, s) { }
+    explicit Value(const char *s) : m_data(std::in_place_type<ValueString>, std::string_view(s)) { }
+    explicit Value(ValueString s) : m_data(std::move(s)) { }
     explicit Value(ByteArray bytes) : m_data(std::move(bytes)) { }
     explicit Value(Int32Array a) : m_data(std::move(a)) { }
     explicit Value(Int64Array a) : m_data(std::move(a)) { }
@@ -121,7 +125,12 @@ public:
     // Either integer width, widened to 64 bits.
     std::optional<int64_t> asInteger() const;
     std::optional<double> asDouble() const;
-    const std::string *asString() const { return getIf<std::string>(); }
+    std::optional<std::string_view> asString() const
+    {
+        if (const auto *s = getIf<ValueString>())
+            return s->view();
+        return std::nullopt;
+    }
     const ByteArray *asBytes() const { return getIf<ByteArray>(); }
     const ValueList *asList() const { return getIf<ValueList>(); }
     const ValueMap *asMap() const { return getIf<ValueMap>(); }
@@ -139,7 +148,23 @@ public:
     std::string debugString() const;
 
 private:
+    // Builds decoded values in place.
+    friend class StandardMessageCodec;
+
     Storage m_data;
 };
+
+// Destroying such a value has no effect (see ValueAllocator::destroy).
+inline bool releasesNothing(const Value &value) noexcept
+{
+    const auto kind = value.kind();
+    return kind <= Value::Kind::Double
+        || (kind == Value::Kind::String && !value.getIf<ValueString>()->ownsMemory());
+}
+
+inline bool releasesNothing(const std::pair<Value, Value> &entry) noexcept
+{
+    return releasesNothing(entry.first) && releasesNothing(entry.second);
+}
 
 } // namespace engine

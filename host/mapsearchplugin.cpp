@@ -52,10 +52,10 @@ std::optional<double> numberArgument(const engine::Value &arguments, const char 
 std::optional<QString> stringArgument(const engine::Value &arguments, const char *key)
 {
     const engine::Value *value = argument(arguments, key);
-    const std::string *text = value ? value->asString() : nullptr;
+    const auto text = value ? value->asString() : std::nullopt;
     if (!text || text->empty())
         return std::nullopt;
-    return QString::fromStdString(*text);
+    return QString::fromUtf8(*text);
 }
 
 engine::Value text(const QString &value)

@@ -26,10 +26,10 @@
 
 namespace {
 
-void writeString(QString &out, const std::string &text)
+void writeString(QString &out, std::string_view text)
 {
     out += QLatin1Char('"');
-    for (const QChar c : QString::fromStdString(text)) {
+    for (const QChar c : QString::fromUtf8(text)) {
         switch (c.unicode()) {
         case '"': out += QStringLiteral("\\\""); break;
         case '\\': out += QStringLiteral("\\\\"); break;
@@ -63,7 +63,7 @@ void writeJson(QString &out, const engine::Value &value, int depth)
         if (std::isfinite(d) && !number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')))
             number += QStringLiteral(".0");
         out += number;
-    } else if (const auto *text = value.asString()) {
+    } else if (const auto text = value.asString()) {
         writeString(out, *text);
     } else if (const auto *list = value.asList()) {
         if (list->empty()) {
@@ -86,7 +86,10 @@ void writeJson(QString &out, const engine::Value &value, int depth)
         for (std::size_t i = 0; i < map->size(); ++i) {
             out += indent;
             const auto &[key, item] = (*map)[i];
-            writeString(out, key.asString() ? *key.asString() : key.debugString());
+            if (const auto name = key.asString())
+                writeString(out, *name);
+            else
+                writeString(out, key.debugString());
             out += QStringLiteral(": ");
             writeJson(out, item, depth + 1);
             out += i + 1 < map->size() ? QStringLiteral(",\n") : QStringLiteral("\n");

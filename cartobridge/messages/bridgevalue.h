@@ -160,8 +160,8 @@ T fieldFromValue(const engine::Value &value, ReadMode mode, std::string_view rec
             else
                 malformedField(record, field, "expected a record of this type");
         } else if constexpr (std::is_same_v<T, std::string>) {
-            if (const auto *s = value.asString())
-                return *s;
+            if (const auto s = value.asString())
+                return std::string(*s);
             malformedField(record, field, "expected a string");
         } else if constexpr (std::is_same_v<T, bool>) {
             if (auto b = value.asBool())

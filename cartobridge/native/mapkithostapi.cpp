@@ -39,8 +39,8 @@ template<class T>
 T convert(const engine::Value &value)
 {
     if constexpr (std::is_same_v<T, std::string>) {
-        if (const auto *s = value.asString())
-            return *s;
+        if (const auto s = value.asString())
+            return std::string(*s);
         malformed("expected a string");
     } else if constexpr (std::is_same_v<T, bool>) {
         if (const auto b = value.asBool())

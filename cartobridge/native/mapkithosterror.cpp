@@ -21,8 +21,8 @@ std::optional<QString> textOf(const engine::Value &value)
 {
     if (value.isNull())
         return std::nullopt;
-    if (const auto *s = value.asString())
-        return QString::fromStdString(*s);
+    if (const auto s = value.asString())
+        return QString::fromUtf8(*s);
     return QString::fromStdString(value.debugString());
 }
 

@@ -133,14 +133,14 @@ engine::Value MapKitHostApi::extractReplyValueOrThrow(const engine::Value &reply
     if (items->size() > 1) {
         // A failure: [code, message, details]. A two-element failure (no writer makes one)
         // reads with null details.
-        const auto *code = items->at(0).asString();
+        const auto code = items->at(0).asString();
         const engine::Value &message = items->at(1);
         if (!code || !(message.isNull() || message.isString()))
             throw engine::DecodingError("a failure reply without a text code and message");
         std::optional<QString> text;
         if (message.isString())
-            text = QString::fromStdString(*message.asString());
-        throw engine::PlatformError(QString::fromStdString(*code), std::move(text),
+            text = QString::fromUtf8(*message.asString());
+        throw engine::PlatformError(QString::fromUtf8(*code), std::move(text),
                                     items->size() > 2 ? items->at(2) : engine::Value());
     }
     return items->empty() ? engine::Value() : items->front();

@@ -37,8 +37,8 @@ template<class T>
 std::optional<T> argument(const engine::Value &value)
 {
     if constexpr (std::is_same_v<T, QString>) {
-        if (const auto *s = value.asString())
-            return QString::fromStdString(*s);
+        if (const auto s = value.asString())
+            return QString::fromUtf8(*s);
         return std::nullopt;
     } else {
         if (const T *v = valueAs<T>(value))

@@ -531,7 +531,7 @@ private Q_SLOTS:
             device = std::make_unique<engine::MethodChannel>(QStringLiteral("travel/device"), *m_messenger);
             device->setMethodCallHandler([&, nativeAnswer](const engine::MethodCall &call, const engine::MethodResult &result) {
                 if (const engine::Value *card = call.arguments.find(engine::Value("vcard")); card && card->asString())
-                    sentCards << QString::fromStdString(*card->asString());
+                    sentCards << QString::fromUtf8(*card->asString());
                 engine::ValueMap reply;
                 reply.emplace_back(engine::Value("saved"), engine::Value(bool(nativeAnswer & 1)));
                 reply.emplace_back(engine::Value("groupApplied"), engine::Value(bool(nativeAnswer & 2)));

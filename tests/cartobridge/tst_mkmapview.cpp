@@ -51,7 +51,7 @@ QStringList idsAt(const FakeMapHost::Call &call, std::size_t index)
 {
     QStringList ids;
     for (const Value &item : *call.message.asList()->at(index).asList())
-        ids << QString::fromStdString(*item.asString());
+        ids << QString::fromUtf8(*item.asString());
     return ids;
 }
 
@@ -383,7 +383,7 @@ void TestMKMapView::badCameraIsAnsweredWithAFailure()
     const auto *items = reply.asList();
     QVERIFY(items && items->size() == 3);
     QCOMPARE(items->at(0), Value("error"));
-    QVERIFY(QString::fromStdString(*items->at(1).asString()).contains(QStringLiteral("latitude")));
+    QVERIFY(QString::fromUtf8(*items->at(1).asString()).contains(QStringLiteral("latitude")));
     QCOMPARE(moves, 0);
 }
 

@@ -278,7 +278,7 @@ void TestNativeChannels::unexpectedFailureNamesItsTypeAndStack()
     QVERIFY(items && items->size() == 3);
     QCOMPARE(items->at(0), Value("index 7 past the end"));
     QCOMPARE(items->at(1), Value("out_of_range"));
-    QVERIFY(QString::fromStdString(*items->at(2).asString()).startsWith(QStringLiteral("Stacktrace: ")));
+    QVERIFY(QString::fromUtf8(*items->at(2).asString()).startsWith(QStringLiteral("Stacktrace: ")));
     QVERIFY(items->at(2).asString()->size() > std::string("Stacktrace: ").size());
 
     api->failure = [] { throw roamwell_test_errors::TileStoreExhausted("no room"); };

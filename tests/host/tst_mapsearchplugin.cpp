@@ -55,7 +55,7 @@ QStringList names(const Value &reply)
 {
     QStringList out;
     for (const Value &place : *reply.asList())
-        out << QString::fromStdString(*place.find(key("name"))->asString());
+        out << QString::fromUtf8(*place.find(key("name"))->asString());
     return out;
 }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         auto answer = send(method, arguments);
         QTRY_COMPARE(m_source->searches.size(), std::size_t(1));
         const places::SearchRequest &request = m_source->searches.front().request;
-        QCOMPARE(request.query, QString::fromStdString(*arguments.find(key("query"))->asString()));
+        QCOMPARE(request.query, QString::fromUtf8(*arguments.find(key("query"))->asString()));
         QCOMPARE(request.region.has_value(), hasRegion);
         QCOMPARE(request.resultLimit, method == u"localSearch" ? 25 : 5);
         if (hasRegion) {

@@ -47,7 +47,7 @@ QList<FileMap> fileMaps(const Value &reply)
         if (!name || !name->asString() || !bytes || !bytes->asBytes() || item.asMap()->size() != 2)
             throw std::runtime_error("not a file map");
         const engine::ByteArray &data = *bytes->asBytes();
-        maps.append({QString::fromStdString(*name->asString()),
+        maps.append({QString::fromUtf8(*name->asString()),
                      QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()))});
     }
     return maps;

@@ -73,9 +73,9 @@ class ActivitySheetTest : public QObject
         const engine::MethodCall &call = m_calls.at(index);
         QStringList args;
         for (const auto &[key, value] : *call.arguments.asMap()) {
-            const QString text = value.asString() ? QString::fromStdString(*value.asString())
+            const QString text = value.asString() ? QString::fromUtf8(*value.asString())
                                                   : QString::number(value.asDouble().value_or(-1));
-            args.append(QString::fromStdString(*key.asString()) + QLatin1Char('=') + text);
+            args.append(QString::fromUtf8(*key.asString()) + QLatin1Char('=') + text);
         }
         return call.method + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
     }

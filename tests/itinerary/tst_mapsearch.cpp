@@ -57,7 +57,7 @@ class MapSearchTest : public QObject
     {
         QStringList keys;
         for (const auto &[key, value] : *m_calls.at(call).arguments.asMap())
-            keys.append(QString::fromStdString(*key.asString()));
+            keys.append(QString::fromUtf8(*key.asString()));
         return keys;
     }
 

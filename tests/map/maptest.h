@@ -75,8 +75,8 @@ public:
         const engine::Value *value = call.arguments.isMap() ? call.arguments.find(engine::Value(key)) : nullptr;
         if (!value)
             return QString();
-        if (const auto *s = value->asString())
-            return QString::fromStdString(*s);
+        if (const auto s = value->asString())
+            return QString::fromUtf8(*s);
         if (const auto d = value->asDouble())
             return QString::number(*d);
         return QString();

@@ -78,7 +78,7 @@ QString cardsStyleSheet()
 bool mapFlag(const engine::ValueMap &map, const char *key)
 {
     for (const auto &[k, v] : map) {
-        if (const std::string *name = k.asString(); name && *name == key) {
+        if (const auto name = k.asString(); name && *name == key) {
             const bool *flag = v.getIf<bool>();
             return flag && *flag;
         }

@@ -310,8 +310,8 @@ QCoro::Task<> UploadBox::pasteFiles()
             if (!item.isMap())
                 continue;
             const engine::Value *nameValue = item.find(engine::Value("name"));
-            const std::string *nameText = nameValue ? nameValue->asString() : nullptr;
-            const QString name = nameText ? QString::fromStdString(*nameText) : QStringLiteral("pasted-file");
+            const auto nameText = nameValue ? nameValue->asString() : std::nullopt;
+            const QString name = nameText ? QString::fromUtf8(*nameText) : QStringLiteral("pasted-file");
             const engine::Value *bytesValue = item.find(engine::Value("bytes"));
             const engine::ByteArray *data = bytesValue ? bytesValue->asBytes() : nullptr;
             if (!data)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace engine {
+
+// Memory for the lists and maps of one decoded message: taken from the system in a few large
+// chunks and handed out in order while the message is read, so a large message costs a few
+// allocations instead of one per container, and is given back as a whole when the last
+// container that uses it is gone. Once the message is read the arena is sealed: it hands out
+// nothing more, so containers of a decoded tree may be used from any thread.
+class ValueArena
+{
+public:
+    // Starts with a chunk of firstChunk bytes; later chunks double. The caller holds the one
+    // reference.
+    static ValueArena *create(std::size_t firstChunk);
+
+    ValueArena(const ValueArena &) = delete;
+    ValueArena &operator=(const ValueArena &) = delete;
+
+    // Until the arena is sealed only the thread reading the message knows it, and the reader's
+    // own reference keeps the count above zero: the count needs no locked instructions then.
+    void retain() noexcept
+    {
+        if (!m_sealed)
+            m_references.store(m_references.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        else
+            m_references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (!m_sealed)
+            m_references.store(m_references.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        else if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    bool sealed() const noexcept { return m_sealed; }
+    void seal() noexcept { m_sealed = true; }
+
+    // Only while not sealed.
+    void *allocate(std::size_t bytes, std::size_t alignment)
+    {
+        const auto at = (reinterpret_cast<std::size_t>(m_next) + alignment - 1) & ~(alignment - 1);
+        if (m_next && at + bytes <= reinterpret_cast<std::size_t>(m_end)) {
+            m_next = reinterpret_cast<char *>(at + bytes);
+            return reinterpret_cast<void *>(at);
+        }
+        return allocateInNewChunk(bytes, alignment);
+    }
+
+    bool owns(const void *p) const noexcept;
+
+private:
+    struct Chunk;
+
+    explicit ValueArena(std::size_t firstChunk) : m_nextChunkSize(firstChunk) { }
+    ~ValueArena();
+    void *allocateInNewChunk(std::size_t bytes, std::size_t alignment);
+
+    std::atomic<std::size_t> m_references{1};
+    bool m_sealed = false;
+    Chunk *m_chunks = nullptr;
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+    std::size_t m_nextChunkSize;
+};
+
+} // namespace engine
