@@ -285,7 +285,6 @@ QWidget *TimelinesScreen::timelineCard(const Json &timeline)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = plainLabel(textOr(timeline, "title", QStringLiteral("Timeline")), QStringLiteral("timelineTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto *subtitle = plainLabel(parts.join(QStringLiteral(" • ")), QStringLiteral("timelineSubtitle"));
     subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(title);

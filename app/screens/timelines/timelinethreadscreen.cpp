@@ -321,7 +321,6 @@ QWidget *TimelineThreadScreen::postCard(const Json &post)
     header->setSpacing(8);
     auto *author = plainLabel(textOr(post, "author_name", QStringLiteral("Member")), QStringLiteral("postAuthor"));
     author->setWordWrap(false);
-    author->setStyleSheet(QStringLiteral("font-weight: 800;"));
     header->addWidget(author);
     const QString created = textOr(post, "created_at");
     auto *date = plainLabel(created.section(u'T', 0, 0), QStringLiteral("postDate"), true);
