@@ -112,6 +112,11 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->setObjectName(QStringLiteral("healthList"));
     column->setPadding(16);
     column->setSpacing(12);
+    // The column goes into the page before it is filled: a filled column put in later would be
+    // styled again through all it holds, once for each widget it goes into.
+    m_loader = new GraphLoader(column);
+    m_loader->setObjectName(QStringLiteral("healthLoader"));
+    setBody(m_loader);
 
     column->addWidget(plainLabel(QStringLiteral("Your emergency profile. In an emergency, anyone on this trip can open your sheet "
                                            "here and hand it to paramedics — except medications you mark Private, which only "
@@ -177,10 +182,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(medicalId);
     column->addStretch();
 
-    m_loader = new GraphLoader(column);
-    m_loader->setObjectName(QStringLiteral("healthLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     // The member cards follow the hub's reloads of the trip.

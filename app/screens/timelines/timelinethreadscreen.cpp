@@ -146,6 +146,10 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Into the page before it is filled: filled, it would be styled again through all it holds.
+    m_loader = new GraphLoader(content);
+    m_loader->setObjectName(QStringLiteral("threadLoader"));
+    setBody(m_loader);
     m_eventSlot = new QWidget;
     auto *slotLayout = new QVBoxLayout(m_eventSlot);
     slotLayout->setContentsMargins(16, 12, 16, 0);
@@ -160,10 +164,7 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     column->addWidget(m_list, 1);
     column->addWidget(composerBar());
 
-    m_loader = new GraphLoader(content);
-    m_loader->setObjectName(QStringLiteral("threadLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     showThread();
