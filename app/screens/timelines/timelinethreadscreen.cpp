@@ -314,7 +314,8 @@ QWidget *TimelineThreadScreen::eventCard()
 
 QWidget *TimelineThreadScreen::postCard(const Json &post)
 {
-    auto *card = new ui::Card;
+    // Made inside the list, so that it is not moved and styled again once filled.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(QStringLiteral("postCard"));
     card->column()->setSpacing(6);
 
