@@ -222,7 +222,8 @@ void ShoppingScreen::rebuild()
 QWidget *ShoppingScreen::card(const Json &item)
 {
     const bool picked = isPickedUp(item);
-    auto *card = new ui::Card;
+    // Made inside the list, so that the filled card is not moved and styled again whole.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(picked ? QStringLiteral("pickedItemCard") : QStringLiteral("itemCard"));
 
     // Header: status icon, title, "Only me" chip, menu.
