@@ -74,6 +74,13 @@ ui--Card[continuesAbove="true"] { border-top: none; border-top-left-radius: 0; b
 ui--Card[continuesBelow="true"] { border-bottom: none; border-bottom-left-radius: 0; border-bottom-right-radius: 0; }
 ui--Card QLabel { background: transparent; }
 ui--Chip { font-size: 12px; }
+/* Rows of long lists are styled here rather than by sheets of their own: a widget's own sheet
+   gives it a style of its own, made and polished again for every row. */
+QLabel#timelineTitle { font-weight: 700; }
+QLabel#postAuthor { font-weight: 800; }
+QLabel#pickedUpHeading { font-size: 16px; font-weight: 800; }
+QLabel#pickupBox { background: #1414b8a6; border-radius: 10px; padding: 10px; font-weight: 600; }
+QToolButton#itemMenuButton::menu-indicator { image: none; width: 0px; }
 
 QPushButton {
   background: @primary; color: #ffffff; border: none; border-radius: 16px;

@@ -393,6 +393,8 @@ void ListsBench::other(const QString &screen, int rows)
     else if (screen == u"photos")
         graph = photosGraph(rows);
     PackingHarness h(graph);
+    if (const QSize size = screenshotWindowSize(); !size.isEmpty())
+        h.nav->resize(size);
     if (screen == u"files") {
         h.transport->setHandler([rows](const HttpRequest &request) { return generalFilesReply(request, rows); });
     } else if (screen == u"addressbook") {

@@ -165,6 +165,8 @@ private Q_SLOTS:
         QFETCH(int, rows);
         const bool health = screen == u"health";
         Harness h(health ? healthGraph(rows) : Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}});
+        if (const QSize size = screenshotWindowSize(); !size.isEmpty())
+            h.nav->resize(size);
         h.route(QStringLiteral("GET /trips/7/timelines"), timelineList(rows));
         h.route(QStringLiteral("GET /trips/7/timelines/5/posts"), threadReply(rows));
         h.route(QStringLiteral("GET /health"), healthReply(rows));

@@ -1,5 +1,7 @@
 #include "platform/ui/longlist.h"
 
+#include "platform/ui/page.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -220,6 +222,10 @@ void LongList::showEvent(QShowEvent *event)
             connect(outer->verticalScrollBar(), &QScrollBar::rangeChanged, this, &LongList::scheduleRelayout);
         }
     }
+    // The rows of the first paint are made now; a column still placing its widgets is looked at
+    // again after.
+    if (m_laidOutHidden)
+        relayout();
     scheduleRelayout();
 }
 
@@ -404,6 +410,19 @@ void LongList::relayout()
 {
     if (m_inLayout)
         return;
+    // A page fills its lists while it is being made, often more than once and at a width it does
+    // not have yet: its lists make no rows until it is placed in a window.
+    if (QWidget *page = unplacedPage()) {
+        if (m_unplacedPage != page) {
+            if (m_unplacedPage)
+                m_unplacedPage->removeEventFilter(this);
+            m_unplacedPage = page;
+            page->installEventFilter(this);
+        }
+        m_laidOutHidden = true;
+        return;
+    }
+    m_laidOutHidden = false;
     m_inLayout = true;
     m_prefetchWanted = false;
     const int scrolledTo = verticalScrollBar()->value();
@@ -862,8 +881,25 @@ void LongList::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+QWidget *LongList::unplacedPage() const
+{
+    QWidget *top = window();
+    return top != this && !top->isVisible() && !top->parentWidget() && qobject_cast<Page *>(top) ? top : nullptr;
+}
+
 bool LongList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_unplacedPage) {
+        if (event->type() == QEvent::ParentChange) {
+            m_unplacedPage->removeEventFilter(this);
+            m_unplacedPage = nullptr;
+            // In a window on screen, the page is laid out and shown next, and the list with it;
+            // in one that is not, the rows are made now.
+            if (m_laidOutHidden && !window()->isVisible())
+                relayout();
+        }
+        return false;
+    }
     if (watched == widget() || watched == viewport())
         return QScrollArea::eventFilter(watched, event);
     if (event->type() == QEvent::LayoutRequest) {

@@ -126,6 +126,8 @@ private:
     // The height of the first screenful of a list inside a page.
     int firstScreenHeight() const;
     QAbstractScrollArea *outerArea() const;
+    // The page the list is on while it is still being made (not in a window nor shown), or null.
+    QWidget *unplacedPage() const;
     void scrollOuterToRow(int row);
     void relayout();
     // The layout of a scroll step: rows near the view wait for the idle time after it.
@@ -187,6 +189,9 @@ private:
     // row's height is a guess and only the first line is made.
     bool m_anyMeasured = false;
     bool m_inLayout = false;
+    // A layout was asked for while the list's page was not placed yet.
+    bool m_laidOutHidden = false;
+    QPointer<QWidget> m_unplacedPage;
     bool m_relayoutQueued = false;
     // Rows near the view but out of it are made when the program is idle, so that a scroll step
     // makes no more than the rows it brings into view.

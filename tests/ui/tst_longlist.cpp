@@ -1,4 +1,6 @@
 #include "platform/ui/longlist.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/page.h"
 #include "platform/ui/recordlistmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -121,6 +123,47 @@ private Q_SLOTS:
                 QVERIFY(made->y() >= previous->geometry().bottom());
             previous = made;
         }
+    }
+
+    void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced_data()
+    {
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("window on screen") << true;
+        QTest::newRow("window not shown") << false;
+    }
+
+    void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced()
+    {
+        QFETCH(bool, windowShown);
+        ui::RecordListModel model;
+        ui::Navigator nav;
+        nav.setHome(new QWidget);
+        nav.resize(400, 600);
+        if (windowShown) {
+            nav.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        }
+        int made = 0;
+        auto *page = new ui::Page;
+        auto *list = new ui::LongList;
+        list->setRowFactory([&made](const QModelIndex &index) {
+            ++made;
+            return makeRow(index);
+        });
+        list->setModel(&model);
+        page->setBody(list);
+        // Filled twice while being made, as a page shows what it has and then what it fetched.
+        model.setRows(rowsOf(50));
+        model.setRows(rowsOf(100));
+        QCOMPARE(made, 0);
+        QVERIFY(!list->rowWidget(0));
+
+        nav.open(page);
+        if (windowShown)
+            QVERIFY(QTest::qWaitFor([list] { return list->rowWidget(0) != nullptr; }));
+        QVERIFY(list->rowWidget(0));
+        QCOMPARE(list->rowWidget(0)->objectName(), QStringLiteral("row-1"));
+        QVERIFY(!list->rowWidget(99));
     }
 
     void aGridPlacesTilesInLinesAndMakesOnlyThoseInView()

@@ -42,13 +42,12 @@ namespace {
 constexpr QRgb kPrivateAmber = 0xFFF59E0B;
 constexpr QRgb kMedicationTeal = 0xFF14B8A6;
 
-// A card holding one row.
-ui::Card *rowCard(HealthRow *row, const QString &objectName)
+// A card for one row, made inside the list it shows in.
+ui::Card *rowCard(QWidget *parent, const QString &objectName)
 {
-    auto *card = new ui::Card;
+    auto *card = new ui::Card(parent);
     card->setObjectName(objectName);
     card->setPadding(8);
-    card->addWidget(row);
     return card;
 }
 
@@ -112,6 +111,11 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->setObjectName(QStringLiteral("healthList"));
     column->setPadding(16);
     column->setSpacing(12);
+    // The column goes into the page before it is filled: a filled column put in later would be
+    // styled again through all it holds, once for each widget it goes into.
+    m_loader = new GraphLoader(column);
+    m_loader->setObjectName(QStringLiteral("healthLoader"));
+    setBody(m_loader);
 
     column->addWidget(plainLabel(QStringLiteral("Your emergency profile. In an emergency, anyone on this trip can open your sheet "
                                            "here and hand it to paramedics — except medications you mark Private, which only "
@@ -177,10 +181,7 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(medicalId);
     column->addStretch();
 
-    m_loader = new GraphLoader(column);
-    m_loader->setObjectName(QStringLiteral("healthLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     // The member cards follow the hub's reloads of the trip.
@@ -320,9 +321,10 @@ void HealthScreen::makeList(RecordList &list, const QString &objectName, RowMake
     list.list->setPadding(0);
     list.list->setSpacing(8);
     const std::vector<Json> &records = list.records;
-    list.list->setRowFactory([this, &records, rowMaker](const QModelIndex &index) -> QWidget * {
+    ui::LongList *shownIn = list.list;
+    list.list->setRowFactory([this, &records, rowMaker, shownIn](const QModelIndex &index) -> QWidget * {
         const size_t row = size_t(index.row());
-        return row < records.size() ? (this->*rowMaker)(records[row]) : nullptr;
+        return row < records.size() ? (this->*rowMaker)(records[row], shownIn->widget()) : nullptr;
     });
     list.list->setModel(list.model);
     // Return on the current row presses it.
@@ -356,31 +358,36 @@ void HealthScreen::redrawMedications()
     showRecords(m_medications, medications());
 }
 
-QWidget *HealthScreen::memberCard(const Json &member)
+QWidget *HealthScreen::memberCard(const Json &member, QWidget *parent)
 {
+    ui::Card *card = rowCard(parent, QStringLiteral("memberCard"));
     const std::optional<AppUser> &me = m_ctx.session().user();
     const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
     const bool isMe = me && me->id && userId == *me->id;
     auto *row = new HealthRow(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
                               pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
                               isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
-                              QStringLiteral("chevron_right"));
+                              QStringLiteral("chevron_right"), card);
     row->setObjectName(QStringLiteral("memberRow"));
     connect(row, &HealthRow::clicked, this, [this, member] { openMemberSheet(member); });
-    return rowCard(row, QStringLiteral("memberCard"));
+    card->addWidget(row);
+    return card;
 }
 
-QWidget *HealthScreen::contactCard(const Json &contact)
+QWidget *HealthScreen::contactCard(const Json &contact, QWidget *parent)
 {
+    ui::Card *card = rowCard(parent, QStringLiteral("contactCard"));
     auto *row = new HealthRow(QStringLiteral("contact_phone"), QColor(), health::valueText(contact, "name").value_or(QString()),
-                              health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
+                              health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"), card);
     row->setObjectName(QStringLiteral("contactRow"));
     connect(row, &HealthRow::clicked, this, [this, contact] { entrySheet(contactKind(), contact); });
-    return rowCard(row, QStringLiteral("contactCard"));
+    card->addWidget(row);
+    return card;
 }
 
-QWidget *HealthScreen::medicationCard(const Json &medication)
+QWidget *HealthScreen::medicationCard(const Json &medication, QWidget *parent)
 {
+    ui::Card *card = rowCard(parent, QStringLiteral("medicationCard"));
     const bool hidden = health::isPrivate(medication);
     QString subtitle = health::joinedParts(medication, {"dose", "schedule"});
     auto append = [&subtitle](const QString &part) {
@@ -392,10 +399,11 @@ QWidget *HealthScreen::medicationCard(const Json &medication)
     auto *row = new HealthRow(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
                               QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
                               health::valueText(medication, "name").value_or(QString()), subtitle,
-                              QStringLiteral("edit"));
+                              QStringLiteral("edit"), card);
     row->setObjectName(QStringLiteral("medicationRow"));
     connect(row, &HealthRow::clicked, this, [this, medication] { entrySheet(medicationKind(), medication); });
-    return rowCard(row, QStringLiteral("medicationCard"));
+    card->addWidget(row);
+    return card;
 }
 
 QCoro::Task<> HealthScreen::saveProfile()

@@ -87,13 +87,15 @@ private:
         ui::LongList *list = nullptr;
         std::vector<Json> records;
     };
-    using RowMaker = QWidget *(HealthScreen::*)(const Json &record);
+    using RowMaker = QWidget *(HealthScreen::*)(const Json &record, QWidget *parent);
     // A list that sits in the screen's column and makes only the rows the column shows.
     void makeList(RecordList &list, const QString &objectName, RowMaker rowMaker);
     static void showRecords(RecordList &list, std::vector<Json> records);
-    QWidget *memberCard(const Json &member);
-    QWidget *contactCard(const Json &contact);
-    QWidget *medicationCard(const Json &medication);
+    // Each card is made inside `parent`, the list it shows in, so that it is not moved and styled
+    // again once filled.
+    QWidget *memberCard(const Json &member, QWidget *parent);
+    QWidget *contactCard(const Json &contact, QWidget *parent);
+    QWidget *medicationCard(const Json &medication, QWidget *parent);
 
     void redraw();
     void redrawMembers();

@@ -200,7 +200,8 @@ void ItineraryScreen::addRow(std::function<QWidget *()> make)
 
 QWidget *ItineraryScreen::makePiece(const Piece &piece) const
 {
-    auto *card = new ui::Card;
+    // Made inside the list, so that the filled card is not moved and styled again whole.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(piece.card);
     if (piece.continuesAbove || piece.continuesBelow) {
         // The theme drops the rounded corners and the border where pieces meet; half the row

@@ -168,7 +168,6 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 12);
         auto *heading = plainLabel(section, QStringLiteral("pickedUpHeading"));
-        heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
         column->addWidget(heading);
         return box;
     });
@@ -223,7 +222,8 @@ void ShoppingScreen::rebuild()
 QWidget *ShoppingScreen::card(const Json &item)
 {
     const bool picked = isPickedUp(item);
-    auto *card = new ui::Card;
+    // Made inside the list, so that the filled card is not moved and styled again whole.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(picked ? QStringLiteral("pickedItemCard") : QStringLiteral("itemCard"));
 
     // Header: status icon, title, "Only me" chip, menu.
@@ -281,10 +281,6 @@ QWidget *ShoppingScreen::card(const Json &item)
         if (expense != item.end() && !expense->is_null())
             text += QStringLiteral("\nIn the Budget as one linked expense.");
         auto *box = plainLabel(text, QStringLiteral("pickupBox"));
-        QColor tint = QColor::fromRgba(kPickedColor);
-        tint.setAlphaF(0.08f);
-        box->setStyleSheet(QStringLiteral("QLabel#pickupBox { background: %1; border-radius: 10px; padding: 10px; font-weight: 600; }")
-                               .arg(tint.name(QColor::HexArgb)));
         card->addWidget(box);
 
         auto *edit = ui::outlinedButton(QStringLiteral("Edit pick-up"), QStringLiteral("edit"));
@@ -353,7 +349,6 @@ QWidget *ShoppingScreen::itemMenuButton(const Json &item)
     button->setIcon(ui::icon(QStringLiteral("more_vert")));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("itemMenu"));
 

@@ -263,6 +263,8 @@ QWidget *TimelinesScreen::rowFor(int row)
 QWidget *TimelinesScreen::timelineCard(const Json &timeline)
 {
     auto *card = new TappableCard([this, timeline] { openThread(timeline); });
+    // Made inside the list before it is filled, so that it is not moved and styled again whole.
+    card->setParent(m_list->widget());
     card->setObjectName(QStringLiteral("timelineCard"));
     const bool main = isSet(timeline, "is_main");
     const bool event = isSet(timeline, "is_event");
@@ -285,7 +287,6 @@ QWidget *TimelinesScreen::timelineCard(const Json &timeline)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = plainLabel(textOr(timeline, "title", QStringLiteral("Timeline")), QStringLiteral("timelineTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto *subtitle = plainLabel(parts.join(QStringLiteral(" • ")), QStringLiteral("timelineSubtitle"));
     subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(title);

@@ -146,6 +146,10 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Into the page before it is filled: filled, it would be styled again through all it holds.
+    m_loader = new GraphLoader(content);
+    m_loader->setObjectName(QStringLiteral("threadLoader"));
+    setBody(m_loader);
     m_eventSlot = new QWidget;
     auto *slotLayout = new QVBoxLayout(m_eventSlot);
     slotLayout->setContentsMargins(16, 12, 16, 0);
@@ -160,10 +164,7 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     column->addWidget(m_list, 1);
     column->addWidget(composerBar());
 
-    m_loader = new GraphLoader(content);
-    m_loader->setObjectName(QStringLiteral("threadLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     showThread();
@@ -313,7 +314,8 @@ QWidget *TimelineThreadScreen::eventCard()
 
 QWidget *TimelineThreadScreen::postCard(const Json &post)
 {
-    auto *card = new ui::Card;
+    // Made inside the list, so that it is not moved and styled again once filled.
+    auto *card = new ui::Card(m_list->widget());
     card->setObjectName(QStringLiteral("postCard"));
     card->column()->setSpacing(6);
 
@@ -321,7 +323,6 @@ QWidget *TimelineThreadScreen::postCard(const Json &post)
     header->setSpacing(8);
     auto *author = plainLabel(textOr(post, "author_name", QStringLiteral("Member")), QStringLiteral("postAuthor"));
     author->setWordWrap(false);
-    author->setStyleSheet(QStringLiteral("font-weight: 800;"));
     header->addWidget(author);
     const QString created = textOr(post, "created_at");
     auto *date = plainLabel(created.section(u'T', 0, 0), QStringLiteral("postDate"), true);
