@@ -89,38 +89,6 @@ Json healthReply(int n)
     return Json{{"profile", Json{{"allergies", "Penicillin"}}}, {"contacts", contacts}, {"medications", medications}};
 }
 
-// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
-// the number of pages. A list that adds rows as its end comes near is followed until it stops.
-std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    double worst = 0;
-    int pages = 0;
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    const auto settle = [] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    };
-    while (pages < 100000) {
-        if (bar->value() >= bar->maximum()) {
-            settle();
-            if (bar->value() >= bar->maximum())
-                break;
-        }
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(bar->value() + bar->pageStep());
-        // Rows a list builds on a later turn of the event loop count in the frame that asked.
-        QCoreApplication::processEvents();
-        area->viewport()->repaint();
-        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
-        ++pages;
-    }
-    return {worst, pages};
-}
-
 void report(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain)
 {
     if (open < 0) {

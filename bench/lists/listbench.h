@@ -1,14 +1,18 @@
 #pragma once
 
-// What the long-list benchmarks share: the open-time measure and the plain QListView floor.
+// What the long-list benchmarks share: the open-time measure, scrolling to the end a page at a time
+// and the plain QListView floor.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QAbstractScrollArea>
 #include <QListView>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace listbench {
@@ -36,6 +40,38 @@ double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->repaint();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
+// the number of pages. A list that adds rows as its end comes near is followed until it stops.
+inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    double worst = 0;
+    int pages = 0;
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    while (pages < 100000) {
+        if (bar->value() >= bar->maximum()) {
+            settle();
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        // Rows a list builds on a later turn of the event loop count in the frame that asked.
+        QCoreApplication::processEvents();
+        area->viewport()->repaint();
+        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+        ++pages;
+    }
+    return {worst, pages};
 }
 
 // The worst frame of a plain QListView of as many one-line rows, scrolled by `worstFrameOf`.
