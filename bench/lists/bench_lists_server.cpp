@@ -95,19 +95,6 @@ T valueOf(QCoro::Task<T> task, const char *what)
         return std::move(*result.value);
 }
 
-void report(const QString &screen, int rows, double seeded, double floor, double open, double worst, int pages,
-            double plain)
-{
-    if (open < 0) {
-        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
-              kOpenLimitMs / 1000);
-        return;
-    }
-    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
-          "%6.2f ms  (%5.1fx)  filled in %5.1f s",
-          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, seeded);
-}
-
 // A server of one's own, a session signed in over the network transport and a trip as the hub
 // holds it: its graph is loaded through the client as the hub loads it.
 struct World
@@ -510,7 +497,7 @@ private Q_SLOTS:
             ui::Navigator *nav = w.nav.get();
             const double open = openTime(clock, nav, [nav, &screen] { return listShown(nav->currentPage(), screen); });
             if (open < 0) {
-                report(screen, rows, seeded, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1, 0, 0, 0);
                 return;
             }
             opens.push_back(open);
@@ -526,7 +513,8 @@ private Q_SLOTS:
         const auto [worst, pages] = scrollToEnd(area);
         const double plain = plainListWorstFrame(screen == u"health" ? 3 * rows : rows, area->viewport()->size(),
                                                  [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
-        report(screen, rows, seeded, floor, median(opens), worst, pages, plain);
+        reportScreen(screen, rows, floor, median(opens), worst, pages, plain,
+               QStringLiteral("  filled in %1 s").arg(seeded, 5, 'f', 1));
     }
 };
 

@@ -89,18 +89,6 @@ Json healthReply(int n)
     return Json{{"profile", Json{{"allergies", "Penicillin"}}}, {"contacts", contacts}, {"medications", medications}};
 }
 
-void report(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain)
-{
-    if (open < 0) {
-        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
-              kOpenLimitMs / 1000);
-        return;
-    }
-    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
-          "%6.2f ms  (%5.1fx)",
-          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain);
-}
-
 } // namespace
 
 class TimelinesHealthListsBench : public QObject
@@ -197,7 +185,7 @@ private Q_SLOTS:
             }
             const double open = openTime(clock, h.nav.get(), shown);
             if (open < 0) {
-                report(screen, rows, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1, 0, 0, 0);
                 return;
             }
             opens.push_back(open);
@@ -227,7 +215,7 @@ private Q_SLOTS:
         }
         const double plain = plainListWorstFrame(health ? 3 * rows : rows, area->viewport()->size(),
                                                  [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
-        report(screen, rows, floor, median(opens), worst, pages, plain);
+        reportScreen(screen, rows, floor, median(opens), worst, pages, plain);
     }
 };
 

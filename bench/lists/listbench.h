@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QListView>
 #include <QScrollBar>
+#include <QString>
 #include <QStringListModel>
 #include <QWidget>
 
@@ -72,6 +73,21 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
         ++pages;
     }
     return {worst, pages};
+}
+
+// The line of one screen at one size: its floor, its open against the floor, and its worst frame of
+// scrolling against a plain QListView's; `more` is appended as it is.
+inline void reportScreen(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain,
+                         const QString &more = {})
+{
+    if (open < 0) {
+        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
+              kOpenLimitMs / 1000);
+        return;
+    }
+    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
+          "%6.2f ms  (%5.1fx)%s",
+          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, qPrintable(more));
 }
 
 // The worst frame of a plain QListView of as many one-line rows, scrolled by `worstFrameOf`.
