@@ -89,50 +89,6 @@ Json healthReply(int n)
     return Json{{"profile", Json{{"allergies", "Penicillin"}}}, {"contacts", contacts}, {"medications", medications}};
 }
 
-// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
-// the number of pages. A list that adds rows as its end comes near is followed until it stops.
-std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    double worst = 0;
-    int pages = 0;
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    const auto settle = [] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    };
-    while (pages < 100000) {
-        if (bar->value() >= bar->maximum()) {
-            settle();
-            if (bar->value() >= bar->maximum())
-                break;
-        }
-        QElapsedTimer frame;
-        frame.start();
-        bar->setValue(bar->value() + bar->pageStep());
-        // Rows a list builds on a later turn of the event loop count in the frame that asked.
-        QCoreApplication::processEvents();
-        area->viewport()->repaint();
-        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
-        ++pages;
-    }
-    return {worst, pages};
-}
-
-void report(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain)
-{
-    if (open < 0) {
-        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
-              kOpenLimitMs / 1000);
-        return;
-    }
-    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
-          "%6.2f ms  (%5.1fx)",
-          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain);
-}
-
 } // namespace
 
 class TimelinesHealthListsBench : public QObject
@@ -231,7 +187,7 @@ private Q_SLOTS:
             }
             const double open = openTime(clock, h.nav.get(), shown);
             if (open < 0) {
-                report(screen, rows, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1, 0, 0, 0);
                 return;
             }
             opens.push_back(open);
@@ -261,7 +217,7 @@ private Q_SLOTS:
         }
         const double plain = plainListWorstFrame(health ? 3 * rows : rows, area->viewport()->size(),
                                                  [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
-        report(screen, rows, floor, median(opens), worst, pages, plain);
+        reportScreen(screen, rows, floor, median(opens), worst, pages, plain);
     }
 };
 

@@ -1,14 +1,19 @@
 #pragma once
 
-// What the long-list benchmarks share: the open-time measure and the plain QListView floor.
+// What the long-list benchmarks share: the open-time measure, scrolling to the end a page at a time
+// and the plain QListView floor.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QAbstractScrollArea>
 #include <QListView>
+#include <QScrollBar>
+#include <QString>
 #include <QStringListModel>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace listbench {
@@ -36,6 +41,53 @@ double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->repaint();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
+// the number of pages. A list that adds rows as its end comes near is followed until it stops.
+inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    double worst = 0;
+    int pages = 0;
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    while (pages < 100000) {
+        if (bar->value() >= bar->maximum()) {
+            settle();
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(bar->value() + bar->pageStep());
+        // Rows a list builds on a later turn of the event loop count in the frame that asked.
+        QCoreApplication::processEvents();
+        area->viewport()->repaint();
+        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+        ++pages;
+    }
+    return {worst, pages};
+}
+
+// The line of one screen at one size: its floor, its open against the floor, and its worst frame of
+// scrolling against a plain QListView's; `more` is appended as it is.
+inline void reportScreen(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain,
+                         const QString &more = {})
+{
+    if (open < 0) {
+        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
+              kOpenLimitMs / 1000);
+        return;
+    }
+    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
+          "%6.2f ms  (%5.1fx)%s",
+          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, qPrintable(more));
 }
 
 // The worst frame of a plain QListView of as many one-line rows, scrolled by `worstFrameOf`.
