@@ -528,7 +528,7 @@ void LongList::layoutPass(bool &changed)
     const int width = rowWidth();
     for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
-        if (!made.row && m_scrolling && (row < firstShown || row > lastShown)) {
+        if (!made.row && (m_scrolling || m_inViewFirst) && (row < firstShown || row > lastShown)) {
             m_prefetchWanted = true;
             continue;
         }
@@ -670,7 +670,10 @@ void LongList::scheduleRelayout()
     m_relayoutQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_relayoutQueued = false;
+        // A second look once rows exist makes those in view; the rest wait for idle time.
+        m_inViewFirst = m_anyMeasured;
         relayout();
+        m_inViewFirst = false;
     });
 }
 
@@ -731,7 +734,12 @@ void LongList::onChanged(int first, int last)
 void LongList::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    // Only the height changed (a list that fits its content grows as rows scrolled into view are
+    // measured; a taller window): as on a scroll step, the rows in view are made now and those
+    // around them in idle time.
+    m_inViewFirst = event->oldSize().width() == event->size().width();
     relayout();
+    m_inViewFirst = false;
     // Inside a column, the column may still be placing its other widgets; look again after.
     if (m_fitsContent)
         scheduleRelayout();

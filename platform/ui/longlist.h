@@ -197,6 +197,9 @@ private:
     // makes no more than the rows it brings into view.
     QTimer m_prefetch;
     bool m_scrolling = false;
+    // A layout after a change of height only: like a scroll step, it makes the rows in view and
+    // leaves the rows around them to idle time.
+    bool m_inViewFirst = false;
     bool m_prefetchWanted = false;
 
     Drag m_drag;

@@ -125,6 +125,31 @@ private Q_SLOTS:
         }
     }
 
+    void aTallerListMakesTheRowsInViewAtOnceAndTheRestWhenIdle()
+    {
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QTRY_VERIFY(f.list.rowWidget(0));
+        const auto lowestMade = [&f] {
+            int bottom = 0;
+            for (int row = 0; row < 2000; ++row) {
+                if (QWidget *made = f.list.rowWidget(row))
+                    bottom = std::max(bottom, made->geometry().bottom());
+            }
+            return bottom;
+        };
+        // Settled: rows are made down to a page below the view.
+        QTRY_VERIFY(lowestMade() >= 1200);
+        const int before = lowestMade();
+
+        // Twice as tall: the rows the taller view shows exist at once, those of the new margin
+        // below it come in idle time, not in the frame of the resize.
+        f.list.resize(400, 1200);
+        QVERIFY(f.list.rowWidget(0));
+        QVERIFY(lowestMade() <= std::max(before, 1200) + 200);
+        QTRY_VERIFY(lowestMade() >= 2400);
+    }
+
     void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced_data()
     {
         QTest::addColumn<bool>("windowShown");
