@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcPage, "roamwell.ui.page")
 
 namespace ui {
@@ -204,6 +206,16 @@ void Page::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     updateBackButton();
     placeFloatingButton();
+    if (auto again = std::exchange(m_whenShown, {}))
+        again();
+}
+
+bool Page::waitUntilShown(std::function<void()> again)
+{
+    if (isVisible())
+        return false;
+    m_whenShown = std::move(again);
+    return true;
 }
 
 void Page::updateBackButton()

@@ -50,6 +50,11 @@ public:
     void refresh();
     bool isRefreshing() const { return m_refreshing; }
 
+    // True when the page is not shown yet: `again` then runs when it is (a later call replaces
+    // one still waiting). Content made for a page once it is in its window is styled once, not
+    // made off-screen and styled all over again when the navigator shows the page.
+    bool waitUntilShown(std::function<void()> again);
+
 Q_SIGNALS:
     void refreshFinished();
 
@@ -76,6 +81,7 @@ private:
     QToolButton *m_refreshButton = nullptr;
     Spinner *m_refreshSpinner = nullptr;
     bool m_refreshing = false;
+    std::function<void()> m_whenShown;
 };
 
 } // namespace ui

@@ -286,18 +286,10 @@ constexpr qint64 kNoContactsRow = -1;
 constexpr qint64 kFootnoteRow = -2;
 } // namespace
 
-void AddressBookScreen::showEvent(QShowEvent *event)
-{
-    ui::Page::showEvent(event);
-    if (std::exchange(m_redrawOnShow, false))
-        redraw();
-}
-
 void AddressBookScreen::redraw()
 {
-    if (m_reply && !isVisible()) {
+    if (m_reply && waitUntilShown([this] { redraw(); })) {
         m_loader->setState(false, std::nullopt);
-        m_redrawOnShow = true;
         return;
     }
     const bool held = m_reply.has_value();

@@ -51,8 +51,6 @@ Q_SIGNALS:
     // An action started from a button or an entry's menu has ended, however it ended.
     void actionFinished();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> load();
@@ -90,9 +88,6 @@ private:
     // The entries shown, one list row each, then one row for the footnote.
     std::vector<Json> m_entries;
 
-    // A book that came before the page was shown waits for it: cards made inside the shown page
-    // are styled once, not again when the page is put in place.
-    bool m_redrawOnShow = false;
 
     ui::LoadSwitch *m_loader = nullptr;
     ui::RecordListModel *m_model = nullptr;

@@ -297,19 +297,10 @@ QCoro::Task<> DocumentsScreen::openFile(OpenCall open, DocEntry entry)
     co_await openDocumentBytes(services, entry.name, std::move(fetch));
 }
 
-void DocumentsScreen::showEvent(QShowEvent *event)
-{
-    ui::Page::showEvent(event);
-    if (std::exchange(m_rebuildOnShow, false))
-        rebuild();
-}
-
 void DocumentsScreen::rebuild()
 {
-    if (!isVisible()) {
-        m_rebuildOnShow = true;
+    if (waitUntilShown([this] { rebuild(); }))
         return;
-    }
     std::vector<Section> sections;
 
     ApiClient *api = &m_ctx.api();

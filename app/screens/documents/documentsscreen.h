@@ -49,8 +49,6 @@ Q_SIGNALS:
     // After every load, successful or not, once the screen shows its outcome.
     void loadFinished();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     using AddCall = std::function<QCoro::Task<Json>(QString name, QByteArray base64, QString mime)>;
@@ -96,9 +94,6 @@ private:
     // The sections of the last rebuild, one list row each; a rebuild makes the shown ones again.
     std::vector<Section> m_sections;
     quint64 m_rebuilds = 0;
-    // Lists that came before the page was shown wait for it: sections made inside the shown page
-    // are styled once, not again when the page is put in place.
-    bool m_rebuildOnShow = false;
 
     ui::LoadSwitch *m_switch = nullptr;
     ui::RecordListModel *m_model = nullptr;

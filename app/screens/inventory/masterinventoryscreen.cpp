@@ -233,22 +233,13 @@ void MasterInventoryScreen::updateChrome()
     m_addSelected->setEnabled(!m_selection.isEmpty());
 }
 
-void MasterInventoryScreen::showEvent(QShowEvent *event)
-{
-    ui::Page::showEvent(event);
-    if (std::exchange(m_rebuildOnShow, false))
-        rebuild();
-}
-
 void MasterInventoryScreen::rebuild()
 {
     m_loader->setState(m_loading, m_error);
     if (m_loading || m_error)
         return;
-    if (!isVisible()) {
-        m_rebuildOnShow = true;
+    if (waitUntilShown([this] { rebuild(); }))
         return;
-    }
     const std::pair<bool, bool> intro(m_selectMode, m_items.empty());
     if (m_introFor != intro) {
         m_introFor = intro;

@@ -43,8 +43,6 @@ public:
     QCoro::Task<> onReorder(int from, int to);
     QCoro::Task<> move(qint64 itemId, int step);
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -71,9 +69,6 @@ private:
     QSet<qint64> m_selection;
     // What the introduction above the rows was made for: select mode and whether the list is empty.
     std::optional<std::pair<bool, bool>> m_introFor;
-    // Records that came before the page was shown wait for it: rows made inside the shown page
-    // are made once, with all they show, and styled once.
-    bool m_rebuildOnShow = false;
 
     ui::LoadSwitch *m_loader = nullptr;
     ui::RecordListModel *m_model = nullptr;

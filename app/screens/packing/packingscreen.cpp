@@ -202,16 +202,7 @@ QCoro::Task<> PackingScreen::load()
     m_loader->setState(m_loading, m_error);
     if (m_error)
         co_return;
-    if (isVisible())
-        rebuild();
-    else
-        m_rebuildOnShow = true;
-}
-
-void PackingScreen::showEvent(QShowEvent *event)
-{
-    ui::Page::showEvent(event);
-    if (std::exchange(m_rebuildOnShow, false))
+    if (!waitUntilShown([this] { rebuild(); }))
         rebuild();
 }
 

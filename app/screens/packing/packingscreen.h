@@ -24,8 +24,6 @@ public:
 
     QCoro::Task<> load();
 
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -35,9 +33,6 @@ private:
     std::optional<Json> m_reply;
     bool m_loading = true;
     std::optional<QString> m_error;
-    // A reply that came before the page was shown waits for it: lists made inside the shown
-    // page are styled once, not again when the page is put in place.
-    bool m_rebuildOnShow = false;
     ui::LoadSwitch *m_loader = nullptr;
     ui::ScrollColumn *m_column = nullptr;
     // Own-list cards by list id, kept across reloads so each keeps its shown order.
