@@ -75,6 +75,9 @@ class HealthScreenTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A row part shown before it is inside its row is a window of its own for a moment (the
+        // test platform says so when it is then put in the row).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not support setParent")));
         m_server = std::make_unique<Server>();
         m_platform = std::make_unique<healthtest::FakePlatform>();
         m_server->session->setPlatform(&m_platform->context);

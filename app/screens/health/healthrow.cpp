@@ -33,9 +33,10 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
-    m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);
     layout->addLayout(texts, 1);
+    // Only once it is inside the row: shown while it had no parent, it would be a window.
+    m_subtitle->setVisible(!subtitle.isEmpty());
 
     if (m_clickable) {
         auto *trail = new QLabel;
