@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 
 Q_LOGGING_CATEGORY(lcIcons, "roamwell.ui.icons")
 
@@ -105,11 +106,24 @@ QIcon icon(const QString &name, const QColor &color)
 
 QPixmap iconPixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pm(QSize(size, size) * devicePixelRatio);
+    // Long lists show the same few icons in every row: each is drawn once (shaping the glyph's
+    // ligature is most of the cost) and shared after.
+    const QString key = QStringLiteral("roamwell-icon/%1/%2/%3/%4")
+                            .arg(name)
+                            .arg(size)
+                            .arg(color.isValid() ? QString::number(color.rgba(), 16) : QStringLiteral("none"))
+                            .arg(devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = QPixmap(QSize(size, size) * devicePixelRatio);
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paintGlyph(&p, QRect(0, 0, size, size), name, color);
+    {
+        QPainter p(&pm);
+        paintGlyph(&p, QRect(0, 0, size, size), name, color);
+    }
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 

@@ -12,7 +12,8 @@ namespace ui {
 // An invalid colour paints in the palette's text colour of the widget state being drawn.
 QIcon icon(const QString &name, const QColor &color = QColor());
 
-// The glyph as a pixmap of size x size logical pixels, for labels.
+// The glyph as a pixmap of size x size logical pixels, for labels; drawn once per name, size,
+// colour and ratio. GUI thread only.
 QPixmap iconPixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
 
 // False when the icon font is not installed: icons then draw nothing.

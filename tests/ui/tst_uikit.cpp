@@ -4,6 +4,7 @@
 #include "platform/ui/busybutton.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
@@ -57,6 +58,21 @@ class UiKitTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void iconPixmapsAreDrawnOncePerLook()
+    {
+        if (!ui::iconsAvailable())
+            QSKIP("the icon font is not installed");
+        const QPixmap teal = ui::iconPixmap(QStringLiteral("lock"), 24, QColor(0x14, 0xb8, 0xa6), 1.0);
+        // The same look is the same drawing, shared.
+        QCOMPARE(ui::iconPixmap(QStringLiteral("lock"), 24, QColor(0x14, 0xb8, 0xa6), 1.0).cacheKey(), teal.cacheKey());
+        // Any other colour, size, ratio or name is drawn for itself.
+        const QImage tealImage = teal.toImage();
+        QVERIFY(ui::iconPixmap(QStringLiteral("lock"), 24, QColor(Qt::red), 1.0).toImage() != tealImage);
+        QVERIFY(ui::iconPixmap(QStringLiteral("lock_open"), 24, QColor(0x14, 0xb8, 0xa6), 1.0).toImage() != tealImage);
+        QCOMPARE(ui::iconPixmap(QStringLiteral("lock"), 32, QColor(0x14, 0xb8, 0xa6), 1.0).size(), QSize(32, 32));
+        QCOMPARE(ui::iconPixmap(QStringLiteral("lock"), 24, QColor(0x14, 0xb8, 0xa6), 2.0).size(), QSize(48, 48));
+    }
+
     void init()
     {
         m_nav = new ui::Navigator;

@@ -44,22 +44,10 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     return label;
 }
 
-// Icons of the same name, size and colour are drawn once: a long list shows the same few in every row.
-QPixmap iconPixmapOnce(const QString &name, int size, QRgb color, qreal ratio)
-{
-    static QHash<QString, QPixmap> drawn;
-    const QString key = name % u'/' % QString::number(size) % u'/' % QString::number(color, 16) % u'/' %
-                        QString::number(ratio);
-    auto it = drawn.find(key);
-    if (it == drawn.end())
-        it = drawn.insert(key, ui::iconPixmap(name, size, QColor::fromRgba(color), ratio));
-    return *it;
-}
-
 QLabel *iconLabel(const QString &name, int size, QRgb color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconPixmapOnce(name, size, color, label->devicePixelRatioF()));
+    label->setPixmap(ui::iconPixmap(name, size, QColor::fromRgba(color), label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
 }
