@@ -25,6 +25,8 @@ constexpr int kDefaultRowHeight = 56;
 constexpr int kDefaultHeadingHeight = 32;
 constexpr int kEdgeScroll = 24;
 const char *const kRowProperty = "longListRow";
+// More spares than a scroll step retires are of no use; a long jump retires more, and those go.
+constexpr size_t kMaxSpareRows = 64;
 
 int measure(QWidget *widget, int width)
 {
@@ -112,6 +114,8 @@ void LongList::setModel(QAbstractItemModel *model)
 void LongList::setRowFactory(RowFactory factory)
 {
     m_rowFactory = std::move(factory);
+    // Rows of the factory before are not rows of this one.
+    dropSpares();
     onReset();
 }
 
@@ -119,6 +123,20 @@ void LongList::setHeadingFactory(HeadingFactory factory)
 {
     m_headingFactory = std::move(factory);
     onReset();
+}
+
+void LongList::setRowBinder(RowBinder binder)
+{
+    m_rowBinder = std::move(binder);
+    if (!m_rowBinder)
+        dropSpares();
+}
+
+void LongList::dropSpares()
+{
+    for (QWidget *spare : m_spare)
+        delete spare;
+    m_spare.clear();
 }
 
 void LongList::setHeader(QWidget *header)
@@ -475,9 +493,13 @@ void LongList::relayout()
 
 void LongList::scrolled()
 {
+    // A step may scroll again while it lays out (the content grew above the view); the outer step
+    // is still a step.
+    const bool outer = !m_scrolling;
     m_scrolling = true;
     relayout();
-    m_scrolling = false;
+    if (outer)
+        m_scrolling = false;
 }
 
 void LongList::layoutPass(bool &changed)
@@ -505,7 +527,7 @@ void LongList::layoutPass(bool &changed)
     for (int row = 0; row < int(m_made.size()); ++row) {
         Made &made = m_made[size_t(row)];
         if (made.row && (row < first || row > last) && row > firstScreen && !(m_drag.active && row == m_drag.row))
-            retire(made);
+            retire(made, true);
     }
     // Rows are made top to bottom; with nothing measured yet, one line first, so that the rows
     // made next are made on its measure.
@@ -589,13 +611,20 @@ void LongList::place(int row, Made &made)
 LongList::Made LongList::make(int row)
 {
     Made made;
-    made.row = m_rowFactory(m_model->index(row, 0));
-    if (!made.row)
-        return made;
-    made.row->setParent(m_content);
-    made.row->setProperty(kRowProperty, row);
-    watch(made.row);
-    made.row->show();
+    const QModelIndex index = m_model->index(row, 0);
+    made.row = reuse(index);
+    if (made.row) {
+        made.row->setProperty(kRowProperty, row);
+        made.row->show();
+    } else {
+        made.row = m_rowFactory(index);
+        if (!made.row)
+            return made;
+        made.row->setParent(m_content);
+        made.row->setProperty(kRowProperty, row);
+        watch(made.row);
+        made.row->show();
+    }
     if (hasHeading(row)) {
         made.heading = m_headingFactory(sectionOf(row));
         if (made.heading) {
@@ -606,6 +635,19 @@ LongList::Made LongList::make(int row)
     return made;
 }
 
+QWidget *LongList::reuse(const QModelIndex &index)
+{
+    // The latest spare first: it is the likeliest to be of the kind the rows around it are.
+    for (auto it = m_spare.rbegin(); it != m_spare.rend(); ++it) {
+        QWidget *spare = *it;
+        if (m_rowBinder(spare, index)) {
+            m_spare.erase(std::next(it).base());
+            return spare;
+        }
+    }
+    return nullptr;
+}
+
 void LongList::watch(QWidget *widget)
 {
     widget->installEventFilter(this);
@@ -613,7 +655,7 @@ void LongList::watch(QWidget *widget)
         child->installEventFilter(this);
 }
 
-void LongList::retire(Made &made)
+void LongList::retire(Made &made, bool outOfView)
 {
     // A row may be the sender of the change that retires it, so it goes once control is back in
     // the event loop; taken off the list at once, it is no longer found among its rows. A row that
@@ -628,7 +670,26 @@ void LongList::retire(Made &made)
     for (QWidget *widget : {made.row, made.heading}) {
         if (!widget)
             continue;
-        if (m_scrolling && !busy(widget)) {
+        const bool inUse = busy(widget);
+        // The focus in a row that goes stays with the list. Hidden with the focus, the row would
+        // hand it on to the next row's control, and the list would scroll back to show that one.
+        if (QWidget *focus = QApplication::focusWidget(); focus && widget->isAncestorOf(focus)) {
+            m_focusFromRow = true;
+            setFocus(Qt::OtherFocusReason);
+            m_focusFromRow = false;
+        }
+        // Spares are only rows that left the view: a row retired because its record changed may
+        // be the sender of that change, and must not be shown again as another record at once.
+        if (outOfView && m_rowBinder && widget == made.row && !inUse) {
+            widget->hide();
+            m_spare.push_back(widget);
+            if (m_spare.size() > kMaxSpareRows) {
+                delete m_spare.front();
+                m_spare.erase(m_spare.begin());
+            }
+            continue;
+        }
+        if (m_scrolling && !inUse) {
             delete widget;
             continue;
         }
@@ -818,8 +879,9 @@ void LongList::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
     if (m_current < 0 && m_model && m_model->rowCount() > 0) {
-        if (m_fitsContent) {
-            // Taking the focus scrolls nothing around the list: the first row shown becomes current.
+        if (m_fitsContent || m_focusFromRow) {
+            // Taking the focus scrolls nothing around the list, nor does taking it back from a row
+            // that left the view: the first row shown becomes current.
             ensureOffsets();
             m_current = rowAtContentY(std::max(0, shownContent().top()));
             Q_EMIT currentRowChanged(m_current);

@@ -20,7 +20,8 @@ namespace ui {
 // Return activates it. With dragging on, pressing and holding anywhere on a row lifts it: it
 // follows the pointer, the rows of its section make room, and on release the row is moved in the
 // model, which then reports rowsMoved. A widget of a row with the property "dragHandle" set lifts
-// the row at once when pressed.
+// the row at once when pressed. With a row binder, rows that a scroll step takes out of view are
+// kept and shown again with the records scrolled into view, so that scrolling makes few widgets.
 class LongList : public QScrollArea
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
 
     using RowFactory = std::function<QWidget *(const QModelIndex &index)>;
     using HeadingFactory = std::function<QWidget *(const QString &section)>;
+    // Shows the record at index in a row the factory made before for another record; false when
+    // that row cannot show it (another kind of row), and a new row is made instead. A binder
+    // changes what the row's widgets show, not which widgets it has.
+    using RowBinder = std::function<bool(QWidget *row, const QModelIndex &index)>;
 
     explicit LongList(QWidget *parent = nullptr);
     ~LongList() override;
@@ -38,6 +43,7 @@ public:
     QAbstractItemModel *model() const { return m_model; }
     void setRowFactory(RowFactory factory);
     void setHeadingFactory(HeadingFactory factory);
+    void setRowBinder(RowBinder binder);
     // A widget above the rows (an introduction, an empty-list note); the list takes it.
     void setHeader(QWidget *header);
     QWidget *header() const { return m_header; }
@@ -64,6 +70,8 @@ public:
     // The widget of a row, or null when the row is out of view and so not made.
     QWidget *rowWidget(int row) const;
     int madeRowCount() const;
+    // Rows out of view kept for the binder.
+    int spareRowCount() const { return int(m_spare.size()); }
     void scrollToRow(int row);
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
@@ -135,7 +143,10 @@ private:
     void layoutPass(bool &changed);
     void place(int row, Made &made);
     Made make(int row);
-    void retire(Made &made);
+    QWidget *reuse(const QModelIndex &index);
+    void dropSpares();
+    // A row out of view may be kept for the binder; one whose record changed never is.
+    void retire(Made &made, bool outOfView = false);
     void retireAll();
     void forgetHeights();
     void watch(QWidget *widget);
@@ -158,6 +169,9 @@ private:
     QAbstractItemModel *m_model = nullptr;
     RowFactory m_rowFactory;
     HeadingFactory m_headingFactory;
+    RowBinder m_rowBinder;
+    // Rows a scroll step took out of view, hidden, waiting for the binder.
+    std::vector<QWidget *> m_spare;
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_currentFrame = nullptr;
@@ -201,6 +215,8 @@ private:
     // leaves the rows around them to idle time.
     bool m_inViewFirst = false;
     bool m_prefetchWanted = false;
+    // The list takes the focus from a row it retires.
+    bool m_focusFromRow = false;
 
     Drag m_drag;
     QTimer m_hold;

@@ -157,6 +157,94 @@ private Q_SLOTS:
         QTest::newRow("window not shown") << false;
     }
 
+    void rowsScrolledOutShowTheRecordsScrolledIn_data()
+    {
+        QTest::addColumn<bool>("oddRowsBind");
+        QTest::newRow("every row binds") << true;
+        // Another kind of row: those are made anew, the others still reuse.
+        QTest::newRow("odd rows are another kind") << false;
+    }
+
+    void rowsScrolledOutShowTheRecordsScrolledIn()
+    {
+        QFETCH(bool, oddRowsBind);
+        Fixture f(2000);
+        int made = 0;
+        f.list.setRowFactory([&made](const QModelIndex &index) {
+            ++made;
+            return makeRow(index);
+        });
+        f.list.setRowBinder([oddRowsBind](QWidget *row, const QModelIndex &index) {
+            const qint64 key = index.data(ui::RecordListModel::KeyRole).toLongLong();
+            if (!oddRowsBind && key % 2 == 1)
+                return false;
+            // What makeRow shows, shown again in the row made for another record.
+            QWidget *fresh = makeRow(index);
+            row->setObjectName(fresh->objectName());
+            row->findChild<QLabel *>()->setText(fresh->findChild<QLabel *>()->text());
+            row->findChild<QToolButton *>()->setObjectName(fresh->findChild<QToolButton *>()->objectName());
+            delete fresh;
+            return true;
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QVERIFY(made > 3);
+        QScrollBar *bar = f.list.verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+            // Every row made shows its own record, at the height that record asks for.
+            for (int row = 0; row < 2000; ++row) {
+                QWidget *widget = f.list.rowWidget(row);
+                if (!widget)
+                    continue;
+                QCOMPARE(widget->objectName(), QStringLiteral("row-%1").arg(row + 1));
+                QVERIFY(widget->isVisible());
+                QCOMPARE(widget->height(), widget->heightForWidth(widget->width()));
+            }
+        }
+        QVERIFY(f.list.rowWidget(1999));
+        // Rows that bind are made for a few screenfuls only, where making one per record would have
+        // made 2,000; odd rows that do not bind are made anew, once each.
+        const int fewScreenfuls = 100;
+        if (oddRowsBind)
+            QVERIFY2(made < fewScreenfuls, qPrintable(QString::number(made)));
+        else
+            QVERIFY2(made >= 1000 && made < 1000 + fewScreenfuls, qPrintable(QString::number(made)));
+        QVERIFY(f.list.spareRowCount() <= 64);
+        // A list of other rows drops the spares kept for the rows before: no row is one of those.
+        f.list.setRowFactory([](const QModelIndex &index) {
+            QWidget *row = makeRow(index);
+            row->setProperty("other", true);
+            return row;
+        });
+        while (bar->value() > 0) {
+            bar->setValue(bar->value() - bar->pageStep());
+            QCoreApplication::processEvents();
+            for (int row = 0; row < 2000; ++row) {
+                if (QWidget *widget = f.list.rowWidget(row))
+                    QVERIFY(widget->property("other").toBool());
+            }
+        }
+        f.list.setRowBinder({});
+        QCOMPARE(f.list.spareRowCount(), 0);
+    }
+
+    void aRowWithTheFocusLeavesTheViewAndTheListStaysWhereItIsScrolled()
+    {
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.list.rowWidget(0)->findChild<QToolButton *>()->setFocus();
+        QScrollBar *bar = f.list.verticalScrollBar();
+        for (int step = 1; step <= 5; ++step) {
+            const int to = bar->value() + bar->pageStep();
+            bar->setValue(to);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), to);
+        }
+        QVERIFY(!f.list.rowWidget(0));
+        QVERIFY(f.list.hasFocus());
+    }
+
     void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced()
     {
         QFETCH(bool, windowShown);
