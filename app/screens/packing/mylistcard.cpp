@@ -179,6 +179,10 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
         showMasterImportSheet(this, m_listId, m_reload, m_ctx.session());
     });
     addWidget(import);
+    // The list grows and shrinks as rows scrolled into view are measured. Until the page has laid
+    // the card out again the card keeps its old height: any room over goes below the buttons, so
+    // the list does not jump down the page for that moment and make rows for the wrong place.
+    column()->addStretch();
 
     rebuild();
 }

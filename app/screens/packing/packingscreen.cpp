@@ -151,6 +151,8 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
     body->hide();
     card->addWidget(body);
+    // Room over while the card waits for the page's layout goes below the list (see MyListCard).
+    card->column()->addStretch();
     QObject::connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
     return card;
 }
