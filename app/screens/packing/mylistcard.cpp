@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringBuilder>
@@ -44,13 +45,24 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     return label;
 }
 
-QLabel *iconLabel(const QString &name, int size, QRgb color, QWidget *parent = nullptr)
+// A fixed-size icon that only paints itself. The theme styles every label as text (colour,
+// font, its background inside a card), which a row's icons have no use for and which makes a
+// label several times dearer to make than a plain widget.
+class IconMark final : public QWidget
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(ui::iconPixmap(name, size, QColor::fromRgba(color), label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
+public:
+    IconMark(const QString &name, int size, QRgb color, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(size, size);
+        m_pixmap = ui::iconPixmap(name, size, QColor::fromRgba(color), devicePixelRatioF());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawPixmap(0, 0, m_pixmap); }
+
+private:
+    QPixmap m_pixmap;
+};
 
 // The texts of the rows and group headings take their colour and font from the list's one style
 // sheet, by the kind of line each is, rather than each from a style sheet of its own.
@@ -113,7 +125,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(iconLabel(QStringLiteral("checklist"), 24, kTeal));
+    headerRow->addWidget(new IconMark(QStringLiteral("checklist"), 24, kTeal));
     m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold);
     m_title->setObjectName(QStringLiteral("listTitle"));
     headerRow->addWidget(m_title, 1);
@@ -204,6 +216,15 @@ void MyListCard::rebuild()
     m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
 
     // Groups in the order they first appear, each holding its items in list order.
+    // Rows are made by key, a page of them per scroll step: each finds its item at once, where a
+    // search of a long list would cost a good part of making the row.
+    m_itemIndex.clear();
+    m_itemIndex.reserve(qsizetype(m_items.size()));
+    for (size_t k = 0; k < m_items.size(); ++k) {
+        const qint64 id = m_items[k].id();
+        if (!m_itemIndex.contains(id))
+            m_itemIndex.insert(id, qsizetype(k));
+    }
     QStringList order;
     QHash<QString, QList<ui::RecordListModel::Row>> groups;
     for (const PackingItem &item : m_items) {
@@ -232,11 +253,8 @@ QWidget *MyListCard::groupHeading(const QString &group) const
 
 const PackingItem *MyListCard::itemById(qint64 id) const
 {
-    for (const PackingItem &item : m_items) {
-        if (item.id() == id)
-            return &item;
-    }
-    return nullptr;
+    const auto it = m_itemIndex.constFind(id);
+    return it == m_itemIndex.cend() ? nullptr : &m_items[size_t(it.value())];
 }
 
 QWidget *MyListCard::itemRow(const PackingItem &item)
@@ -268,7 +286,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         layout->addWidget(new PhotoThumb(
             [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8, row));
     } else {
-        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted, row));
+        layout->addWidget(new IconMark(QStringLiteral("image"), 24, theme::muted, row));
     }
     layout->addSpacing(8);
 
@@ -295,7 +313,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(iconLabel(QStringLiteral("lock"), 13, theme::danger, mark));
+        markRow->addWidget(new IconMark(QStringLiteral("lock"), 13, theme::danger, mark));
         const QStringList viewers = item.viewerNames();
         auto *text = rowLabel(viewers.isEmpty() ? QStringLiteral("Private")
                                                 : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
@@ -338,7 +356,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
     layout->addWidget(plus);
 
-    auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted, row);
+    auto *handle = new IconMark(QStringLiteral("drag_handle"), 24, theme::muted, row);
     handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("dragHandle", true);
