@@ -8,6 +8,7 @@
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringBuilder>
@@ -44,25 +44,6 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     label->setStyleSheet(style);
     return label;
 }
-
-// A fixed-size icon that only paints itself. The theme styles every label as text (colour,
-// font, its background inside a card), which a row's icons have no use for and which makes a
-// label several times dearer to make than a plain widget.
-class IconMark final : public QWidget
-{
-public:
-    IconMark(const QString &name, int size, QRgb color, QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(size, size);
-        m_pixmap = ui::iconPixmap(name, size, QColor::fromRgba(color), devicePixelRatioF());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawPixmap(0, 0, m_pixmap); }
-
-private:
-    QPixmap m_pixmap;
-};
 
 // The texts of the rows and group headings take their colour and font from the list's one style
 // sheet, by the kind of line each is, rather than each from a style sheet of its own.
@@ -125,7 +106,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(new IconMark(QStringLiteral("checklist"), 24, kTeal));
+    headerRow->addWidget(new ui::IconMark(QStringLiteral("checklist"), 24, QColor::fromRgba(kTeal)));
     m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold);
     m_title->setObjectName(QStringLiteral("listTitle"));
     headerRow->addWidget(m_title, 1);
@@ -286,7 +267,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         layout->addWidget(new PhotoThumb(
             [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8, row));
     } else {
-        layout->addWidget(new IconMark(QStringLiteral("image"), 24, theme::muted, row));
+        layout->addWidget(new ui::IconMark(QStringLiteral("image"), 24, QColor::fromRgba(theme::muted), row));
     }
     layout->addSpacing(8);
 
@@ -313,7 +294,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(new IconMark(QStringLiteral("lock"), 13, theme::danger, mark));
+        markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
         const QStringList viewers = item.viewerNames();
         auto *text = rowLabel(viewers.isEmpty() ? QStringLiteral("Private")
                                                 : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
@@ -356,7 +337,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
     layout->addWidget(plus);
 
-    auto *handle = new IconMark(QStringLiteral("drag_handle"), 24, theme::muted, row);
+    auto *handle = new ui::IconMark(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), row);
     handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("dragHandle", true);
