@@ -227,6 +227,9 @@ double worstFrame(QAbstractScrollArea *area)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         area->viewport()->repaint();
         worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+        // BENCH_LISTS_FRAMES=1 prints every frame, to tell a steady cost from a few slow frames.
+        if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
+            qInfo("frame %d at %d: %.2f ms", guard, bar->value(), double(frame.nsecsElapsed()) / 1e6);
         QElapsedTimer idle;
         idle.start();
         QCoreApplication::processEvents();

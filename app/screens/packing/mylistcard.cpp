@@ -8,6 +8,7 @@
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
@@ -41,14 +42,6 @@ QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Wei
     if (pixelSize > 0)
         style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
     label->setStyleSheet(style);
-    return label;
-}
-
-QLabel *iconLabel(const QString &name, int size, QRgb color, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(ui::iconPixmap(name, size, QColor::fromRgba(color), label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
     return label;
 }
 
@@ -113,7 +106,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(iconLabel(QStringLiteral("checklist"), 24, kTeal));
+    headerRow->addWidget(new ui::IconMark(QStringLiteral("checklist"), 24, QColor::fromRgba(kTeal)));
     m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold);
     m_title->setObjectName(QStringLiteral("listTitle"));
     headerRow->addWidget(m_title, 1);
@@ -179,6 +172,10 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
         showMasterImportSheet(this, m_listId, m_reload, m_ctx.session());
     });
     addWidget(import);
+    // The list grows and shrinks as rows scrolled into view are measured. Until the page has laid
+    // the card out again the card keeps its old height: any room over goes below the buttons, so
+    // the list does not jump down the page for that moment and make rows for the wrong place.
+    column()->addStretch();
 
     rebuild();
 }
@@ -200,6 +197,15 @@ void MyListCard::rebuild()
     m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
 
     // Groups in the order they first appear, each holding its items in list order.
+    // Rows are made by key, a page of them per scroll step: each finds its item at once, where a
+    // search of a long list would cost a good part of making the row.
+    m_itemIndex.clear();
+    m_itemIndex.reserve(qsizetype(m_items.size()));
+    for (size_t k = 0; k < m_items.size(); ++k) {
+        const qint64 id = m_items[k].id();
+        if (!m_itemIndex.contains(id))
+            m_itemIndex.insert(id, qsizetype(k));
+    }
     QStringList order;
     QHash<QString, QList<ui::RecordListModel::Row>> groups;
     for (const PackingItem &item : m_items) {
@@ -228,11 +234,8 @@ QWidget *MyListCard::groupHeading(const QString &group) const
 
 const PackingItem *MyListCard::itemById(qint64 id) const
 {
-    for (const PackingItem &item : m_items) {
-        if (item.id() == id)
-            return &item;
-    }
-    return nullptr;
+    const auto it = m_itemIndex.constFind(id);
+    return it == m_itemIndex.cend() ? nullptr : &m_items[size_t(it.value())];
 }
 
 QWidget *MyListCard::itemRow(const PackingItem &item)
@@ -264,7 +267,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         layout->addWidget(new PhotoThumb(
             [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8, row));
     } else {
-        layout->addWidget(iconLabel(QStringLiteral("image"), 24, theme::muted, row));
+        layout->addWidget(new ui::IconMark(QStringLiteral("image"), 24, QColor::fromRgba(theme::muted), row));
     }
     layout->addSpacing(8);
 
@@ -291,7 +294,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(iconLabel(QStringLiteral("lock"), 13, theme::danger, mark));
+        markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
         const QStringList viewers = item.viewerNames();
         auto *text = rowLabel(viewers.isEmpty() ? QStringLiteral("Private")
                                                 : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
@@ -334,7 +337,7 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
     connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
     layout->addWidget(plus);
 
-    auto *handle = iconLabel(QStringLiteral("drag_handle"), 24, theme::muted, row);
+    auto *handle = new ui::IconMark(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), row);
     handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("dragHandle", true);

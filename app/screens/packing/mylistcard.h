@@ -6,6 +6,7 @@
 
 #include "platform/ui/card.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -52,6 +53,8 @@ private:
     ReloadCallback m_reload;
     qint64 m_listId = 0;
     std::vector<PackingItem> m_items;
+    // Position in m_items by item id.
+    QHash<qint64, qsizetype> m_itemIndex;
     QLabel *m_title = nullptr;
     ui::Chip *m_count = nullptr;
     ui::SwitchRow *m_share = nullptr;

@@ -9,6 +9,7 @@
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/card.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/longlist.h"
@@ -76,10 +77,9 @@ QWidget *sharedItemRow(const PackingItem &item, QWidget *list)
     row->setObjectName(QStringLiteral("sharedItemRow"));
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 2, 0, 2);
-    auto *box = new QLabel(row);
-    box->setPixmap(ui::iconPixmap(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), 22,
-                                  QColor::fromRgba(kTeal), box->devicePixelRatioF()));
-    rowLayout->addWidget(box, 0, Qt::AlignTop);
+    rowLayout->addWidget(new ui::IconMark(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
+                                          22, QColor::fromRgba(kTeal), row),
+                         0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     const auto text = [row](const QString &value, const char *name) {
         auto *label = new QLabel(row);
@@ -151,6 +151,8 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
     body->hide();
     card->addWidget(body);
+    // Room over while the card waits for the page's layout goes below the list (see MyListCard).
+    card->column()->addStretch();
     QObject::connect(header, &QToolButton::toggled, body, &QWidget::setVisible);
     return card;
 }
