@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace timelinestest;
 
 namespace {
@@ -195,6 +197,11 @@ private Q_SLOTS:
         auto *grid = screen->findChild<ui::LongList *>(QStringLiteral("photoGrid"));
         QVERIFY(grid);
         QTRY_VERIFY(grid->rowWidget(0) && static_cast<PhotoTile *>(grid->rowWidget(0))->hasImage());
+        QTRY_VERIFY(std::ranges::all_of(screen->findChildren<PhotoTile *>(), &PhotoTile::hasImage));
+        // The grid settled (its scroll bar shown) before it is looked at.
+        QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+        QCoreApplication::processEvents();
+        screenshot(h.nav.get(), QStringLiteral("album-grid-photos"));
         const QString first = QStringLiteral("GET /trips/7/albums/3/photos/100");
         QCOMPARE(h.sent().count(first), 1);
 
