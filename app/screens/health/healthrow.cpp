@@ -28,18 +28,18 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
     setMinimumHeight(kIconSide + 2 * kVerticalMargin);
     m_lead = ui::iconPixmap(iconName, kIconSide, iconColor, devicePixelRatioF());
 
-    m_title = new QLabel(title);
+    // Made inside the row: a label moved into it by the layout would be styled once more.
+    m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle);
+    m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(m_subtitle);
-    // Only once it is inside the row: shown while it had no parent, it would be a window.
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     if (m_clickable) {
