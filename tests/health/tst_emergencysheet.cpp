@@ -8,12 +8,14 @@
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
+#include "tests/support/screenshot.h"
 #include "tests/widgets/widgettest.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QAction>
 #include <QUrlQuery>
 #include <QtTest>
@@ -86,6 +88,12 @@ private Q_SLOTS:
         QCOMPARE(rowValue("insuranceRow"), QStringLiteral("Allianz · Member ID M-42"));
         QCOMPARE(rowValue("historyRow"), QStringLiteral("Asthma"));
         QVERIFY(m_screen->findChild<QPushButton *>(QStringLiteral("viewInsuranceCardButton")));
+        // The medications and contacts, one with no subtitle each.
+        if (auto *area = m_screen->findChild<QScrollArea *>(); area && area->widget()) {
+            area->ensureWidgetVisible(m_screen->findChildren<HealthRow *>(QStringLiteral("sheetMedication")).constFirst(), 0, 0);
+            QCoreApplication::processEvents();
+        }
+        screenshot(m_window->navigator(), QStringLiteral("emergency-sheet"));
     }
 
     void missingSheetReadsNoneListed()

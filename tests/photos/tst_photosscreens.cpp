@@ -2,6 +2,7 @@
 
 #include "app/screens/photos/albumscreen.h"
 #include "app/screens/photos/photosscreen.h"
+#include "app/screens/photos/phototile.h"
 #include "platform/services/fakeprivatetempfiles.h"
 #include "platform/services/fakesharesheet.h"
 #include "platform/ui/longlist.h"
@@ -9,11 +10,14 @@
 #include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace timelinestest;
 
@@ -30,6 +34,23 @@ Json album()
         {"id": 11, "name": "Beach day.JPG", "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "server"},
         {"id": 12, "name": "b.jpg", "uploaded_by_name": "Bo", "uploaded_by_user_id": "1", "storage_backend": "server"},
         {"id": 13, "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "cloudkit"}]})");
+}
+
+// Every photo download answers with a small picture; other requests as the harness does.
+void answerPhotosWithPictures(Harness &h)
+{
+    QImage picture(QSize(8, 6), QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    h.transport->setHandler([png](const HttpRequest &request) {
+        HttpResponse response;
+        response.status = 200;
+        response.body = request.url.path().contains(QStringLiteral("/photos/")) ? png : QByteArray("{}");
+        return response;
+    });
 }
 
 QStringList labelTexts(const QWidget *root, const QString &name)
@@ -161,6 +182,56 @@ private Q_SLOTS:
         QVERIFY(grid->rowWidget(899));
         QVERIFY(!grid->rowWidget(0));
         QVERIFY(h.sent().contains(QStringLiteral("GET /trips/7/albums/3/photos/999")));
+    }
+
+    void aTileMadeAgainShowsItsPhotoWithoutFetchingIt()
+    {
+        Json big = album();
+        big["photos"] = Json::array();
+        for (int i = 0; i < 300; ++i)
+            big["photos"].push_back(Json{{"id", 100 + i}, {"uploaded_by_name", "Ana"}});
+        Harness h(graphWith(Json::array({big})));
+        answerPhotosWithPictures(h);
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        auto *grid = screen->findChild<ui::LongList *>(QStringLiteral("photoGrid"));
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->rowWidget(0) && static_cast<PhotoTile *>(grid->rowWidget(0))->hasImage());
+        QTRY_VERIFY(std::ranges::all_of(screen->findChildren<PhotoTile *>(), &PhotoTile::hasImage));
+        // The grid settled (its scroll bar shown) before it is looked at.
+        QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+        QCoreApplication::processEvents();
+        screenshot(h.nav.get(), QStringLiteral("album-grid-photos"));
+        const QString first = QStringLiteral("GET /trips/7/albums/3/photos/100");
+        QCOMPARE(h.sent().count(first), 1);
+
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!grid->rowWidget(0));
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QVERIFY(grid->rowWidget(0));
+        QVERIFY(static_cast<PhotoTile *>(grid->rowWidget(0))->hasImage());
+        QCOMPARE(h.sent().count(first), 1);
+    }
+
+    void anAlbumClosedBeforeItsPhotosArriveIsLeftAlone()
+    {
+        Harness h(graphWith(Json::array({album()})));
+        answerPhotosWithPictures(h);
+        h.transport->hold();
+        QPointer<AlbumScreen> screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->open(screen, QStringLiteral("album"));
+        QTRY_COMPARE(h.sent().count(), 3);
+        QVERIFY(h.nav->popPage(screen));
+        QTRY_VERIFY(!screen);
+        h.transport->release();
+        // The held downloads finish into tiles that have gone.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(h.sent().count(), 3);
     }
 
     void cancelledChooserChangesNothing()

@@ -5,15 +5,19 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/images.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/page.h"
+#include "platform/ui/remoteimages.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/textfield.h"
 
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QCalendarWidget>
@@ -41,6 +45,18 @@ QWidget *namedPage(const QString &name)
     page->setObjectName(name);
     page->setTitle(name);
     return page;
+}
+
+// A picture of one colour in PNG form, as a server sends it.
+QByteArray pngBytes(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // Lets queued resumptions and deferred deletions run.
@@ -642,6 +658,99 @@ private Q_SLOTS:
         QCOMPARE(runs, 1);
         QVERIFY(!page->isRefreshing());
         QVERIFY(button->isVisible());
+    }
+
+    void imagesAreDecodedAndShapedOffTheGuiThread()
+    {
+        QThread *shapedOn = nullptr;
+        ui::ImageShape shape = [&shapedOn](const QImage &image) {
+            shapedOn = QThread::currentThread();
+            return ui::coverDownscaled(image, QSize(16, 16));
+        };
+        QCoro::Task<QImage> decoding = ui::decodeImage(pngBytes(QSize(64, 48), Qt::red), std::move(shape));
+        const QImage image = QCoro::waitFor(decoding);
+        QVERIFY(shapedOn);
+        QVERIFY(shapedOn != QThread::currentThread());
+        // Scaled down to cover the square, proportions kept; a small image is left as it is.
+        QCOMPARE(image.size(), QSize(21, 16));
+        QCOMPARE(image.pixelColor(10, 8), QColor(Qt::red));
+        QCOMPARE(ui::coverDownscaled(image, QSize(100, 100)).size(), QSize(21, 16));
+        QVERIFY(QCoro::waitFor(ui::decodeImage(QByteArray("not an image"))).isNull());
+    }
+
+    void aRemoteImageReachesItsRowWithoutTheGuiThreadDecodingIt()
+    {
+        ui::RemoteImages images;
+        int fetches = 0;
+        const QByteArray bytes = pngBytes(QSize(40, 40), Qt::blue);
+        const ui::RemoteImages::Fetch fetch = [&fetches, bytes]() -> QCoro::Task<QByteArray> {
+            ++fetches;
+            co_return bytes;
+        };
+        QObject row;
+        QCoro::Task<QPixmap> loading = images.load(QStringLiteral("a"), QSize(20, 20), fetch, &row);
+        // The bytes were there at once: a decode on the GUI thread would have finished the load
+        // before it returned.
+        QVERIFY(!loading.isReady());
+        const QPixmap shown = QCoro::waitFor(loading);
+        QCOMPARE(shown.size(), QSize(20, 20));
+        QCOMPARE(shown.toImage().pixelColor(5, 5), QColor(Qt::blue));
+        // A row made again finds it kept, and nothing is fetched again.
+        QCOMPARE(images.cached(QStringLiteral("a")).size(), QSize(20, 20));
+        QVERIFY(images.cached(QStringLiteral("b")).isNull());
+        QCOMPARE(fetches, 1);
+
+        // Bytes that are no image, or a failed fetch, show nothing.
+        const ui::RemoteImages::Fetch junk = []() -> QCoro::Task<QByteArray> { co_return QByteArray("junk"); };
+        QVERIFY(QCoro::waitFor(images.load(QStringLiteral("c"), QSize(20, 20), junk, &row)).isNull());
+        const ui::RemoteImages::Fetch failing = []() -> QCoro::Task<QByteArray> {
+            throw std::runtime_error("offline");
+            co_return QByteArray();
+        };
+        QVERIFY(QCoro::waitFor(images.load(QStringLiteral("d"), QSize(20, 20), failing, &row)).isNull());
+        QVERIFY(images.cached(QStringLiteral("c")).isNull() && images.cached(QStringLiteral("d")).isNull());
+    }
+
+    void aRowGoneBeforeItsImageArrivesIsLeftAlone()
+    {
+        const QByteArray bytes = pngBytes(QSize(30, 30), Qt::green);
+        ui::RemoteImages images;
+        // Gone while the bytes are on their way: nothing is decoded for it.
+        QPromise<QByteArray> reply;
+        reply.start();
+        const ui::RemoteImages::Fetch held = [future = reply.future()]() -> QCoro::Task<QByteArray> {
+            co_return co_await future;
+        };
+        auto row = std::make_unique<QObject>();
+        QCoro::Task<QPixmap> first = images.load(QStringLiteral("a"), QSize(30, 30), held, row.get());
+        row.reset();
+        reply.addResult(bytes);
+        reply.finish();
+        QVERIFY(QCoro::waitFor(first).isNull());
+        QVERIFY(images.cached(QStringLiteral("a")).isNull());
+
+        // Gone while its image is being decoded: it gets nothing, the image is kept for the next.
+        const ui::RemoteImages::Fetch ready = [bytes]() -> QCoro::Task<QByteArray> { co_return bytes; };
+        row = std::make_unique<QObject>();
+        QCoro::Task<QPixmap> second = images.load(QStringLiteral("b"), QSize(30, 30), ready, row.get());
+        QVERIFY(!second.isReady());
+        row.reset();
+        QVERIFY(QCoro::waitFor(second).isNull());
+        QCOMPARE(images.cached(QStringLiteral("b")).size(), QSize(30, 30));
+
+        // The screen (and its images) gone before the image arrives.
+        auto owned = std::make_unique<ui::RemoteImages>();
+        QPromise<QByteArray> late;
+        late.start();
+        const ui::RemoteImages::Fetch lateFetch = [future = late.future()]() -> QCoro::Task<QByteArray> {
+            co_return co_await future;
+        };
+        QObject stays;
+        QCoro::Task<QPixmap> third = owned->load(QStringLiteral("c"), QSize(30, 30), lateFetch, &stays);
+        owned.reset();
+        late.addResult(bytes);
+        late.finish();
+        QVERIFY(QCoro::waitFor(third).isNull());
     }
 
 private:

@@ -133,16 +133,18 @@ QCoro::Task<> EmergencySheetScreen::viewInsuranceCard()
     }
     if (!self || !ui::Navigator::isMounted(self))
         co_return;
+    ui::ImageShape shape = [](const QImage &card) {
+        return card.width() > 640 ? card.scaledToWidth(640, Qt::SmoothTransformation) : card;
+    };
+    QCoro::Task<QImage> decoding = ui::decodeImage(std::move(bytes), std::move(shape));
+    const QImage decoded = co_await std::move(decoding);
+    if (!self || !ui::Navigator::isMounted(self))
+        co_return;
     auto *image = new QLabel;
     image->setObjectName(QStringLiteral("insuranceCardImage"));
     image->setAlignment(Qt::AlignCenter);
-    const QImage decoded = ui::readImage(bytes);
-    if (!decoded.isNull()) {
-        QPixmap pixmap = QPixmap::fromImage(decoded);
-        if (pixmap.width() > 640)
-            pixmap = pixmap.scaledToWidth(640, Qt::SmoothTransformation);
-        image->setPixmap(pixmap);
-    }
+    if (!decoded.isNull())
+        image->setPixmap(QPixmap::fromImage(decoded));
     auto *modal = new ui::Modal(this);
     modal->setObjectName(QStringLiteral("insuranceCardDialog"));
     modal->setTitle(QStringLiteral("Insurance card"));

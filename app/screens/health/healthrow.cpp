@@ -2,47 +2,48 @@
 
 #include "platform/ui/icons.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int kIconSide = 24;
+// Between an icon and the texts.
+constexpr int kGap = 16;
+constexpr int kVerticalMargin = 6;
+} // namespace
 
 HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                      const QString &trailingIcon, QWidget *parent)
     : QFrame(parent), m_iconName(iconName), m_clickable(!trailingIcon.isEmpty())
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(16);
-
-    auto *lead = new QLabel;
-    lead->setObjectName(QStringLiteral("rowIcon"));
-    lead->setPixmap(ui::iconPixmap(iconName, 24, iconColor, devicePixelRatioF()));
-    layout->addWidget(lead, 0, Qt::AlignVCenter);
-
-    auto *texts = new QVBoxLayout;
+    // The icons sit in the side margins: an icon, then the gap to the texts.
+    const int trailingRoom = m_clickable ? kIconSide + kGap : 0;
+    auto *texts = new QVBoxLayout(this);
+    texts->setContentsMargins(kIconSide + kGap, kVerticalMargin, trailingRoom, kVerticalMargin);
     texts->setSpacing(2);
-    m_title = new QLabel(title);
+    // As tall as an icon at least, as when the icons were widgets of the layout.
+    setMinimumHeight(kIconSide + 2 * kVerticalMargin);
+    m_lead = ui::iconPixmap(iconName, kIconSide, iconColor, devicePixelRatioF());
+
+    // Made inside the row: a label moved into it by the layout would be styled once more.
+    m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle);
+    m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(m_subtitle);
-    layout->addLayout(texts, 1);
-    // Only once it is inside the row: shown while it had no parent, it would be a window.
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     if (m_clickable) {
-        auto *trail = new QLabel;
-        trail->setObjectName(QStringLiteral("rowTrailing"));
-        trail->setPixmap(ui::iconPixmap(trailingIcon, 24, QColor(), devicePixelRatioF()));
-        layout->addWidget(trail, 0, Qt::AlignVCenter);
+        m_trailing = ui::iconPixmap(trailingIcon, kIconSide, QColor(), devicePixelRatioF());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(title);
@@ -70,6 +71,18 @@ void HealthRow::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         activate();
     QFrame::mouseReleaseEvent(event);
+}
+
+void HealthRow::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    // Centred in the height between the margins, as a layout centres a widget.
+    const QRect room = contentsRect();
+    const int top = room.top() + kVerticalMargin + (room.height() - 2 * kVerticalMargin - kIconSide) / 2;
+    painter.drawPixmap(QPoint(room.left(), top), m_lead);
+    if (!m_trailing.isNull())
+        painter.drawPixmap(QPoint(room.right() + 1 - kIconSide, top), m_trailing);
 }
 
 void HealthRow::keyPressEvent(QKeyEvent *event)

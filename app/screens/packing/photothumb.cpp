@@ -43,10 +43,14 @@ QCoro::Task<> PhotoThumb::download()
     }
     if (!self)
         co_return;
-    const QImage image = ui::readImage(bytes);
-    if (image.isNull())
+    ui::ImageShape shape = [](const QImage &decoded) {
+        return decoded.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    };
+    QCoro::Task<QImage> decoding = ui::decodeImage(std::move(bytes), std::move(shape));
+    const QImage image = co_await std::move(decoding);
+    if (!self || image.isNull())
         co_return;
-    m_image = QPixmap::fromImage(image.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    m_image = QPixmap::fromImage(image);
     update();
 }
 

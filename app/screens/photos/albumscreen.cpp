@@ -19,6 +19,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/recordlistmodel.h"
+#include "platform/ui/remoteimages.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
@@ -65,11 +66,15 @@ public:
         m_spinner->setFixedHeight(160);
         column->addWidget(m_spinner, 0, Qt::AlignCenter);
     }
-    void showImage(const QPixmap &image)
+    // The photo as it shows: no larger than the dialog's square, proportions kept.
+    static QImage fitted(const QImage &image)
+    {
+        return image.scaled(QSize(420, 420).boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    void showImage(const QImage &fittedImage)
     {
         auto *label = replaceSpinner(QStringLiteral("photoImage"));
-        label->setPixmap(image.scaled(QSize(420, 420).boundedTo(image.size()), Qt::KeepAspectRatio,
-                                      Qt::SmoothTransformation));
+        label->setPixmap(QPixmap::fromImage(fittedImage));
     }
     // Bytes that arrived but are no image: say so rather than spin on.
     void showUnreadable()
@@ -131,6 +136,7 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
     m_empty->setMargin(24);
     m_stack->addWidget(m_empty);
     m_model = new ui::RecordListModel(this);
+    m_images = new ui::RemoteImages(this);
     m_grid = new ui::LongList;
     m_grid->setObjectName(QStringLiteral("photoGrid"));
     m_grid->setColumns(kColumns);
@@ -162,10 +168,15 @@ engine::BinaryMessenger &AlbumScreen::messenger()
 
 Json AlbumScreen::album() const
 {
+    // Looked up in the graph where it lies: the albums hold every photo record, too many to copy.
     const std::optional<qint64> id = pickInt(m_opened, {"id"});
-    for (const Json &record : m_context.albums()) {
-        if (pickInt(record, {"id"}) == id)
-            return record;
+    const std::shared_ptr<const Json> graph = m_context.graph();
+    if (const auto albums = graph->is_object() ? graph->find("albums") : graph->end();
+        albums != graph->end() && albums->is_array()) {
+        for (const Json &record : *albums) {
+            if (record.is_object() && pickInt(record, {"id"}) == id)
+                return record;
+        }
     }
     return m_opened;
 }
@@ -179,7 +190,8 @@ std::vector<Json> AlbumScreen::photos() const
 
 qint64 AlbumScreen::albumId() const
 {
-    return pickInt(album(), {"id"}).value_or(0);
+    // The album found in the graph is the one with the opened record's id.
+    return pickInt(m_opened, {"id"}).value_or(0);
 }
 
 void AlbumScreen::redraw()
@@ -203,7 +215,7 @@ void AlbumScreen::redraw()
 
 QWidget *AlbumScreen::photoTile(const Json &photo)
 {
-    auto *tile = new PhotoTile(m_context, albumId(), photo);
+    auto *tile = new PhotoTile(m_context, albumId(), photo, m_images);
     tile->setOnTap([this, photo] { openPhoto(photo); });
     tile->setOnLongPress([this, photo] { savePhoto(photo); });
     return tile;
@@ -327,20 +339,25 @@ QCoro::Task<> AlbumScreen::openPhoto(Json photo)
 
     // The dialog's photo, fetched on its own; a failed fetch leaves the spinner.
     QPointer<PhotoView> viewGuard(view);
-    auto load = [context, album, id = *photoId, viewGuard]() -> QCoro::Task<> {
+    // What it needs comes as arguments, which its frame keeps: a capture would live in this
+    // lambda, gone once the dialog closes, while the fetch or decode may still run.
+    auto load = [](TripContext context, qint64 album, qint64 id, QPointer<PhotoView> viewGuard) -> QCoro::Task<> {
         try {
-            const QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), album, id);
+            QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), album, id);
             if (!viewGuard)
                 co_return;
-            const QImage image = ui::readImage(bytes);
+            QCoro::Task<QImage> decoding = ui::decodeImage(std::move(bytes), &PhotoView::fitted);
+            const QImage image = co_await std::move(decoding);
+            if (!viewGuard)
+                co_return;
             if (image.isNull())
                 viewGuard->showUnreadable();
             else
-                viewGuard->showImage(QPixmap::fromImage(image));
+                viewGuard->showImage(image);
         } catch (const std::exception &) {
         }
     };
-    load();
+    load(context, album, *photoId, viewGuard);
 
     const std::optional<QVariant> result = co_await modal->run();
     if (self && result && result->toString() == kDelete)

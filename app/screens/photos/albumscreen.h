@@ -22,6 +22,7 @@ namespace ui {
 class LongList;
 class Modal;
 class RecordListModel;
+class RemoteImages;
 }
 
 // One shared album as a grid of photos: adds photos from the device, opens, sends, saves and
@@ -74,6 +75,7 @@ private:
     QLabel *m_empty = nullptr;
     ui::LongList *m_grid = nullptr;
     ui::RecordListModel *m_model = nullptr;
+    ui::RemoteImages *m_images = nullptr;
     // The photos shown, one a tile of the grid.
     std::vector<Json> m_photos;
 };

@@ -3,7 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/screens/photos/photorules.h"
 #include "app/theme.h"
-#include "platform/ui/images.h"
+#include "platform/ui/remoteimages.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,9 +13,12 @@ namespace {
 // How long a press must last to count as a long press.
 constexpr int kLongPressMs = 500;
 constexpr int kStripHeight = 20;
+// The photo is kept scaled down to cover a square this large (a tile of the widest grid), so that
+// painting a tile never scales a camera-sized picture.
+constexpr int kThumbSide = 512;
 } // namespace
 
-PhotoTile::PhotoTile(const TripContext &context, qint64 albumId, Json photo, QWidget *parent)
+PhotoTile::PhotoTile(const TripContext &context, qint64 albumId, Json photo, ui::RemoteImages *images, QWidget *parent)
     : QWidget(parent)
     , m_photo(std::move(photo))
     , m_uploader(photos::textOr(m_photo, "uploaded_by_name"))
@@ -34,19 +37,26 @@ PhotoTile::PhotoTile(const TripContext &context, qint64 albumId, Json photo, QWi
             m_onLongPress();
     });
     if (const std::optional<qint64> id = pickInt(m_photo, {"id"}))
-        fetch(context, albumId, *id);
+        fetch(context, albumId, *id, images);
 }
 
-QCoro::Task<> PhotoTile::fetch(TripContext context, qint64 albumId, qint64 photoId)
+QCoro::Task<> PhotoTile::fetch(TripContext context, qint64 albumId, qint64 photoId, ui::RemoteImages *images)
 {
     QPointer<PhotoTile> self(this);
-    QPixmap image;
-    try {
-        const QByteArray bytes = co_await context.api().downloadPhoto(context.tripId(), albumId, photoId);
-        image = QPixmap::fromImage(ui::readImage(bytes));
-    } catch (const std::exception &) {
-        // The sand-coloured square stays.
+    const QString key = QStringLiteral("%1/%2").arg(albumId).arg(photoId);
+    if (QPixmap kept = images->cached(key); !kept.isNull()) {
+        m_image = std::move(kept);
+        co_return;
     }
+    const QSize cover = QSize(kThumbSide, kThumbSide) * devicePixelRatioF();
+    ui::RemoteImages::Fetch download = [context, albumId, photoId] {
+        return context.api().downloadPhoto(context.tripId(), albumId, photoId);
+    };
+    // Made before it is awaited: a function object made inside an awaited expression is not
+    // reliably destroyed once (gcc 12).
+    QCoro::Task<QPixmap> loading = images->load(key, cover, std::move(download), this);
+    // A failed fetch, or bytes that are no image, leave the sand-coloured square.
+    QPixmap image = co_await std::move(loading);
     if (!self)
         co_return;
     m_image = std::move(image);

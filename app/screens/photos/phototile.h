@@ -10,13 +10,18 @@
 
 #include <functional>
 
-// One square of the album grid: the photo, fetched when the tile is made, cropped to cover the
-// square, with the name of the member who added it along the bottom. Tap opens, long press saves.
+namespace ui {
+class RemoteImages;
+}
+
+// One square of the album grid: the photo, fetched when the tile is made (or found among the
+// screen's images when the tile is made again), cropped to cover the square, with the name of
+// the member who added it along the bottom. Tap opens, long press saves.
 class PhotoTile final : public QWidget
 {
     Q_OBJECT
 public:
-    PhotoTile(const TripContext &context, qint64 albumId, Json photo, QWidget *parent = nullptr);
+    PhotoTile(const TripContext &context, qint64 albumId, Json photo, ui::RemoteImages *images, QWidget *parent = nullptr);
 
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
     void setOnLongPress(std::function<void()> onLongPress) { m_onLongPress = std::move(onLongPress); }
@@ -35,7 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QCoro::Task<> fetch(TripContext context, qint64 albumId, qint64 photoId);
+    QCoro::Task<> fetch(TripContext context, qint64 albumId, qint64 photoId, ui::RemoteImages *images);
 
     Json m_photo;
     QString m_uploader;
