@@ -121,12 +121,47 @@ size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
     return offset;
 }
 
+size_t StandardMessageCodec::estimatedEnd(const Value &value, size_t offset)
+{
+    // Containers up to this size are measured whole; larger ones by evenly spread samples.
+    constexpr size_t kMeasuredWhole = 64;
+    constexpr size_t kSamples = 16;
+    const auto containerEnd = [&offset](size_t count, const auto &elementEnd) {
+        offset += 1 + sizeFieldLength(count);
+        if (count <= kMeasuredWhole) {
+            for (size_t i = 0; i < count; ++i)
+                offset = elementEnd(i, offset);
+            return offset;
+        }
+        size_t sampled = 0;
+        for (size_t s = 0; s < kSamples; ++s)
+            sampled = elementEnd(s * (count / kSamples), sampled);
+        // An eighth more for the elements that are longer than the samples.
+        const size_t scaled = sampled / kSamples * count;
+        return offset + scaled + scaled / 8;
+    };
+    switch (value.kind()) {
+    case Value::Kind::List: {
+        const ValueList &list = *value.asList();
+        return containerEnd(list.size(), [&list](size_t i, size_t at) { return estimatedEnd(list[i], at); });
+    }
+    case Value::Kind::Map: {
+        const ValueMap &map = *value.asMap();
+        return containerEnd(map.size(), [&map](size_t i, size_t at) {
+            return estimatedEnd(map[i].second, estimatedEnd(map[i].first, at));
+        });
+    }
+    default:
+        return encodedEnd(value, offset);
+    }
+}
+
 Message StandardMessageCodec::encodeMessage(const Value &value) const
 {
     if (value.isNull())
         return std::nullopt;
     ByteWriter writer;
-    writer.reserve(encodedEnd(value, 0));
+    writer.reserve(estimatedEnd(value, 0));
     if (typeid(*this) == typeid(StandardMessageCodec))
         writeStandard<true>(writer, value);
     else
@@ -289,6 +324,25 @@ T &fill(Value::Storage &data, Args &&...args)
     return *std::get_if<T>(&data);
 }
 
+// Decides, once a decoded container is full, what keeps its arena alive. A container inside
+// another one whose content releases nothing (numbers, text, such containers again) goes with
+// the arena: it is never destroyed on its own, so a large tree goes in one visit of its top
+// containers. The others keep the arena themselves. Until this runs (a message cut short) a
+// container holds no reference and is destroyed element by element while the reader, which
+// holds one, is still there.
+void settle(const void *elements, bool goesWithArena) noexcept
+{
+    if (!elements)
+        return;
+    ValueBlock *block = ValueBlock::of(elements);
+    if (goesWithArena) {
+        block->flags = ValueBlock::GoesWithArena;
+    } else {
+        block->arena->retain();
+        block->flags = ValueBlock::HoldsArena;
+    }
+}
+
 } // namespace
 
 // The tree is built where it will stay: every value straight into its slot in the container.
@@ -352,23 +406,37 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         // Every element takes at least its type byte.
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
-        auto &list = fill<ValueList>(data, ValueAllocator<Value>(arenaOf(reader)));
-        list.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            readInto(list.emplace_back(), reader, true);
+        auto &list = fill<ValueList>(data);
+        {
+            const ValueArena::AllocatingScope inArena(arenaOf(reader));
+            list.reserve(count);
+        }
+        bool releasesNothingElse = true;
+        for (size_t i = 0; i < count; ++i) {
+            Value &item = list.emplace_back();
+            readInto(item, reader, true);
+            releasesNothingElse = releasesNothingElse && releasesNothing(item);
+        }
+        settle(list.data(), inContainer && releasesNothingElse);
         return;
     }
     case Map: {
         const size_t count = reader.readSize();
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
-        auto &map = fill<ValueMap>(data, ValueAllocator<std::pair<Value, Value>>(arenaOf(reader)));
-        map.reserve(count);
+        auto &map = fill<ValueMap>(data);
+        {
+            const ValueArena::AllocatingScope inArena(arenaOf(reader));
+            map.reserve(count);
+        }
+        bool releasesNothingElse = true;
         for (size_t i = 0; i < count; ++i) {
             auto &entry = map.emplace_back();
             readInto(entry.first, reader, true);
             readInto(entry.second, reader, true);
+            releasesNothingElse = releasesNothingElse && releasesNothing(entry);
         }
+        settle(map.data(), inContainer && releasesNothingElse);
         return;
     }
     default:

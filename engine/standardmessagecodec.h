@@ -49,6 +49,10 @@ public:
     // forms, a guess for custom values (a subclass may write any value its own way), so it
     // is for reserving room, never for framing.
     static size_t encodedEnd(const Value &value, size_t offset);
+    // About encodedEnd(), without a walk over every element of a long list or map: the room to
+    // reserve before a message is written, so that writing it is the one walk over the tree.
+    // Writing past it only costs the buffer growing.
+    static size_t estimatedEnd(const Value &value, size_t offset);
     Value readValue(ByteReader &reader) const;
 
     // Reads the payload of a value whose type byte has been read. Unknown bytes throw

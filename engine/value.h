@@ -157,9 +157,25 @@ private:
 // Destroying such a value has no effect (see ValueAllocator::destroy).
 inline bool releasesNothing(const Value &value) noexcept
 {
-    const auto kind = value.kind();
-    return kind <= Value::Kind::Double
-        || (kind == Value::Kind::String && !value.getIf<ValueString>()->ownsMemory());
+    const auto goesWithArena = [](const void *elements) {
+        return !elements || (ValueBlock::of(elements)->flags & ValueBlock::GoesWithArena);
+    };
+    switch (value.kind()) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+    case Value::Kind::Int32:
+    case Value::Kind::Int64:
+    case Value::Kind::Double:
+        return true;
+    case Value::Kind::String:
+        return !value.getIf<ValueString>()->ownsMemory();
+    case Value::Kind::List:
+        return goesWithArena(value.getIf<ValueList>()->data());
+    case Value::Kind::Map:
+        return goesWithArena(value.getIf<ValueMap>()->data());
+    default:
+        return false;
+    }
 }
 
 inline bool releasesNothing(const std::pair<Value, Value> &entry) noexcept

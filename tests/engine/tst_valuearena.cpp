@@ -122,13 +122,13 @@ void ValueArenaTest::copiesLeaveTheArena()
     ValueMap copiedMap;
     {
         const Value decoded = decodeFromScratch(expected);
-        QVERIFY(decoded.asList()->get_allocator().arena());
+        QVERIFY(arenaOf(*decoded.asList()));
         copiedList = *decoded.asList();
         copiedRecord = (*decoded.asList())[42];
         copiedMap = *(*decoded.asList())[43].asMap();
-        QVERIFY(!ValueList(*decoded.asList()).get_allocator().arena());
-        QVERIFY(!copiedRecord.asMap()->get_allocator().arena());
-        QVERIFY(!copiedMap.get_allocator().arena());
+        QVERIFY(!arenaOf(ValueList(*decoded.asList())));
+        QVERIFY(!arenaOf(*copiedRecord.asMap()));
+        QVERIFY(!arenaOf(copiedMap));
     }
     // The decoded tree and its arena are gone; the copies are whole and can grow.
     QCOMPARE(Value(copiedList), expected);
