@@ -286,7 +286,7 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
 Value StandardMessageCodec::readValue(ByteReader &reader) const
 {
     Value value;
-    readInto(value, reader, false);
+    readInto(value, reader);
     return value;
 }
 
@@ -297,20 +297,44 @@ Value StandardMessageCodec::readOfType(uint8_t type, ByteReader &reader) const
     return value;
 }
 
-void StandardMessageCodec::readInto(Value &slot, ByteReader &reader, bool inContainer) const
+namespace {
+
+// Counts a container or custom value as open while its content is read.
+class Opened
+{
+public:
+    explicit Opened(size_t &depth) : m_depth(depth) { ++m_depth; }
+    ~Opened() { --m_depth; }
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+
+    // Whether a value inside would be nested too deep.
+    bool full() const { return m_depth >= StandardMessageCodec::kMaxDepth; }
+
+private:
+    size_t &m_depth;
+};
+
+[[noreturn]] void failTooDeep()
+{
+    throw DecodingError("values nested deeper than " + std::to_string(StandardMessageCodec::kMaxDepth));
+}
+
+} // namespace
+
+// Only containers and custom values count towards the depth, as only they hold values: a
+// container checks it once for all its elements (readElementInto).
+void StandardMessageCodec::readInto(Value &slot, ByteReader &reader) const
 {
     if (reader.m_depth >= kMaxDepth)
-        throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
+        failTooDeep();
     const uint8_t type = reader.readU8();
-    ++reader.m_depth;
-    struct Leave {
-        ByteReader &reader;
-        ~Leave() { --reader.m_depth; }
-    } leave{reader};
-    if (type >= kFirstCustomType)
-        slot = readOfType(type, reader);
-    else
-        readStandardInto(slot, type, reader, inContainer);
+    if (type < kFirstCustomType) {
+        readStandardInto(slot, type, reader, false);
+        return;
+    }
+    const Opened opened(reader.m_depth);
+    slot = readOfType(type, reader);
 }
 
 namespace {
@@ -346,43 +370,76 @@ void settle(const void *elements, bool goesWithArena) noexcept
 } // namespace
 
 // The tree is built where it will stay: every value straight into its slot in the container.
-void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReader &reader,
-                                            bool inContainer) const
+// Numbers and text, the most of any tree, read without a call of their own; false for the other
+// type bytes.
+inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t type,
+                                                 ByteReader &reader, bool inContainer)
 {
-    Value::Storage &data = slot.m_data;
     switch (type) {
     case Null:
-        return;
+        return true;
     case True:
         fill<bool>(data, true);
-        return;
+        return true;
     case False:
         fill<bool>(data, false);
-        return;
+        return true;
     case Int32:
         fill<int32_t>(data, reader.readI32());
-        return;
+        return true;
     case Int64:
         fill<int64_t>(data, reader.readI64());
-        return;
+        return true;
     case Float64:
         reader.alignTo(8);
         fill<double>(data, reader.readF64());
-        return;
+        return true;
     case String: {
         const size_t size = reader.readSize();
         const auto bytes = reader.readBytes(size);
         const char *text = reinterpret_cast<const char *>(bytes.data());
-        if (!inContainer || size <= ValueString::kInline) {
+        if (size <= ValueString::kInline) {
+            // Short text is copied as a whole inline buffer where the message goes on that far.
+            if (size + reader.remaining() >= ValueString::kInline)
+                fill<ValueString>(data, ValueString::inlineFrom(text, size));
+            else
+                fill<ValueString>(data, ValueString(std::string_view(text, size)));
+            return true;
+        }
+        if (!inContainer) {
             fill<ValueString>(data, ValueString(std::string_view(text, size)));
-            return;
+            return true;
         }
         // Long text of a list or map goes next to the container, in the arena.
         char *kept = static_cast<char *>(reader.m_arena->allocate(size, 1));
         std::memcpy(kept, text, size);
         fill<ValueString>(data, ValueString::borrowing(kept, size));
-        return;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// An element of a list or map: the container has checked the depth for all of them.
+inline void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) const
+{
+    const uint8_t type = reader.readU8();
+    if (type >= kFirstCustomType) {
+        const Opened opened(reader.m_depth);
+        slot = readOfType(type, reader);
+    } else if (!readScalarInto(slot.m_data, type, reader, true)) {
+        readStandardInto(slot, type, reader, true);
+    }
+}
+
+void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReader &reader,
+                                            bool inContainer) const
+{
+    Value::Storage &data = slot.m_data;
+    if (readScalarInto(data, type, reader, inContainer))
+        return;
+    switch (type) {
     case UInt8Array: {
         const size_t size = reader.readSize();
         const auto bytes = reader.readBytes(size);
@@ -407,6 +464,9 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
         auto &list = fill<ValueList>(data);
+        const Opened opened(reader.m_depth);
+        if (count != 0 && opened.full())
+            failTooDeep();
         {
             const ValueArena::AllocatingScope inArena(arenaOf(reader));
             list.reserve(count);
@@ -414,7 +474,7 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         bool releasesNothingElse = true;
         for (size_t i = 0; i < count; ++i) {
             Value &item = list.emplace_back();
-            readInto(item, reader, true);
+            readElementInto(item, reader);
             releasesNothingElse = releasesNothingElse && releasesNothing(item);
         }
         settle(list.data(), inContainer && releasesNothingElse);
@@ -425,6 +485,9 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
         auto &map = fill<ValueMap>(data);
+        const Opened opened(reader.m_depth);
+        if (count != 0 && opened.full())
+            failTooDeep();
         {
             const ValueArena::AllocatingScope inArena(arenaOf(reader));
             map.reserve(count);
@@ -432,8 +495,8 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         bool releasesNothingElse = true;
         for (size_t i = 0; i < count; ++i) {
             auto &entry = map.emplace_back();
-            readInto(entry.first, reader, true);
-            readInto(entry.second, reader, true);
+            readElementInto(entry.first, reader);
+            readElementInto(entry.second, reader);
             releasesNothingElse = releasesNothingElse && releasesNothing(entry);
         }
         settle(map.data(), inContainer && releasesNothingElse);

@@ -66,10 +66,14 @@ private:
     static ValueArena *arenaOf(ByteReader &reader);
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
-    // Reads a value (type byte included) into a fresh null slot; inContainer: the slot is an
-    // element of a list or map of this message, whose arena then keeps the value's long text.
-    void readInto(Value &slot, ByteReader &reader, bool inContainer) const;
+    // Reads a value (type byte included) into a fresh null slot, at the top of a message or
+    // of a custom value; elements of containers go through readElementInto.
+    void readInto(Value &slot, ByteReader &reader) const;
+    // inContainer: the slot is an element of a list or map of this message, whose arena then
+    // keeps the value's long text.
     void readStandardInto(Value &slot, uint8_t type, ByteReader &reader, bool inContainer) const;
+    static bool readScalarInto(Value::Storage &data, uint8_t type, ByteReader &reader, bool inContainer);
+    void readElementInto(Value &slot, ByteReader &reader) const;
 };
 
 } // namespace engine
