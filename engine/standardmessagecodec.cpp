@@ -372,7 +372,7 @@ void settle(const void *elements, bool goesWithArena) noexcept
 // The tree is built where it will stay: every value straight into its slot in the container.
 // Numbers and text, the most of any tree, read without a call of their own; false for the other
 // type bytes.
-inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t type,
+[[gnu::always_inline]] inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t type,
                                                  ByteReader &reader, bool inContainer)
 {
     switch (type) {
@@ -422,7 +422,7 @@ inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t t
 }
 
 // An element of a list or map: the container has checked the depth for all of them.
-inline void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) const
+[[gnu::always_inline]] inline void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) const
 {
     const uint8_t type = reader.readU8();
     if (type >= kFirstCustomType) {

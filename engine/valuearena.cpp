@@ -34,8 +34,6 @@ struct ValueArena::Chunk
 
 namespace {
 
-thread_local ValueArena *t_allocatingFrom = nullptr;
-
 #ifdef __linux__
 // A large tree is written once from end to end: in 2 MiB pages it costs a few hundred page
 // faults instead of tens of thousands, which on some machines is most of the decoding time.
@@ -105,22 +103,6 @@ private:
 #endif
 
 } // namespace
-
-ValueArena *ValueArena::allocatingFrom() noexcept
-{
-    return t_allocatingFrom;
-}
-
-ValueArena::AllocatingScope::AllocatingScope(ValueArena *arena) noexcept
-    : m_previous(t_allocatingFrom)
-{
-    t_allocatingFrom = arena;
-}
-
-ValueArena::AllocatingScope::~AllocatingScope()
-{
-    t_allocatingFrom = m_previous;
-}
 
 ValueArena *ValueArena::create(std::size_t firstChunk)
 {

@@ -57,15 +57,18 @@ public:
     }
 
     // The arena the lists and maps allocated on this thread go to; null for the heap.
-    static ValueArena *allocatingFrom() noexcept;
+    static ValueArena *allocatingFrom() noexcept { return t_allocatingFrom; }
 
     // While it lives, lists and maps allocated on this thread go to arena. Only the decoder
     // makes one, around sizing a container it is about to fill.
     class AllocatingScope
     {
     public:
-        explicit AllocatingScope(ValueArena *arena) noexcept;
-        ~AllocatingScope();
+        explicit AllocatingScope(ValueArena *arena) noexcept : m_previous(t_allocatingFrom)
+        {
+            t_allocatingFrom = arena;
+        }
+        ~AllocatingScope() { t_allocatingFrom = m_previous; }
         AllocatingScope(const AllocatingScope &) = delete;
         AllocatingScope &operator=(const AllocatingScope &) = delete;
 
@@ -81,6 +84,8 @@ private:
     void *allocateInNewChunk(std::size_t bytes, std::size_t alignment);
     static Chunk *chunkAt(void *memory, std::size_t mappedBytes, std::size_t room) noexcept;
     void use(Chunk *chunk) noexcept;
+
+    static inline thread_local ValueArena *t_allocatingFrom = nullptr;
 
     std::atomic<std::size_t> m_references{1};
     bool m_sealed = false;
