@@ -193,27 +193,21 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writeStandard<false>(writer, value);
 }
 
-// Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
-template<bool Plain>
-void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
+// Numbers and text, the most of any tree, written without a call of their own; false for the
+// other kinds.
+[[gnu::always_inline]] inline bool StandardMessageCodec::writeScalar(ByteWriter &writer, const Value &value)
 {
-    const auto writeNested = [&](const Value &nested) {
-        if constexpr (Plain)
-            writeStandard<true>(writer, nested);
-        else
-            writeValue(writer, nested);
-    };
     switch (value.kind()) {
     case Value::Kind::Null:
         writer.putU8(Null);
-        return;
+        return true;
     case Value::Kind::Bool:
         writer.putU8(*value.getIf<bool>() ? True : False);
-        return;
+        return true;
     case Value::Kind::Int32:
         writer.putU8(Int32);
         writer.putI32(*value.getIf<int32_t>());
-        return;
+        return true;
     case Value::Kind::Int64: {
         const int64_t i = *value.getIf<int64_t>();
         if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
@@ -223,20 +217,51 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
             writer.putU8(Int64);
             writer.putI64(i);
         }
-        return;
+        return true;
     }
     case Value::Kind::Double:
         writer.putU8(Float64);
         writer.alignTo(8);
         writer.putF64(*value.getIf<double>());
-        return;
+        return true;
     case Value::Kind::String: {
+        static_assert(ValueString::kInline == ByteWriter::kSmall);
         const ValueString &s = *value.getIf<ValueString>();
         writer.putU8(String);
         writer.putSize(s.size());
-        writer.putBytes({reinterpret_cast<const uint8_t *>(s.data()), s.size()});
-        return;
+        if (s.size() <= ValueString::kInline)
+            writer.putSmall(reinterpret_cast<const uint8_t *>(s.data()), s.size());
+        else
+            writer.putBytes({reinterpret_cast<const uint8_t *>(s.data()), s.size()});
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
+template<bool Plain>
+void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
+{
+    const auto writeNested = [&](const Value &nested) {
+        if constexpr (Plain) {
+            if (!writeScalar(writer, nested))
+                writeStandard<true>(writer, nested);
+        } else {
+            writeValue(writer, nested);
+        }
+    };
+    if (writeScalar(writer, value))
+        return;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+    case Value::Kind::Int32:
+    case Value::Kind::Int64:
+    case Value::Kind::Double:
+    case Value::Kind::String:
+        return;
     case Value::Kind::Bytes: {
         const ByteArray &bytes = *value.asBytes();
         writer.putU8(UInt8Array);

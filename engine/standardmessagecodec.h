@@ -66,6 +66,7 @@ private:
     static ValueArena *arenaOf(ByteReader &reader);
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
+    static bool writeScalar(ByteWriter &writer, const Value &value);
     // Reads a value (type byte included) into a fresh null slot, at the top of a message or
     // of a custom value; elements of containers go through readElementInto.
     void readInto(Value &slot, ByteReader &reader) const;
