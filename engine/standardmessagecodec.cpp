@@ -156,12 +156,21 @@ size_t StandardMessageCodec::estimatedEnd(const Value &value, size_t offset)
     }
 }
 
+size_t StandardMessageCodec::roomFor(const Value &value, size_t offset)
+{
+    // Samples that are far larger than the rest must not reserve more than a message can be:
+    // past this, the exact length is worth its walk.
+    constexpr size_t kLargestEstimate = size_t(64) << 20;
+    const size_t estimate = estimatedEnd(value, offset);
+    return estimate <= kLargestEstimate ? estimate : encodedEnd(value, offset);
+}
+
 Message StandardMessageCodec::encodeMessage(const Value &value) const
 {
     if (value.isNull())
         return std::nullopt;
     ByteWriter writer;
-    writer.reserve(estimatedEnd(value, 0));
+    writer.reserve(roomFor(value, 0));
     if (typeid(*this) == typeid(StandardMessageCodec))
         writeStandard<true>(writer, value);
     else
@@ -493,12 +502,12 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         if (count != 0 && opened.full())
             failTooDeep();
         {
+            // Null slots first: a message cut short leaves the rest of them null.
             const ValueArena::AllocatingScope inArena(arenaOf(reader));
-            list.reserve(count);
+            list.resize(count);
         }
         bool releasesNothingElse = true;
-        for (size_t i = 0; i < count; ++i) {
-            Value &item = list.emplace_back();
+        for (Value &item : list) {
             readElementInto(item, reader);
             releasesNothingElse = releasesNothingElse && releasesNothing(item);
         }
@@ -515,11 +524,10 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
             failTooDeep();
         {
             const ValueArena::AllocatingScope inArena(arenaOf(reader));
-            map.reserve(count);
+            map.resize(count);
         }
         bool releasesNothingElse = true;
-        for (size_t i = 0; i < count; ++i) {
-            auto &entry = map.emplace_back();
+        for (auto &entry : map) {
             readElementInto(entry.first, reader);
             readElementInto(entry.second, reader);
             releasesNothingElse = releasesNothingElse && releasesNothing(entry);

@@ -49,10 +49,11 @@ public:
     // forms, a guess for custom values (a subclass may write any value its own way), so it
     // is for reserving room, never for framing.
     static size_t encodedEnd(const Value &value, size_t offset);
-    // About encodedEnd(), without a walk over every element of a long list or map: the room to
-    // reserve before a message is written, so that writing it is the one walk over the tree.
-    // Writing past it only costs the buffer growing.
-    static size_t estimatedEnd(const Value &value, size_t offset);
+    // About encodedEnd(), without a walk over every element of a long list or map (they are
+    // measured on a few samples): the room to reserve before a message is written, so that
+    // writing it is the one walk over the tree. Writing past it only costs the buffer growing.
+    // Where the samples promise a very large message, the exact length.
+    static size_t roomFor(const Value &value, size_t offset);
     Value readValue(ByteReader &reader) const;
 
     // Reads the payload of a value whose type byte has been read. Unknown bytes throw
@@ -67,6 +68,7 @@ private:
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
     static bool writeScalar(ByteWriter &writer, const Value &value);
+    static size_t estimatedEnd(const Value &value, size_t offset);
     // Reads a value (type byte included) into a fresh null slot, at the top of a message or
     // of a custom value; elements of containers go through readElementInto.
     void readInto(Value &slot, ByteReader &reader) const;
