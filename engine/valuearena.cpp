@@ -1,6 +1,7 @@
 #include "engine/valuearena.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -39,6 +40,10 @@ namespace {
 // faults instead of tens of thousands, which on some machines is most of the decoding time.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
+// Memory of a kept chunk left ready for use, as much as the heap keeps at most of its own free
+// memory (twice its largest mapping threshold).
+constexpr std::size_t kKeptInUse = std::size_t(64) << 20;
+
 // The one mapped chunk kept between large messages. Its pages may be taken back by the system
 // meanwhile, so what it needs is kept here, not in the chunk.
 class KeptChunk
@@ -76,9 +81,14 @@ public:
     // Keeps the larger of mapping and the one kept before; the other one is unmapped.
     void giveBack(Mapping mapping)
     {
-        // Pages the system may take back while nobody uses them; until it does they are
-        // reused as they are, with no fault and no clearing.
-        madvise(mapping.memory, mapping.bytes, MADV_FREE);
+        // Up to kKeptInUse bytes stay as they are, like the free memory the heap keeps; the
+        // pages past them the system may take back while nobody uses them (until it does they
+        // are reused as they are, with no fault and no clearing).
+        const auto begin = reinterpret_cast<std::uintptr_t>(mapping.memory);
+        const std::uintptr_t from = (begin + kKeptInUse + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = begin + mapping.bytes;
+        if (from < end)
+            madvise(reinterpret_cast<void *>(from), end - from, MADV_FREE);
 #ifdef ROAMWELL_ASAN
         // A tree still pointing into a kept chunk is a fault the sanitizer must see.
         ASAN_POISON_MEMORY_REGION(mapping.memory, mapping.bytes);

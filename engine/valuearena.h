@@ -13,8 +13,9 @@ namespace engine {
 //
 // The process keeps the largest chunk of the last large arena it gave back, for the next large
 // message: its pages are already there, where fresh ones would be cleared by the system again.
-// It is kept only once no container uses the arena any more, and is marked free to the system
-// meanwhile (reclaimed under memory pressure, reused as it is otherwise).
+// It is kept only once no container uses the arena any more. Its first 64 MiB stay ready, as
+// the heap keeps free memory; the rest is marked free to the system meanwhile (reclaimed under
+// memory pressure, reused as it is otherwise).
 class ValueArena
 {
 public:
