@@ -403,7 +403,6 @@ void settle(const void *elements, bool goesWithArena) noexcept
 
 } // namespace
 
-// The tree is built where it will stay: every value straight into its slot in the container.
 // Numbers and text, the most of any tree, read without a call of their own; false for the other
 // type bytes.
 [[gnu::always_inline]] inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t type,
@@ -467,6 +466,7 @@ void settle(const void *elements, bool goesWithArena) noexcept
     }
 }
 
+// The tree is built where it will stay: every value straight into its slot in the container.
 void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReader &reader,
                                             bool inContainer) const
 {
