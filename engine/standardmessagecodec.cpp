@@ -401,6 +401,27 @@ void settle(const void *elements, bool goesWithArena) noexcept
     }
 }
 
+// Reads count elements into an empty container of this message: null slots first (a message
+// cut short leaves the rest of them null), then each element in its slot.
+template<typename Container, typename ReadElement>
+void fillContainer(Container &container, size_t count, size_t &depth, ValueArena *arena,
+                   bool inContainer, const ReadElement &readElement)
+{
+    const Opened opened(depth);
+    if (count != 0 && opened.full())
+        failTooDeep();
+    {
+        const ValueArena::AllocatingScope inArena(arena);
+        container.resize(count);
+    }
+    bool releasesNothingElse = true;
+    for (auto &element : container) {
+        readElement(element);
+        releasesNothingElse = releasesNothingElse && releasesNothing(element);
+    }
+    settle(container.data(), inContainer && releasesNothingElse);
+}
+
 } // namespace
 
 // Numbers and text, the most of any tree, read without a call of their own; false for the other
@@ -497,42 +518,19 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         // Every element takes at least its type byte.
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
-        auto &list = fill<ValueList>(data);
-        const Opened opened(reader.m_depth);
-        if (count != 0 && opened.full())
-            failTooDeep();
-        {
-            // Null slots first: a message cut short leaves the rest of them null.
-            const ValueArena::AllocatingScope inArena(arenaOf(reader));
-            list.resize(count);
-        }
-        bool releasesNothingElse = true;
-        for (Value &item : list) {
-            readElementInto(item, reader);
-            releasesNothingElse = releasesNothingElse && releasesNothing(item);
-        }
-        settle(list.data(), inContainer && releasesNothingElse);
+        fillContainer(fill<ValueList>(data), count, reader.m_depth, arenaOf(reader), inContainer,
+                      [&](Value &item) { readElementInto(item, reader); });
         return;
     }
     case Map: {
         const size_t count = reader.readSize();
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
-        auto &map = fill<ValueMap>(data);
-        const Opened opened(reader.m_depth);
-        if (count != 0 && opened.full())
-            failTooDeep();
-        {
-            const ValueArena::AllocatingScope inArena(arenaOf(reader));
-            map.resize(count);
-        }
-        bool releasesNothingElse = true;
-        for (auto &entry : map) {
-            readElementInto(entry.first, reader);
-            readElementInto(entry.second, reader);
-            releasesNothingElse = releasesNothingElse && releasesNothing(entry);
-        }
-        settle(map.data(), inContainer && releasesNothingElse);
+        fillContainer(fill<ValueMap>(data), count, reader.m_depth, arenaOf(reader), inContainer,
+                      [&](std::pair<Value, Value> &entry) {
+                          readElementInto(entry.first, reader);
+                          readElementInto(entry.second, reader);
+                      });
         return;
     }
     default:

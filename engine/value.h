@@ -160,13 +160,10 @@ inline bool releasesNothing(const Value &value) noexcept
     const auto goesWithArena = [](const void *elements) {
         return !elements || (ValueBlock::of(elements)->flags & ValueBlock::GoesWithArena);
     };
-    switch (value.kind()) {
-    case Value::Kind::Null:
-    case Value::Kind::Bool:
-    case Value::Kind::Int32:
-    case Value::Kind::Int64:
-    case Value::Kind::Double:
+    const auto kind = value.kind();
+    if (kind <= Value::Kind::Double)
         return true;
+    switch (kind) {
     case Value::Kind::String:
         return !value.getIf<ValueString>()->ownsMemory();
     case Value::Kind::List:
