@@ -49,6 +49,18 @@ public:
         if (!bytes.empty())
             std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
     }
+    // size bytes (at most kSmall) from a buffer of kSmall readable bytes: where there is room,
+    // the whole buffer is copied at once and the bytes past size are written over next.
+    static constexpr size_t kSmall = 16;
+    void putSmall(const uint8_t *from, size_t size)
+    {
+        if (m_bytes.size() - m_size >= kSmall) {
+            std::memcpy(m_bytes.data() + m_size, from, kSmall);
+            m_size += size;
+        } else {
+            putBytes({from, size});
+        }
+    }
     // Zero bytes until the message length is a multiple of alignment.
     void alignTo(size_t alignment)
     {

@@ -121,12 +121,56 @@ size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
     return offset;
 }
 
+size_t StandardMessageCodec::estimatedEnd(const Value &value, size_t offset)
+{
+    // Containers up to this size are measured whole; larger ones by evenly spread samples.
+    constexpr size_t kMeasuredWhole = 64;
+    constexpr size_t kSamples = 16;
+    const auto containerEnd = [&offset](size_t count, const auto &elementEnd) {
+        offset += 1 + sizeFieldLength(count);
+        if (count <= kMeasuredWhole) {
+            for (size_t i = 0; i < count; ++i)
+                offset = elementEnd(i, offset);
+            return offset;
+        }
+        size_t sampled = 0;
+        for (size_t s = 0; s < kSamples; ++s)
+            sampled = elementEnd(s * (count / kSamples), sampled);
+        // An eighth more for the elements that are longer than the samples.
+        const size_t scaled = sampled / kSamples * count;
+        return offset + scaled + scaled / 8;
+    };
+    switch (value.kind()) {
+    case Value::Kind::List: {
+        const ValueList &list = *value.asList();
+        return containerEnd(list.size(), [&list](size_t i, size_t at) { return estimatedEnd(list[i], at); });
+    }
+    case Value::Kind::Map: {
+        const ValueMap &map = *value.asMap();
+        return containerEnd(map.size(), [&map](size_t i, size_t at) {
+            return estimatedEnd(map[i].second, estimatedEnd(map[i].first, at));
+        });
+    }
+    default:
+        return encodedEnd(value, offset);
+    }
+}
+
+size_t StandardMessageCodec::roomFor(const Value &value, size_t offset)
+{
+    // Samples that are far larger than the rest must not reserve more than a message can be:
+    // past this, the exact length is worth its walk.
+    constexpr size_t kLargestEstimate = size_t(64) << 20;
+    const size_t estimate = estimatedEnd(value, offset);
+    return estimate <= kLargestEstimate ? estimate : encodedEnd(value, offset);
+}
+
 Message StandardMessageCodec::encodeMessage(const Value &value) const
 {
     if (value.isNull())
         return std::nullopt;
     ByteWriter writer;
-    writer.reserve(encodedEnd(value, 0));
+    writer.reserve(roomFor(value, 0));
     if (typeid(*this) == typeid(StandardMessageCodec))
         writeStandard<true>(writer, value);
     else
@@ -158,27 +202,21 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
         writeStandard<false>(writer, value);
 }
 
-// Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
-template<bool Plain>
-void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
+// Numbers and text, the most of any tree, written without a call of their own; false for the
+// other kinds.
+[[gnu::always_inline]] inline bool StandardMessageCodec::writeScalar(ByteWriter &writer, const Value &value)
 {
-    const auto writeNested = [&](const Value &nested) {
-        if constexpr (Plain)
-            writeStandard<true>(writer, nested);
-        else
-            writeValue(writer, nested);
-    };
     switch (value.kind()) {
     case Value::Kind::Null:
         writer.putU8(Null);
-        return;
+        return true;
     case Value::Kind::Bool:
         writer.putU8(*value.getIf<bool>() ? True : False);
-        return;
+        return true;
     case Value::Kind::Int32:
         writer.putU8(Int32);
         writer.putI32(*value.getIf<int32_t>());
-        return;
+        return true;
     case Value::Kind::Int64: {
         const int64_t i = *value.getIf<int64_t>();
         if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
@@ -188,20 +226,51 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
             writer.putU8(Int64);
             writer.putI64(i);
         }
-        return;
+        return true;
     }
     case Value::Kind::Double:
         writer.putU8(Float64);
         writer.alignTo(8);
         writer.putF64(*value.getIf<double>());
-        return;
+        return true;
     case Value::Kind::String: {
+        static_assert(ValueString::kInline == ByteWriter::kSmall);
         const ValueString &s = *value.getIf<ValueString>();
         writer.putU8(String);
         writer.putSize(s.size());
-        writer.putBytes({reinterpret_cast<const uint8_t *>(s.data()), s.size()});
-        return;
+        if (s.size() <= ValueString::kInline)
+            writer.putSmall(reinterpret_cast<const uint8_t *>(s.data()), s.size());
+        else
+            writer.putBytes({reinterpret_cast<const uint8_t *>(s.data()), s.size()});
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
+template<bool Plain>
+void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
+{
+    const auto writeNested = [&](const Value &nested) {
+        if constexpr (Plain) {
+            if (!writeScalar(writer, nested))
+                writeStandard<true>(writer, nested);
+        } else {
+            writeValue(writer, nested);
+        }
+    };
+    if (writeScalar(writer, value))
+        return;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+    case Value::Kind::Int32:
+    case Value::Kind::Int64:
+    case Value::Kind::Double:
+    case Value::Kind::String:
+        return;
     case Value::Kind::Bytes: {
         const ByteArray &bytes = *value.asBytes();
         writer.putU8(UInt8Array);
@@ -251,7 +320,7 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
 Value StandardMessageCodec::readValue(ByteReader &reader) const
 {
     Value value;
-    readInto(value, reader, false);
+    readInto(value, reader);
     return value;
 }
 
@@ -262,20 +331,44 @@ Value StandardMessageCodec::readOfType(uint8_t type, ByteReader &reader) const
     return value;
 }
 
-void StandardMessageCodec::readInto(Value &slot, ByteReader &reader, bool inContainer) const
+namespace {
+
+// Counts a container or custom value as open while its content is read.
+class Opened
+{
+public:
+    explicit Opened(size_t &depth) : m_depth(depth) { ++m_depth; }
+    ~Opened() { --m_depth; }
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+
+    // Whether a value inside would be nested too deep.
+    bool full() const { return m_depth >= StandardMessageCodec::kMaxDepth; }
+
+private:
+    size_t &m_depth;
+};
+
+[[noreturn]] void failTooDeep()
+{
+    throw DecodingError("values nested deeper than " + std::to_string(StandardMessageCodec::kMaxDepth));
+}
+
+} // namespace
+
+// Only containers and custom values count towards the depth, as only they hold values: a
+// container checks it once for all its elements (readElementInto).
+void StandardMessageCodec::readInto(Value &slot, ByteReader &reader) const
 {
     if (reader.m_depth >= kMaxDepth)
-        throw DecodingError("values nested deeper than " + std::to_string(kMaxDepth));
+        failTooDeep();
     const uint8_t type = reader.readU8();
-    ++reader.m_depth;
-    struct Leave {
-        ByteReader &reader;
-        ~Leave() { --reader.m_depth; }
-    } leave{reader};
-    if (type >= kFirstCustomType)
-        slot = readOfType(type, reader);
-    else
-        readStandardInto(slot, type, reader, inContainer);
+    if (type < kFirstCustomType) {
+        readStandardInto(slot, type, reader, false);
+        return;
+    }
+    const Opened opened(reader.m_depth);
+    slot = readOfType(type, reader);
 }
 
 namespace {
@@ -289,46 +382,119 @@ T &fill(Value::Storage &data, Args &&...args)
     return *std::get_if<T>(&data);
 }
 
+// Decides, once a decoded container is full, what keeps its arena alive. A container inside
+// another one whose content releases nothing (numbers, text, such containers again) goes with
+// the arena: it is never destroyed on its own, so a large tree goes in one visit of its top
+// containers. The others keep the arena themselves. Until this runs (a message cut short) a
+// container holds no reference and is destroyed element by element while the reader, which
+// holds one, is still there.
+void settle(const void *elements, bool goesWithArena) noexcept
+{
+    if (!elements)
+        return;
+    ValueBlock *block = ValueBlock::of(elements);
+    if (goesWithArena) {
+        block->flags = ValueBlock::GoesWithArena;
+    } else {
+        block->arena->retain();
+        block->flags = ValueBlock::HoldsArena;
+    }
+}
+
+// Reads count elements into an empty container of this message: null slots first (a message
+// cut short leaves the rest of them null), then each element in its slot.
+template<typename Container, typename ReadElement>
+void fillContainer(Container &container, size_t count, size_t &depth, ValueArena *arena,
+                   bool inContainer, const ReadElement &readElement)
+{
+    const Opened opened(depth);
+    if (count != 0 && opened.full())
+        failTooDeep();
+    {
+        const ValueArena::AllocatingScope inArena(arena);
+        container.resize(count);
+    }
+    bool releasesNothingElse = true;
+    for (auto &element : container) {
+        readElement(element);
+        releasesNothingElse = releasesNothingElse && releasesNothing(element);
+    }
+    settle(container.data(), inContainer && releasesNothingElse);
+}
+
 } // namespace
+
+// Numbers and text, the most of any tree, read without a call of their own; false for the other
+// type bytes.
+[[gnu::always_inline]] inline bool StandardMessageCodec::readScalarInto(Value::Storage &data, uint8_t type,
+                                                 ByteReader &reader, bool inContainer)
+{
+    switch (type) {
+    case Null:
+        return true;
+    case True:
+        fill<bool>(data, true);
+        return true;
+    case False:
+        fill<bool>(data, false);
+        return true;
+    case Int32:
+        fill<int32_t>(data, reader.readI32());
+        return true;
+    case Int64:
+        fill<int64_t>(data, reader.readI64());
+        return true;
+    case Float64:
+        reader.alignTo(8);
+        fill<double>(data, reader.readF64());
+        return true;
+    case String: {
+        const size_t size = reader.readSize();
+        const auto bytes = reader.readBytes(size);
+        const char *text = reinterpret_cast<const char *>(bytes.data());
+        if (size <= ValueString::kInline) {
+            // Short text is copied as a whole inline buffer where the message goes on that far.
+            if (size + reader.remaining() >= ValueString::kInline)
+                fill<ValueString>(data, ValueString::inlineFrom(text, size));
+            else
+                fill<ValueString>(data, ValueString(std::string_view(text, size)));
+            return true;
+        }
+        if (!inContainer) {
+            fill<ValueString>(data, ValueString(std::string_view(text, size)));
+            return true;
+        }
+        // Long text of a list or map goes next to the container, in the arena.
+        char *kept = static_cast<char *>(reader.m_arena->allocate(size, 1));
+        std::memcpy(kept, text, size);
+        fill<ValueString>(data, ValueString::borrowing(kept, size));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// An element of a list or map: the container has checked the depth for all of them.
+[[gnu::always_inline]] inline void StandardMessageCodec::readElementInto(Value &slot, ByteReader &reader) const
+{
+    const uint8_t type = reader.readU8();
+    if (type >= kFirstCustomType) {
+        const Opened opened(reader.m_depth);
+        slot = readOfType(type, reader);
+    } else if (!readScalarInto(slot.m_data, type, reader, true)) {
+        readStandardInto(slot, type, reader, true);
+    }
+}
 
 // The tree is built where it will stay: every value straight into its slot in the container.
 void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReader &reader,
                                             bool inContainer) const
 {
     Value::Storage &data = slot.m_data;
+    if (readScalarInto(data, type, reader, inContainer))
+        return;
     switch (type) {
-    case Null:
-        return;
-    case True:
-        fill<bool>(data, true);
-        return;
-    case False:
-        fill<bool>(data, false);
-        return;
-    case Int32:
-        fill<int32_t>(data, reader.readI32());
-        return;
-    case Int64:
-        fill<int64_t>(data, reader.readI64());
-        return;
-    case Float64:
-        reader.alignTo(8);
-        fill<double>(data, reader.readF64());
-        return;
-    case String: {
-        const size_t size = reader.readSize();
-        const auto bytes = reader.readBytes(size);
-        const char *text = reinterpret_cast<const char *>(bytes.data());
-        if (!inContainer || size <= ValueString::kInline) {
-            fill<ValueString>(data, ValueString(std::string_view(text, size)));
-            return;
-        }
-        // Long text of a list or map goes next to the container, in the arena.
-        char *kept = static_cast<char *>(reader.m_arena->allocate(size, 1));
-        std::memcpy(kept, text, size);
-        fill<ValueString>(data, ValueString::borrowing(kept, size));
-        return;
-    }
     case UInt8Array: {
         const size_t size = reader.readSize();
         const auto bytes = reader.readBytes(size);
@@ -352,23 +518,19 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         // Every element takes at least its type byte.
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
-        auto &list = fill<ValueList>(data, ValueAllocator<Value>(arenaOf(reader)));
-        list.reserve(count);
-        for (size_t i = 0; i < count; ++i)
-            readInto(list.emplace_back(), reader, true);
+        fillContainer(fill<ValueList>(data), count, reader.m_depth, arenaOf(reader), inContainer,
+                      [&](Value &item) { readElementInto(item, reader); });
         return;
     }
     case Map: {
         const size_t count = reader.readSize();
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
-        auto &map = fill<ValueMap>(data, ValueAllocator<std::pair<Value, Value>>(arenaOf(reader)));
-        map.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            auto &entry = map.emplace_back();
-            readInto(entry.first, reader, true);
-            readInto(entry.second, reader, true);
-        }
+        fillContainer(fill<ValueMap>(data), count, reader.m_depth, arenaOf(reader), inContainer,
+                      [&](std::pair<Value, Value> &entry) {
+                          readElementInto(entry.first, reader);
+                          readElementInto(entry.second, reader);
+                      });
         return;
     }
     default:

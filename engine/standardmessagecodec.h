@@ -49,6 +49,11 @@ public:
     // forms, a guess for custom values (a subclass may write any value its own way), so it
     // is for reserving room, never for framing.
     static size_t encodedEnd(const Value &value, size_t offset);
+    // About encodedEnd(), without a walk over every element of a long list or map (they are
+    // measured on a few samples): the room to reserve before a message is written, so that
+    // writing it is the one walk over the tree. Writing past it only costs the buffer growing.
+    // Where the samples promise a very large message, the exact length.
+    static size_t roomFor(const Value &value, size_t offset);
     Value readValue(ByteReader &reader) const;
 
     // Reads the payload of a value whose type byte has been read. Unknown bytes throw
@@ -62,10 +67,16 @@ private:
     static ValueArena *arenaOf(ByteReader &reader);
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
-    // Reads a value (type byte included) into a fresh null slot; inContainer: the slot is an
-    // element of a list or map of this message, whose arena then keeps the value's long text.
-    void readInto(Value &slot, ByteReader &reader, bool inContainer) const;
+    static bool writeScalar(ByteWriter &writer, const Value &value);
+    static size_t estimatedEnd(const Value &value, size_t offset);
+    // Reads a value (type byte included) into a fresh null slot, at the top of a message or
+    // of a custom value; elements of containers go through readElementInto.
+    void readInto(Value &slot, ByteReader &reader) const;
+    // inContainer: the slot is an element of a list or map of this message, whose arena then
+    // keeps the value's long text.
     void readStandardInto(Value &slot, uint8_t type, ByteReader &reader, bool inContainer) const;
+    static bool readScalarInto(Value::Storage &data, uint8_t type, ByteReader &reader, bool inContainer);
+    void readElementInto(Value &slot, ByteReader &reader) const;
 };
 
 } // namespace engine

@@ -39,7 +39,7 @@ std::vector<uint8_t> StandardMethodCodec::encodeMethodCall(const MethodCall &cal
 {
     const Value method = textValue(call.method);
     ByteWriter writer;
-    writer.reserve(StandardMessageCodec::encodedEnd(call.arguments, StandardMessageCodec::encodedEnd(method, 0)));
+    writer.reserve(StandardMessageCodec::roomFor(call.arguments, StandardMessageCodec::encodedEnd(method, 0)));
     m_codec.writeValue(writer, method);
     m_codec.writeValue(writer, call.arguments);
     return writer.take();
@@ -60,7 +60,7 @@ MethodCall StandardMethodCodec::decodeMethodCall(std::span<const uint8_t> messag
 std::vector<uint8_t> StandardMethodCodec::encodeSuccessEnvelope(const Value &result) const
 {
     ByteWriter writer;
-    writer.reserve(StandardMessageCodec::encodedEnd(result, 1));
+    writer.reserve(StandardMessageCodec::roomFor(result, 1));
     writer.putU8(0);
     m_codec.writeValue(writer, result);
     return writer.take();

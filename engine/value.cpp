@@ -6,6 +6,9 @@
 
 namespace engine {
 
+// A decoded tree is mostly values: every word more is a fifth more memory written per message.
+static_assert(sizeof(Value) == 32);
+
 CustomValue::~CustomValue() = default;
 
 std::string CustomValue::debugString() const

@@ -157,9 +157,22 @@ private:
 // Destroying such a value has no effect (see ValueAllocator::destroy).
 inline bool releasesNothing(const Value &value) noexcept
 {
+    const auto goesWithArena = [](const void *elements) {
+        return !elements || (ValueBlock::of(elements)->flags & ValueBlock::GoesWithArena);
+    };
     const auto kind = value.kind();
-    return kind <= Value::Kind::Double
-        || (kind == Value::Kind::String && !value.getIf<ValueString>()->ownsMemory());
+    if (kind <= Value::Kind::Double)
+        return true;
+    switch (kind) {
+    case Value::Kind::String:
+        return !value.getIf<ValueString>()->ownsMemory();
+    case Value::Kind::List:
+        return goesWithArena(value.getIf<ValueList>()->data());
+    case Value::Kind::Map:
+        return goesWithArena(value.getIf<ValueMap>()->data());
+    default:
+        return false;
+    }
 }
 
 inline bool releasesNothing(const std::pair<Value, Value> &entry) noexcept

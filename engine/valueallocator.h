@@ -4,68 +4,86 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
 
 namespace engine {
 
-// The allocator of a value's lists and maps: the ordinary heap, or the arena of the message
-// the container was decoded from. A copy of a container always goes to the heap, so only the
-// decoded tree itself (whose containers are reached read-only) keeps its arena alive.
+// Put in front of every block of a list or map: where the block lives and what it owes.
+struct ValueBlock
+{
+    // Blocks of a decoded message live in its arena; the others (null here) on the heap.
+    ValueArena *arena;
+    std::uint32_t flags;
+
+    enum : std::uint32_t {
+        // The block keeps its arena alive (one reference, given back with the block).
+        HoldsArena = 1,
+        // A container of a decoded tree whose whole content releases nothing: it is never
+        // destroyed on its own but goes with the arena, which the container holding it keeps
+        // alive. Only the decoder sets it, on containers inside containers.
+        GoesWithArena = 2,
+    };
+
+    // Sized and aligned so the elements after it keep their alignment.
+    static constexpr std::size_t kSize = 16;
+
+    static ValueBlock *of(const void *elements) noexcept
+    {
+        return reinterpret_cast<ValueBlock *>(
+            static_cast<char *>(const_cast<void *>(elements)) - kSize);
+    }
+};
+static_assert(sizeof(ValueBlock) <= ValueBlock::kSize);
+
+// The allocator of a value's lists and maps. It keeps no state, so a container is no larger
+// than a plain vector: each block says where it lives (ValueBlock). A block goes to the arena
+// of the message being decoded only while the decoder sizes a container
+// (ValueArena::AllocatingScope); every other allocation, copies of decoded containers
+// included, goes to the heap, so nothing copied out of a decoded tree keeps its arena alive.
 template<typename T>
 class ValueAllocator
 {
 public:
     using value_type = T;
-    using propagate_on_container_copy_assignment = std::false_type;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-    using is_always_equal = std::false_type;
+    using is_always_equal = std::true_type;
 
     ValueAllocator() noexcept = default;
-    explicit ValueAllocator(ValueArena *arena) noexcept : m_arena(arena)
-    {
-        if (m_arena)
-            m_arena->retain();
-    }
-    ValueAllocator(const ValueAllocator &other) noexcept : ValueAllocator(other.m_arena) { }
     template<typename U>
-    ValueAllocator(const ValueAllocator<U> &other) noexcept : ValueAllocator(other.arena())
+    ValueAllocator(const ValueAllocator<U> &) noexcept
     {
-    }
-    ValueAllocator &operator=(const ValueAllocator &other) noexcept
-    {
-        if (other.m_arena)
-            other.m_arena->retain();
-        if (m_arena)
-            m_arena->release();
-        m_arena = other.m_arena;
-        return *this;
-    }
-    ~ValueAllocator()
-    {
-        if (m_arena)
-            m_arena->release();
     }
 
     T *allocate(std::size_t n)
     {
-        if (!m_arena || m_arena->sealed())
-            return std::allocator<T>().allocate(n);
-        if (n > SIZE_MAX / sizeof(T))
+        static_assert(alignof(T) <= ValueBlock::kSize);
+        if (n > (SIZE_MAX - ValueBlock::kSize) / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T *>(m_arena->allocate(n * sizeof(T), alignof(T)));
+        const std::size_t bytes = ValueBlock::kSize + n * sizeof(T);
+        ValueArena *arena = ValueArena::allocatingFrom();
+        void *memory = arena ? arena->allocate(bytes, ValueBlock::kSize) : std::malloc(bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        auto *block = static_cast<ValueBlock *>(memory);
+        block->arena = arena;
+        block->flags = 0;
+        return reinterpret_cast<T *>(static_cast<char *>(memory) + ValueBlock::kSize);
     }
-    void deallocate(T *p, std::size_t n) noexcept
+    void deallocate(T *p, std::size_t) noexcept
     {
+        ValueBlock *block = ValueBlock::of(p);
         // Arena memory goes back with the arena.
-        if (!m_arena || !m_arena->owns(p))
-            std::allocator<T>().deallocate(p, n);
+        if (!block->arena)
+            std::free(block);
+        else if (block->flags & ValueBlock::HoldsArena)
+            block->arena->release();
     }
 
-    // Most values of a tree (numbers, short text, text kept in the arena) have nothing to
-    // release: skipping their destructors saves a dispatch per value when a large tree goes.
+    // Most values of a tree (numbers, short text, text and whole containers that go with the
+    // arena) have nothing to release: skipping their destructors saves a visit per value when
+    // a large tree goes.
     template<typename U>
     void destroy(U *p) noexcept
     {
@@ -73,18 +91,18 @@ public:
             p->~U();
     }
 
-    ValueAllocator select_on_container_copy_construction() const noexcept { return {}; }
-
-    ValueArena *arena() const noexcept { return m_arena; }
-
     template<typename U>
-    bool operator==(const ValueAllocator<U> &other) const noexcept
+    bool operator==(const ValueAllocator<U> &) const noexcept
     {
-        return m_arena == other.arena();
+        return true;
     }
-
-private:
-    ValueArena *m_arena = nullptr;
 };
+
+// The arena a container's elements live in; null for the heap and for an empty container.
+template<typename Container>
+ValueArena *arenaOf(const Container &container) noexcept
+{
+    return container.data() ? ValueBlock::of(container.data())->arena : nullptr;
+}
 
 } // namespace engine

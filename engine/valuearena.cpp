@@ -1,11 +1,25 @@
 #include "engine/valuearena.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROAMWELL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROAMWELL_ASAN 1
+#endif
+#endif
+#ifdef ROAMWELL_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace engine {
@@ -25,13 +39,92 @@ namespace {
 // A large tree is written once from end to end: in 2 MiB pages it costs a few hundred page
 // faults instead of tens of thousands, which on some machines is most of the decoding time.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Memory of a kept chunk left ready for use, as much as the heap keeps at most of its own free
+// memory (twice its largest mapping threshold).
+constexpr std::size_t kKeptInUse = std::size_t(64) << 20;
+
+// The one mapped chunk kept between large messages. Its pages may be taken back by the system
+// meanwhile, so what it needs is kept here, not in the chunk.
+class KeptChunk
+{
+public:
+    struct Mapping
+    {
+        void *memory = nullptr;
+        std::size_t bytes = 0;
+    };
+
+    static KeptChunk &instance()
+    {
+        // Never destroyed: arenas may be given back while the process exits.
+        static auto *kept = new KeptChunk;
+        return *kept;
+    }
+
+    // The kept mapping if it has at least this many bytes.
+    Mapping take(std::size_t bytes)
+    {
+        Mapping taken;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_kept.bytes < bytes)
+                return {};
+            taken = std::exchange(m_kept, Mapping());
+        }
+#ifdef ROAMWELL_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(taken.memory, taken.bytes);
+#endif
+        return taken;
+    }
+
+    // Keeps the larger of mapping and the one kept before; the other one is unmapped.
+    void giveBack(Mapping mapping)
+    {
+        // Up to kKeptInUse bytes stay as they are, like the free memory the heap keeps; the
+        // pages past them the system may take back while nobody uses them (until it does they
+        // are reused as they are, with no fault and no clearing).
+        const auto begin = reinterpret_cast<std::uintptr_t>(mapping.memory);
+        const std::uintptr_t from = (begin + kKeptInUse + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = begin + mapping.bytes;
+        if (from < end)
+            madvise(reinterpret_cast<void *>(from), end - from, MADV_FREE);
+#ifdef ROAMWELL_ASAN
+        // A tree still pointing into a kept chunk is a fault the sanitizer must see.
+        ASAN_POISON_MEMORY_REGION(mapping.memory, mapping.bytes);
+#endif
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_kept.bytes < mapping.bytes)
+                std::swap(m_kept, mapping);
+        }
+        if (mapping.memory) {
+#ifdef ROAMWELL_ASAN
+            ASAN_UNPOISON_MEMORY_REGION(mapping.memory, mapping.bytes);
+#endif
+            munmap(mapping.memory, mapping.bytes);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    Mapping m_kept;
+};
 #endif
 
 } // namespace
 
 ValueArena *ValueArena::create(std::size_t firstChunk)
 {
-    return new ValueArena(std::max<std::size_t>(firstChunk, 256));
+    auto *arena = new ValueArena(std::max<std::size_t>(firstChunk, 256));
+#ifdef __linux__
+    if (firstChunk >= kHugePage) {
+        const auto kept = KeptChunk::instance().take(sizeof(Chunk) + firstChunk);
+        if (kept.memory)
+            arena->use(arena->chunkAt(kept.memory, kept.bytes, kept.bytes - sizeof(Chunk)));
+    }
+#endif
+    return arena;
 }
 
 ValueArena::~ValueArena()
@@ -40,7 +133,7 @@ ValueArena::~ValueArena()
         Chunk *previous = m_chunks->previous;
 #ifdef __linux__
         if (m_chunks->mappedBytes != 0) {
-            munmap(m_chunks, m_chunks->mappedBytes);
+            KeptChunk::instance().giveBack({m_chunks, m_chunks->mappedBytes});
             m_chunks = previous;
             continue;
         }
@@ -50,14 +143,13 @@ ValueArena::~ValueArena()
     }
 }
 
-bool ValueArena::owns(const void *p) const noexcept
+void ValueArena::use(Chunk *chunk) noexcept
 {
-    const auto *byte = static_cast<const char *>(p);
-    for (const Chunk *chunk = m_chunks; chunk; chunk = chunk->previous) {
-        if (byte >= chunk->begin && byte < chunk->end)
-            return true;
-    }
-    return false;
+    chunk->previous = m_chunks;
+    m_chunks = chunk;
+    m_next = chunk->begin;
+    m_end = chunk->end;
+    m_nextChunkSize = std::size_t(chunk->end - chunk->begin) * 2;
 }
 
 void *ValueArena::allocateInNewChunk(std::size_t bytes, std::size_t alignment)
@@ -82,16 +174,17 @@ void *ValueArena::allocateInNewChunk(std::size_t bytes, std::size_t alignment)
         if (!memory)
             throw std::bad_alloc();
     }
+    use(chunkAt(memory, mappedBytes, room));
+    return allocate(bytes, alignment);
+}
+
+ValueArena::Chunk *ValueArena::chunkAt(void *memory, std::size_t mappedBytes, std::size_t room) noexcept
+{
     auto *chunk = static_cast<Chunk *>(memory);
     chunk->mappedBytes = mappedBytes;
-    chunk->previous = m_chunks;
     chunk->begin = static_cast<char *>(memory) + sizeof(Chunk);
     chunk->end = chunk->begin + room;
-    m_chunks = chunk;
-    m_next = chunk->begin;
-    m_end = chunk->end;
-    m_nextChunkSize = room * 2;
-    return allocate(bytes, alignment);
+    return chunk;
 }
 
 } // namespace engine

@@ -8,13 +8,19 @@ namespace engine {
 // Memory for the lists and maps of one decoded message: taken from the system in a few large
 // chunks and handed out in order while the message is read, so a large message costs a few
 // allocations instead of one per container, and is given back as a whole when the last
-// container that uses it is gone. Once the message is read the arena is sealed: it hands out
+// container that keeps it is gone. Once the message is read the arena is sealed: it hands out
 // nothing more, so containers of a decoded tree may be used from any thread.
+//
+// The process keeps the largest chunk of the last large arena it gave back, for the next large
+// message: its pages are already there, where fresh ones would be cleared by the system again.
+// It is kept only once no container uses the arena any more. Its first 64 MiB stay ready, as
+// the heap keeps free memory; the rest is marked free to the system meanwhile (reclaimed under
+// memory pressure, reused as it is otherwise).
 class ValueArena
 {
 public:
-    // Starts with a chunk of firstChunk bytes; later chunks double. The caller holds the one
-    // reference.
+    // Starts with a chunk of at least firstChunk bytes; later chunks double. The caller holds
+    // the one reference.
     static ValueArena *create(std::size_t firstChunk);
 
     ValueArena(const ValueArena &) = delete;
@@ -51,7 +57,25 @@ public:
         return allocateInNewChunk(bytes, alignment);
     }
 
-    bool owns(const void *p) const noexcept;
+    // The arena the lists and maps allocated on this thread go to; null for the heap.
+    static ValueArena *allocatingFrom() noexcept { return t_allocatingFrom; }
+
+    // While it lives, lists and maps allocated on this thread go to arena. Only the decoder
+    // makes one, around sizing a container it is about to fill.
+    class AllocatingScope
+    {
+    public:
+        explicit AllocatingScope(ValueArena *arena) noexcept : m_previous(t_allocatingFrom)
+        {
+            t_allocatingFrom = arena;
+        }
+        ~AllocatingScope() { t_allocatingFrom = m_previous; }
+        AllocatingScope(const AllocatingScope &) = delete;
+        AllocatingScope &operator=(const AllocatingScope &) = delete;
+
+    private:
+        ValueArena *m_previous;
+    };
 
 private:
     struct Chunk;
@@ -59,6 +83,10 @@ private:
     explicit ValueArena(std::size_t firstChunk) : m_nextChunkSize(firstChunk) { }
     ~ValueArena();
     void *allocateInNewChunk(std::size_t bytes, std::size_t alignment);
+    static Chunk *chunkAt(void *memory, std::size_t mappedBytes, std::size_t room) noexcept;
+    void use(Chunk *chunk) noexcept;
+
+    static inline thread_local ValueArena *t_allocatingFrom = nullptr;
 
     std::atomic<std::size_t> m_references{1};
     bool m_sealed = false;

@@ -91,6 +91,16 @@ private:
         return s;
     }
 
+    // Text of up to kInline bytes at data, where kInline bytes can be read: the whole buffer is
+    // copied at once, and the bytes past size are never looked at.
+    static ValueString inlineFrom(const char *data, std::size_t size) noexcept
+    {
+        ValueString s;
+        std::memcpy(s.m_u.inlined, data, kInline);
+        s.m_tag = static_cast<std::uint8_t>(size);
+        return s;
+    }
+
     void assignLong(std::string_view text);
     void release() noexcept
     {

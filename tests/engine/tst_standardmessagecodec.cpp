@@ -98,6 +98,10 @@ private Q_SLOTS:
     void malformed();
     void customValues();
     void customWithoutWriterFails();
+    void nestingLimit_data();
+    void nestingLimit();
+    void longContainersUnlikeTheirSamples_data();
+    void longContainersUnlikeTheirSamples();
     void explicitConstruction();
 };
 
@@ -361,6 +365,79 @@ void StandardMessageCodecTest::explicitConstruction()
     QCOMPARE(Value(qint64(1)).kind(), Value::Kind::Int64);
     QCOMPARE(Value(1).kind(), Value::Kind::Int32);
     QCOMPARE(Value(true).kind(), Value::Kind::Bool);
+}
+
+void StandardMessageCodecTest::nestingLimit_data()
+{
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<bool>("innermostEmpty");
+    QTest::addColumn<bool>("reads");
+    // A value inside as many lists as the limit is one level too deep; an empty list there
+    // holds nothing and still reads.
+    QTest::newRow("value-one-below") << int(StandardMessageCodec::kMaxDepth) - 1 << false << true;
+    QTest::newRow("value-at-limit") << int(StandardMessageCodec::kMaxDepth) << false << false;
+    QTest::newRow("empty-at-limit") << int(StandardMessageCodec::kMaxDepth) << true << true;
+    QTest::newRow("empty-past-limit") << int(StandardMessageCodec::kMaxDepth) + 1 << true << false;
+}
+
+void StandardMessageCodecTest::nestingLimit()
+{
+    QFETCH(int, lists);
+    QFETCH(bool, innermostEmpty);
+    QFETCH(bool, reads);
+    const StandardMessageCodec codec;
+    Value deep = innermostEmpty ? Value(ValueList()) : Value(int32_t(7));
+    for (int i = innermostEmpty ? 1 : 0; i < lists; ++i)
+        deep = Value::list({deep});
+    const std::vector<uint8_t> bytes = *codec.encodeMessage(deep);
+    if (reads)
+        QCOMPARE(decode(codec, bytes), deep);
+    else
+        QVERIFY_THROWS_EXCEPTION(DecodingError, decode(codec, bytes));
+}
+
+void StandardMessageCodecTest::longContainersUnlikeTheirSamples_data()
+{
+    // A long container's room is reserved from a few evenly spread elements (every
+    // count / 16th): these make them unlike the rest.
+    QTest::addColumn<Value>("value");
+    const auto listOf = [](size_t count, auto &&element) {
+        ValueList items;
+        for (size_t i = 0; i < count; ++i)
+            items.push_back(element(i % (count / 16) == 0));
+        return Value(std::move(items));
+    };
+    QTest::newRow("samples-short") << listOf(1040, [](bool sampled) {
+        return sampled ? Value(int32_t(1)) : Value(std::string(3000, 'x'));
+    });
+    QTest::newRow("samples-long") << listOf(1040, [](bool sampled) {
+        return sampled ? Value(std::string(3000, 'x')) : Value();
+    });
+    // Samples that promise more than a gigabyte.
+    QTest::newRow("samples-huge") << listOf(1040, [](bool sampled) {
+        return sampled ? Value(ByteArray(size_t(1) << 20, 7)) : Value(false);
+    });
+    ValueMap entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.emplace_back(Value(int32_t(i)), i % 125 == 0 ? Value("short") : Value(Float64Array(40, 0.5)));
+    QTest::newRow("map-samples-short") << Value(std::move(entries));
+    QTest::newRow("nested") << Value::list({listOf(160, [](bool sampled) {
+        return sampled ? Value(0.5) : Value::list({Value(std::string(100, 'y')), Value(2.5)});
+    })});
+}
+
+// Whatever the samples promised, the message is the one a growing buffer writes.
+void StandardMessageCodecTest::longContainersUnlikeTheirSamples()
+{
+    QFETCH(Value, value);
+    const StandardMessageCodec codec;
+    ByteWriter grown;
+    codec.writeValue(grown, value);
+    const std::vector<uint8_t> expected = grown.take();
+    const std::vector<uint8_t> bytes = *codec.encodeMessage(value);
+    QCOMPARE(bytes.size(), StandardMessageCodec::encodedEnd(value, 0));
+    QVERIFY(bytes == expected);
+    QCOMPARE(decode(codec, bytes), value);
 }
 
 QTEST_APPLESS_MAIN(StandardMessageCodecTest)

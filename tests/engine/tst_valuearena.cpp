@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace engine;
 
 namespace {
@@ -28,13 +31,17 @@ Value records(int count)
 class Kept final : public CustomValue
 {
 public:
-    explicit Kept(Value value) : held(std::move(value)) { }
+    explicit Kept(Value value) : held(std::move(value)) { ++alive; }
+    ~Kept() override { --alive; }
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
     int typeTag() const override { return 200; }
     bool equals(const CustomValue &other) const override
     {
         return static_cast<const Kept &>(other).held == held;
     }
     Value held;
+    static inline std::atomic<int> alive{0};
 };
 
 class KeepingCodec final : public StandardMessageCodec
@@ -91,6 +98,9 @@ private Q_SLOTS:
     void stringsOfEverySize_data();
     void stringsOfEverySize();
     void customValuesKeepWhatTheyRead();
+    void customValuesInsideTheTreeAreReleased();
+    void keptMemoryServesOnlyTheNextMessage();
+    void treesGoAcrossThreads();
 };
 
 void ValueArenaTest::decodedTreeOutlivesItsMessage_data()
@@ -106,6 +116,15 @@ void ValueArenaTest::decodedTreeOutlivesItsMessage_data()
     for (int i = 0; i < 5000; ++i)
         nested.push_back(Value::list({Value::list({Value(i)})}));
     QTest::newRow("lists-of-lists") << Value(std::move(nested));
+    // Records of which a few hold memory of their own, at several depths.
+    ValueList mixed;
+    for (int i = 0; i < 3000; ++i) {
+        Value extra = i % 7 == 0   ? Value(ByteArray(40, std::uint8_t(i)))
+                      : i % 11 == 0 ? Value::list({Value::map({{Value("deep"), Value(Int32Array{i, 2})}})})
+                                    : Value(std::string(30, 'z'));
+        mixed.push_back(Value::map({{Value("id"), Value(i)}, {Value("extra"), std::move(extra)}, {Value("r"), record(i)}}));
+    }
+    QTest::newRow("some-records-own-memory") << Value(std::move(mixed));
 }
 
 void ValueArenaTest::decodedTreeOutlivesItsMessage()
@@ -122,13 +141,13 @@ void ValueArenaTest::copiesLeaveTheArena()
     ValueMap copiedMap;
     {
         const Value decoded = decodeFromScratch(expected);
-        QVERIFY(decoded.asList()->get_allocator().arena());
+        QVERIFY(arenaOf(*decoded.asList()));
         copiedList = *decoded.asList();
         copiedRecord = (*decoded.asList())[42];
         copiedMap = *(*decoded.asList())[43].asMap();
-        QVERIFY(!ValueList(*decoded.asList()).get_allocator().arena());
-        QVERIFY(!copiedRecord.asMap()->get_allocator().arena());
-        QVERIFY(!copiedMap.get_allocator().arena());
+        QVERIFY(!arenaOf(ValueList(*decoded.asList())));
+        QVERIFY(!arenaOf(*copiedRecord.asMap()));
+        QVERIFY(!arenaOf(copiedMap));
     }
     // The decoded tree and its arena are gone; the copies are whole and can grow.
     QCOMPARE(Value(copiedList), expected);
@@ -218,6 +237,79 @@ void ValueArenaTest::customValuesKeepWhatTheyRead()
     // rest of the tree.
     QVERIFY(survivor);
     QCOMPARE(static_cast<const Kept &>(*survivor).held, inner);
+}
+
+// Decoded containers whose content holds nothing of its own are not destroyed one by one;
+// these are: every custom value deep in the tree is destroyed with it.
+void ValueArenaTest::customValuesInsideTheTreeAreReleased()
+{
+    const KeepingCodec codec;
+    const int aliveBefore = Kept::alive;
+    ValueList items;
+    for (int i = 0; i < 500; ++i) {
+        Value inner = i % 9 == 0 ? Value::list({Value::map({{Value("k"), kept(Value::list({Value(i)}))}})}) : Value(i);
+        items.push_back(Value::map({{Value("id"), Value(i)}, {Value("inner"), std::move(inner)}, {Value("r"), record(i)}}));
+    }
+    const Value expected(std::move(items));
+    const int withExpected = Kept::alive;
+    QCOMPARE(withExpected - aliveBefore, 56);
+    {
+        const Value decoded = decodeFromScratch(expected, codec);
+        QCOMPARE(decoded, expected);
+        QCOMPARE(Kept::alive - withExpected, 56);
+    }
+    QCOMPARE(Kept::alive, withExpected);
+}
+
+// The memory of a large tree is kept for the next large message once the tree is gone, never
+// while any part of it is in use (the sanitizer build sees a kept chunk as unusable).
+void ValueArenaTest::keptMemoryServesOnlyTheNextMessage()
+{
+    const Value first = records(20000);
+    const Value second = records(30000);
+    Value copied;
+    Value a = decodeFromScratch(first);
+    Value b = decodeFromScratch(second);
+    copied = (*a.asList())[123];
+    a = Value();
+    // May take what the first tree left.
+    Value c = decodeFromScratch(first);
+    QCOMPARE(b, second);
+    b = Value();
+    Value d = decodeFromScratch(second);
+    QCOMPARE(c, first);
+    QCOMPARE(d, second);
+    QCOMPARE(copied, record(123));
+    c = Value();
+    d = Value();
+    QCOMPARE(decodeFromScratch(first), first);
+}
+
+// Trees are handed to other threads and given back there while this thread decodes more.
+void ValueArenaTest::treesGoAcrossThreads()
+{
+    const Value expected = records(20000);
+    std::vector<Value> decoded;
+    for (int i = 0; i < 4; ++i)
+        decoded.push_back(decodeFromScratch(expected));
+    std::atomic<int> whole{0};
+    std::vector<std::thread> threads;
+    for (Value &tree : decoded) {
+        threads.emplace_back([&whole, &expected, tree = std::move(tree)]() mutable {
+            // A copy taken there, then the tree goes on that thread.
+            const Value copy = (*tree.asList())[7];
+            if (tree == expected)
+                ++whole;
+            tree = Value();
+            if (copy == record(7))
+                ++whole;
+        });
+    }
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(decodeFromScratch(expected), expected);
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(whole.load(), 8);
 }
 
 QTEST_APPLESS_MAIN(ValueArenaTest)
