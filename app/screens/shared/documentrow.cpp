@@ -1,0 +1,102 @@
+#include "app/screens/shared/documentrow.h"
+
+#include "app/screens/shared/documentformat.h"
+#include "app/screens/shared/elidedlabel.h"
+#include "app/theme.h"
+#include "platform/ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *iconButton(const QString &iconName, const QString &tip, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(ui::icon(iconName));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
+    : QWidget(parent)
+    , m_withOpen(withOpen)
+    , m_withMove(withMove)
+{
+    setObjectName(QStringLiteral("documentRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 6, 0, 6);
+    layout->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
+                                   devicePixelRatioF()));
+    layout->addWidget(icon);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    // Long names are cut, so that the row's buttons always stay in view.
+    m_title = new ElidedLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("documentTitle"));
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("documentSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setProperty("role", QStringLiteral("secondary"));
+    texts->addWidget(m_subtitle);
+    layout->addLayout(texts, 1);
+
+    if (withOpen) {
+        m_open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), this);
+        connect(m_open, &QToolButton::clicked, this, &DocumentRow::openPressed);
+        layout->addWidget(m_open);
+    }
+    if (withMove) {
+        m_move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"), QStringLiteral("moveButton"), this);
+        m_move->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(m_move);
+        m_move->setMenu(menu);
+        layout->addWidget(m_move);
+    }
+    m_remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), this);
+    connect(m_remove, &QToolButton::clicked, this, &DocumentRow::removePressed);
+    layout->addWidget(m_remove);
+}
+
+void DocumentRow::bind(const DocEntry &entry, bool enabled)
+{
+    m_entry = entry;
+    m_title->setFullText(entry.name);
+    QStringList parts;
+    if (entry.pending)
+        parts << QStringLiteral("Will upload on save");
+    if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
+        parts << size;
+    m_subtitle->setText(parts.join(QStringLiteral(" · ")));
+    m_subtitle->setVisible(!parts.isEmpty());
+    for (QToolButton *button : {m_open, m_move, m_remove}) {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+void DocumentRow::setMoveTargets(const QList<UploadBox::MoveTarget> &targets, quint64 revision)
+{
+    if (!m_move || m_targetsRevision == revision)
+        return;
+    m_targetsRevision = revision;
+    QMenu *menu = m_move->menu();
+    menu->clear();
+    for (const UploadBox::MoveTarget &target : targets) {
+        QAction *action = menu->addAction(u"Move to " + target.label);
+        connect(action, &QAction::triggered, this, [this, value = target.value] { Q_EMIT movePicked(value); });
+    }
+}
