@@ -71,17 +71,23 @@ DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
     layout->addWidget(m_remove);
 }
 
-void DocumentRow::bind(const DocEntry &entry, bool enabled)
+QString DocumentRow::subtitleOf(const DocEntry &entry)
 {
-    m_entry = entry;
-    m_title->setFullText(entry.name);
     QStringList parts;
     if (entry.pending)
         parts << QStringLiteral("Will upload on save");
     if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
         parts << size;
-    m_subtitle->setText(parts.join(QStringLiteral(" · ")));
-    m_subtitle->setVisible(!parts.isEmpty());
+    return parts.join(QStringLiteral(" · "));
+}
+
+void DocumentRow::bind(const DocEntry &entry, bool enabled)
+{
+    m_entry = entry;
+    m_title->setFullText(entry.name);
+    const QString subtitle = subtitleOf(entry);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
     for (QToolButton *button : {m_open, m_move, m_remove}) {
         if (button)
             button->setEnabled(enabled);

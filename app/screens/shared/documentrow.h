@@ -22,6 +22,8 @@ public:
     // Whether a row of this kind shows the file: Open and Move are for saved files only.
     static bool hasOpen(bool canOpen, const DocEntry &entry) { return canOpen && !entry.pending; }
     static bool hasMove(bool canMove, const DocEntry &entry) { return canMove && !entry.pending; }
+    // The line under the name: a pending note and the size, those there are; empty for neither.
+    static QString subtitleOf(const DocEntry &entry);
     bool isKind(bool withOpen, bool withMove) const { return m_withOpen == withOpen && m_withMove == withMove; }
 
     // Everything the row shows comes from here, on a new row and on one shown again.

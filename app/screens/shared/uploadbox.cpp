@@ -359,8 +359,8 @@ void UploadBox::updateEnabled()
 
 void UploadBox::rebuildRows()
 {
-    // A row stays while the file at its place needs the same buttons and lines; it then only shows
-    // that file, and its presses reach the handlers the box holds at the time.
+    // A row stays while the file at its place needs the same buttons and lines (so the same height);
+    // it then only shows that file, and its presses reach the handlers the box holds at the time.
     QList<ui::RecordListModel::Row> rows;
     rows.reserve(m_documents.size());
     for (qsizetype i = 0; i < m_documents.size(); ++i) {
@@ -370,7 +370,7 @@ void UploadBox::rebuildRows()
             kind[0] = 'o';
         if (DocumentRow::hasMove(canMove(), entry))
             kind[1] = 'm';
-        if (entry.pending || entry.sizeBytes)
+        if (!DocumentRow::subtitleOf(entry).isEmpty())
             kind[2] = 's';
         rows.append({qint64(i) + 1, QString(), kind});
     }
