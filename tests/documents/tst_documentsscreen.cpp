@@ -271,8 +271,8 @@ private Q_SLOTS:
 
     // Sections that scroll out show the sections scrolling in: at every step of scrolling to the
     // end and back each section looks as one made for its entry would (title, count, file rows
-    // and their menus), few sections are made, and a file removed from a section shown again is
-    // removed from that section's entry.
+    // and their menus), few sections are made, and a file of a section shown again moves that
+    // file to the stay picked in its menu.
     void sectionsShownAgainLookAndActAsNewOnes()
     {
         const auto scrolled = [this](bool reuse) {
@@ -282,9 +282,11 @@ private Q_SLOTS:
             for (int i = 1; i <= 150; ++i) {
                 stays.push_back(Json{{"id", i}, {"name", "Stay " + std::to_string(i)}});
                 Json list = Json::array();
-                for (int k = 0; k < i % 4; ++k) {
+                // Most sections hold two files, so that a section shown again keeps its file rows
+                // and shows other files in them; every fifth holds none.
+                for (int k = 0; k < (i % 5 == 0 ? 0 : 2); ++k) {
                     Json file{{"id", i * 10 + k}, {"name", "stay-" + std::to_string(i) + "-file-" + std::to_string(k) + ".pdf"}};
-                    if (k % 2 == 0)
+                    if ((i + k) % 3 != 0)
                         file["size_bytes"] = 1024 * (i + k);
                     list.push_back(file);
                 }
@@ -307,7 +309,7 @@ private Q_SLOTS:
         int stay = 0;
         for (int row = 0; row < 150 && !section; ++row) {
             QWidget *widget = list->rowWidget(row);
-            if (showsAnotherRecord(widget) && (row + 1) % 4 != 0) {
+            if (showsAnotherRecord(widget) && (row + 1) % 5 != 0) {
                 section = widget;
                 stay = row + 1;
             }
@@ -316,10 +318,19 @@ private Q_SLOTS:
         QCOMPARE(section->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text(), QStringLiteral("Stay %1").arg(stay));
         auto *rows = section->findChild<ui::LongList *>(QStringLiteral("documentRows"));
         QVERIFY(rows && rows->rowWidget(0));
+        // The Move menu offers every stay but this one, and moves this file.
+        const QList<QAction *> targets = rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu()->actions();
+        QCOMPARE(targets.size(), 150);
+        // The stay after this one: a row first made for a later section held another stay there.
+        const int to = stay + 1;
+        QAction *chosen = targets.at(stay);
+        QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
         const qsizetype before = m_transport->requests().size();
-        QTest::mouseClick(rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
+        chosen->trigger();
         QTRY_VERIFY(m_transport->requests().size() > before);
-        QCOMPARE(pathOf(m_transport->requests().at(before)), QStringLiteral("DELETE /trips/7/items/stays/%1/documents/%2").arg(stay).arg(stay * 10));
+        const HttpRequest &move = m_transport->requests().at(before);
+        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
+        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
     }
 
     // File rows that scroll out show the files scrolling in, each as a row made for it would (name,

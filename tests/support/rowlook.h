@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 // What a row of a long list shows, part by part: each widget's kind, name, text, picture,
-// visibility, enabled state, tool tip, accessible name, place and menu. Sorted, so that two rows
+// visibility, enabled state, tool tip, accessible name, place and menu (with what each entry carries). Sorted, so that two rows
 // made in different ways compare equal when they look and act alike. A long list inside the row
 // is read as the rows it has made (its rows put aside are not shown).
 inline QStringList rowLook(QWidget *row, QWidget *top = nullptr)
@@ -52,7 +52,7 @@ inline QStringList rowLook(QWidget *row, QWidget *top = nullptr)
         }
         if (auto *tool = qobject_cast<QToolButton *>(widget); tool && tool->menu()) {
             for (const QAction *action : tool->menu()->actions())
-                part << u"menu: " + action->text() + u' ' + action->objectName();
+                part << u"menu: " + action->text() + u' ' + action->objectName() + u' ' + action->data().toString();
         }
         parts << part.join(u'|');
         if (auto *list = qobject_cast<ui::LongList *>(widget)) {

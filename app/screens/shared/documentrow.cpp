@@ -99,10 +99,22 @@ void DocumentRow::setMoveTargets(const QList<UploadBox::MoveTarget> &targets, qu
     if (!m_move || m_targetsRevision == revision)
         return;
     m_targetsRevision = revision;
+    // The entries are changed in place: the targets of two sections differ in a few places only
+    // (each leaves out its own stay), and a trip of many stays has as many entries per row.
     QMenu *menu = m_move->menu();
-    menu->clear();
-    for (const UploadBox::MoveTarget &target : targets) {
-        QAction *action = menu->addAction(u"Move to " + target.label);
-        connect(action, &QAction::triggered, this, [this, value = target.value] { Q_EMIT movePicked(value); });
+    const QList<QAction *> actions = menu->actions();
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString text = u"Move to " + targets[i].label;
+        QAction *action = i < actions.size() ? actions[i] : nullptr;
+        if (!action) {
+            action = menu->addAction(text);
+            connect(action, &QAction::triggered, this, [this, action] { Q_EMIT movePicked(action->data().toString()); });
+        } else if (action->text() != text) {
+            action->setText(text);
+        }
+        if (action->data().toString() != targets[i].value)
+            action->setData(targets[i].value);
     }
+    for (qsizetype i = targets.size(); i < actions.size(); ++i)
+        delete actions[i];
 }
