@@ -111,7 +111,7 @@ private:
     // The files, each row made only when it comes into view (a box may hold thousands).
     ui::LongList *m_rows = nullptr;
     ui::RecordListModel *m_rowsModel = nullptr;
-    // Counts changes of the move targets, so that a row rebuilds its Move menu only after one.
+    // Counts changes of the move targets, so that a row brings its Move menu up to date only after one.
     quint64 m_targetsRevision = 1;
     QPushButton *m_addAnother = nullptr;
 };
