@@ -184,7 +184,8 @@ HttpResponse addressBookHttpReply(const HttpRequest &request, const Json &book)
 }
 
 // Pictures of an opened screen at the harness's phone size (also scrolled down by 1,000 pixels, where
-// the list's later rows show) and at two desktop window sizes, when screenshots are asked for.
+// the list's later rows show, and back at the top after scrolling to the end) and at two desktop
+// window sizes, when screenshots are asked for.
 void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area)
 {
     if (qEnvironmentVariableIsEmpty("ROAMWELL_SCREENSHOT_DIR"))
@@ -196,6 +197,18 @@ void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area
     screenshot(window, name + QStringLiteral("-scrolled"));
     area->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
+    // Scrolled to the end a page at a time and back: the rows in view now were made for other
+    // records where the list shows rows again, and must look as the first picture.
+    QScrollBar *bar = area->verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::processEvents();
+    }
+    while (bar->value() > 0) {
+        bar->setValue(bar->value() - bar->pageStep());
+        QCoreApplication::processEvents();
+    }
+    screenshot(window, name + QStringLiteral("-back"));
     for (const QSize other : {QSize(1280, 900), QSize(800, 600)}) {
         window->resize(other);
         QCoreApplication::processEvents();

@@ -23,6 +23,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -269,6 +270,51 @@ private Q_SLOTS:
         QVERIFY(m_screen->findChild<QLabel *>(QStringLiteral("addressBookFootnote")));
         QVERIFY(!m_screen->findChild<QWidget *>(QStringLiteral("entry0")));
         QVERIFY(labels(QStringLiteral("entryTitle")).size() < 60);
+    }
+
+    // Cards that scroll out show the entries scrolling in: at every step of scrolling to the end
+    // and back each card looks as a card made for its entry would (avatar, name, lines, menu),
+    // few cards are made, and a card shown again saves its own entry to the phone.
+    void cardsShownAgainLookAndActAsNewOnes()
+    {
+        Json entries = Json::array();
+        for (int i = 0; i < 400; ++i) {
+            Json entry{{"id", i + 1}, {"kind", i % 3 == 0 ? "member" : "met"}, {"name", "Person " + std::to_string(i)}};
+            if (i % 2 == 0)
+                entry["phone"] = "+351 900 000 " + std::to_string(100 + i);
+            if (i % 5 == 0)
+                entry["context_note"] = "Met at the surf school, stays until the end of the month";
+            if (i % 7 == 0)
+                entry["instagram"] = "@person" + std::to_string(i);
+            if (i % 3 == 0)
+                entry["member_name"] = "Member " + std::to_string(i);
+            entries.push_back(entry);
+        }
+        const auto scrolled = [&](bool reuse) {
+            cleanup();
+            init();
+            m_book = Json{{"entries", entries}, {"my_entry", nullptr}};
+            openScreen();
+            auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("addressBookList"));
+            if (!reuse)
+                list->setRowBinder({});
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
+        };
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
+        QVERIFY2(made.made > 390, qPrintable(QString::number(made.made)));
+        QVERIFY2(shownAgain.made < 80, qPrintable(QString::number(shownAgain.made)));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 500);
+
+        auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("addressBookList"));
+        int row = 0;
+        while (row < 400 && !showsAnotherRecord(list->rowWidget(row)))
+            ++row;
+        QVERIFY(row < 400);
+        QCOMPARE(list->rowWidget(row)->objectName(), QStringLiteral("entry%1").arg(row));
+        m_transport->clear();
+        QVERIFY(runEntryAction(row, QStringLiteral("saveToPhoneAction")));
+        QCOMPARE(requests().first(), QStringLiteral("GET /trips/42/address-book/entries/%1/vcard").arg(row + 1));
     }
 
     void listShowsEntriesInOrder()

@@ -14,6 +14,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -266,6 +267,122 @@ private Q_SLOTS:
         auto *rowsList = screen->findChild<ui::LongList *>(QStringLiteral("documentRows"));
         QVERIFY(rowsList && rowsList->rowWidget(1499));
         QVERIFY(rowsList->rowWidget(1499)->findChild<QToolButton *>(QStringLiteral("openButton")));
+    }
+
+    // Sections that scroll out show the sections scrolling in: at every step of scrolling to the
+    // end and back each section looks as one made for its entry would (title, count, file rows
+    // and their menus), few sections are made, and a file of a section shown again moves that
+    // file to the stay picked in its menu.
+    void sectionsShownAgainLookAndActAsNewOnes()
+    {
+        const auto scrolled = [this](bool reuse) {
+            cleanup();
+            init();
+            Json stays = Json::array();
+            for (int i = 1; i <= 150; ++i) {
+                stays.push_back(Json{{"id", i}, {"name", "Stay " + std::to_string(i)}});
+                Json list = Json::array();
+                // Most sections hold two files, so that a section shown again keeps its file rows
+                // and shows other files in them; every fifth holds none.
+                for (int k = 0; k < (i % 5 == 0 ? 0 : 2); ++k) {
+                    Json file{{"id", i * 10 + k}, {"name", "stay-" + std::to_string(i) + "-file-" + std::to_string(k) + ".pdf"}};
+                    if ((i + k) % 3 != 0)
+                        file["size_bytes"] = 1024 * (i + k);
+                    list.push_back(file);
+                }
+                reply(QStringLiteral("GET /trips/7/items/stays/%1/documents").arg(i), Json{{"documents", list}});
+            }
+            DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Long"}}}, {"stays", stays}});
+            auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+            if (!reuse)
+                list->setRowBinder({});
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
+        };
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
+        QVERIFY2(made.made > 140, qPrintable(QString::number(made.made)));
+        QVERIFY2(shownAgain.made < 40, qPrintable(QString::number(shownAgain.made)));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 300);
+
+        auto *list = m_nav->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+        QWidget *section = nullptr;
+        int stay = 0;
+        for (int row = 0; row < 150 && !section; ++row) {
+            QWidget *widget = list->rowWidget(row);
+            if (showsAnotherRecord(widget) && (row + 1) % 5 != 0) {
+                section = widget;
+                stay = row + 1;
+            }
+        }
+        QVERIFY(section);
+        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text(), QStringLiteral("Stay %1").arg(stay));
+        auto *rows = section->findChild<ui::LongList *>(QStringLiteral("documentRows"));
+        QVERIFY(rows && rows->rowWidget(0));
+        // The Move menu offers every stay but this one, and moves this file.
+        const QList<QAction *> targets = rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu()->actions();
+        QCOMPARE(targets.size(), 150);
+        // The stay after this one: a row first made for a later section held another stay there.
+        const int to = stay + 1;
+        QAction *chosen = targets.at(stay);
+        QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
+        const qsizetype before = m_transport->requests().size();
+        chosen->trigger();
+        QTRY_VERIFY(m_transport->requests().size() > before);
+        const HttpRequest &move = m_transport->requests().at(before);
+        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
+        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+    }
+
+    // File rows that scroll out show the files scrolling in, each as a row made for it would (name,
+    // size line, buttons and Move menu), few rows are made, and removing the file of a row shown
+    // again removes that file.
+    void fileRowsShownAgainLookAndActAsNewOnes()
+    {
+        const auto scrolled = [this](bool reuse) {
+            cleanup();
+            init();
+            Json many = Json::array();
+            for (int i = 1; i <= 800; ++i) {
+                Json file{{"id", i}, {"name", "scan-" + std::to_string(i) + (i % 5 == 0 ? "-with-a-name-long-enough-to-be-cut.pdf" : ".pdf")}};
+                if (i % 3 != 0)
+                    file["size_bytes"] = 100 * i;
+                many.push_back(file);
+            }
+            reply(u"GET /trips/7/documents"_qs, Json{{"documents", many}});
+            Json stays = Json::array({Json{{"id", 1}, {"name", "Casa"}}, Json{{"id", 2}, {"name", "Quinta"}}});
+            DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Scans"}}}, {"stays", stays}});
+            ui::LongList *files = nullptr;
+            for (auto *list : screen->findChildren<ui::LongList *>(QStringLiteral("documentRows"))) {
+                if (list->model()->rowCount() == 800)
+                    files = list;
+            }
+            if (files && !reuse)
+                files->setRowBinder({});
+            auto *page = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+            return files ? scrollToTheEndAndBack(page->verticalScrollBar(), files) : RowsSeen{};
+        };
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
+        QVERIFY2(made.made > 700, qPrintable(QString::number(made.made)));
+        QVERIFY2(shownAgain.made < 150, qPrintable(QString::number(shownAgain.made)));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 1000);
+
+        ui::LongList *files = nullptr;
+        for (auto *list : m_nav->findChildren<ui::LongList *>(QStringLiteral("documentRows"))) {
+            if (list->model()->rowCount() == 800)
+                files = list;
+        }
+        QVERIFY(files);
+        int row = 0;
+        while (row < 800 && !showsAnotherRecord(files->rowWidget(row)))
+            ++row;
+        QVERIFY(row < 800);
+        QWidget *widget = files->rowWidget(row);
+        QVERIFY(widget->findChild<QToolButton *>(QStringLiteral("moveButton")));
+        const qsizetype before = m_transport->requests().size();
+        QTest::mouseClick(widget->findChild<QToolButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
+        QTRY_VERIFY(m_transport->requests().size() > before);
+        QCOMPARE(pathOf(m_transport->requests().at(before)), QStringLiteral("DELETE /trips/7/documents/%1").arg(row + 1));
     }
 
     void legNames_data()

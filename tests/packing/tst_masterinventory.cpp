@@ -4,6 +4,7 @@
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
@@ -90,6 +91,54 @@ private Q_SLOTS:
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-1500"))->isEnabled());
         QVERIFY(!screen->findChild<ui::Card *>(QStringLiteral("masterRow-1")));
         QVERIFY(screen->findChildren<ui::Card *>(rowName).size() < 100);
+    }
+
+    // Rows that scroll out show the items scrolling in: at every step of scrolling to the end and
+    // back each row looks as a row made for its item would, few rows are made, and a press on a
+    // row shown again acts on the item it shows now.
+    void rowsShownAgainLookAndActAsNewOnes()
+    {
+        Json items = Json::array();
+        for (int i = 1; i <= 600; ++i) {
+            Json item{{"id", i}, {"name", "Item " + std::to_string(i)}};
+            if (i % 3 == 0)
+                item["detail"] = "size " + std::to_string(i);
+            if (i % 7 == 0)
+                item["storage_location"] = "Shelf " + std::to_string(i) + " at the very back of the garage, behind the bikes";
+            items.push_back(item);
+        }
+        const auto scrolled = [&](bool reuse) {
+            init();
+            m_h->routes[QStringLiteral("GET /packing/master")] = {200, Json{{"items", items}}};
+            MasterInventoryScreen *screen = openScreen();
+            auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+            if (!reuse)
+                list->setRowBinder({});
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
+        };
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
+        QVERIFY2(made.made > 500, qPrintable(QString::number(made.made)));
+        QVERIFY2(shownAgain.made < 120, qPrintable(QString::number(shownAgain.made)));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 1000);
+
+        auto *screen = m_h->nav->findChild<MasterInventoryScreen *>();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+        int row = 0;
+        while (row < 600 && !showsAnotherRecord(list->rowWidget(row)))
+            ++row;
+        QVERIFY(row < 599);
+        const QString id = QString::number(row + 1);
+        auto *down = list->rowWidget(row)->findChild<QToolButton *>(u"master-down-" + id);
+        QVERIFY(down && down->isEnabled());
+        m_h->transport->clear();
+        down->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
+        QStringList order;
+        for (int i = 1; i <= 600; ++i)
+            order << QString::number(i);
+        order.swapItemsAt(row, row + 1);
+        QCOMPARE(m_h->bodies().first(), u"{\"item_ids\":[" + order.join(u',') + u"]}");
     }
 
     void arrowsSendTheWholeOrder()

@@ -3,6 +3,7 @@
 #include "app/core/apiclient.h"
 #include "app/core/apifailure.h"
 #include "app/deviceservices.h"
+#include "app/screens/addressbook/contactcard.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/shared/plainlabel.h"
@@ -30,11 +31,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -56,12 +55,6 @@ QString fieldText(const Json &record, const std::string &key)
     if (it == record.end())
         return QString();
     return jsonText(*it).value_or(QString());
-}
-
-bool hasField(const Json &record, const char *key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && !it->is_null();
 }
 
 // The looks of the cards' parts, given once to the list rather than a style sheet to each part.
@@ -199,6 +192,15 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     m_column->setMaximumContentWidth(760);
     m_column->setStyleSheet(cardsStyleSheet());
     m_column->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    // A card that scrolled out shows an entry scrolling in; the note and the empty card are made anew.
+    m_column->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *card = qobject_cast<ContactCard *>(row);
+        const qint64 key = m_model->keyAt(index.row());
+        if (!card || key < 1 || size_t(key - 1) >= m_entries.size())
+            return false;
+        card->bind(m_entries[size_t(key - 1)], int(key - 1));
+        return true;
+    });
     m_column->setModel(m_model);
 
     m_loader = new GraphLoader(m_column);
@@ -371,73 +373,17 @@ QWidget *AddressBookScreen::rowFor(int row)
         return foot;
     }
     const size_t index = size_t(key - 1);
-    return index < m_entries.size() ? entryCard(m_entries[index], int(index)) : nullptr;
+    return index < m_entries.size() ? entryCard(int(index)) : nullptr;
 }
 
-QWidget *AddressBookScreen::entryCard(const Json &entry, int index)
+QWidget *AddressBookScreen::entryCard(int index)
 {
-    const bool member = entry.value("kind", Json()) == "member";
-    // Made inside the list, each part inside the card, so that none is moved and styled again.
-    auto *card = new ui::Card(m_column->widget());
-    card->setObjectName(QStringLiteral("entry") + QString::number(index));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(16);
-
-    auto *avatar = new QLabel(card);
-    avatar->setObjectName(QStringLiteral("entryAvatar"));
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
-                                     QColor(Qt::white), devicePixelRatioF()));
-    avatar->setProperty("kind", member ? QStringLiteral("member") : QStringLiteral("met"));
-    row->addWidget(avatar, 0, Qt::AlignTop);
-
-    QStringList lines;
-    if (hasField(entry, "phone"))
-        lines << fieldText(entry, "phone");
-    if (member)
-        lines << QStringLiteral("Shared by ")
-                     + (hasField(entry, "member_name") ? fieldText(entry, "member_name") : QStringLiteral("a trip member"));
-    else
-        lines << QStringLiteral("Met on the trip • added by ") + fieldText(entry, "added_by_name");
-    if (hasField(entry, "context_note"))
-        lines << fieldText(entry, "context_note");
-    if (hasField(entry, "instagram"))
-        lines << QStringLiteral("IG ") + fieldText(entry, "instagram");
-    if (hasField(entry, "tiktok"))
-        lines << QStringLiteral("TikTok ") + fieldText(entry, "tiktok");
-    if (hasField(entry, "facebook"))
-        lines << QStringLiteral("FB ") + fieldText(entry, "facebook");
-    if (hasField(entry, "snapchat"))
-        lines << QStringLiteral("Snap ") + fieldText(entry, "snapchat");
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = plainLabel(fieldText(entry, "name"), QStringLiteral("entryTitle"));
-    title->setParent(card);
-    texts->addWidget(title);
-    auto *subtitle = plainLabel(lines.join(u'\n'), QStringLiteral("entrySubtitle"), "secondary");
-    subtitle->setParent(card);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-
-    auto *menuButton = new QToolButton(card);
-    menuButton->setObjectName(QStringLiteral("entryMenuButton"));
-    menuButton->setAccessibleName(QStringLiteral("Contact actions"));
-    menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
-    menuButton->setAutoRaise(true);
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(menuButton);
-    QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
-    save->setObjectName(QStringLiteral("saveToPhoneAction"));
-    connect(save, &QAction::triggered, this, [this, entry] { saveToPhone(entry); });
-    QAction *photo = menu->addAction(QStringLiteral("Add / change photo"));
-    photo->setObjectName(QStringLiteral("entryPhotoAction"));
-    connect(photo, &QAction::triggered, this, [this, entry] { entryPhoto(entry); });
-    menuButton->setMenu(menu);
-    row->addWidget(menuButton, 0, Qt::AlignTop);
-
-    card->column()->addLayout(row);
+    // Made inside the list, so that the card is not moved and styled again.
+    auto *card = new ContactCard(m_column->widget());
+    // The actions read the entry the card shows when they are picked.
+    connect(card, &ContactCard::saveToPhonePicked, this, [this, card] { saveToPhone(card->entry()); });
+    connect(card, &ContactCard::photoPicked, this, [this, card] { entryPhoto(card->entry()); });
+    card->bind(m_entries[size_t(index)], index);
     return card;
 }
 

@@ -76,7 +76,7 @@ private:
     std::optional<Json> myEntry() const;
     const engine::AppContext &platform() const;
     void redraw();
-    QWidget *entryCard(const Json &entry, int index);
+    QWidget *entryCard(int index);
     QWidget *header();
     QWidget *rowFor(int row);
 

@@ -3,24 +3,20 @@
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
+#include "app/screens/documents/documentsectioncard.h"
 #include "app/screens/shared/opendocument.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
-#include "app/theme.h"
 #include "engine/serviceregistry.h"
-#include "platform/ui/card.h"
-#include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/recordlistmodel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 #include <utility>
@@ -95,7 +91,15 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
     m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("documentsList"));
     m_list->setMaximumContentWidth(kMaxContentWidth);
-    m_list->setRowFactory([this](const QModelIndex &index) { return section(m_sections[size_t(index.row())]); });
+    m_list->setRowFactory([this](const QModelIndex &index) { return section(index.row()); });
+    // A section that scrolled out shows one scrolling in, unless its box is still busy with a file.
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *card = qobject_cast<DocumentSectionCard *>(row);
+        if (!card || card->box()->isBusy() || size_t(index.row()) >= m_sections.size())
+            return false;
+        showSection(card, index.row());
+        return true;
+    });
     m_list->setModel(m_model);
     auto *intro = new QLabel(QStringLiteral(
         "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
@@ -421,31 +425,20 @@ void DocumentsScreen::rebuild()
     showState();
 }
 
-QWidget *DocumentsScreen::section(const Section &spec)
+QWidget *DocumentsScreen::section(int position)
 {
-    // Made inside the list, so that the section is not moved and styled again once made.
-    auto *card = new ui::Card(m_list->widget());
-    card->setObjectName(QStringLiteral("documentSection"));
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *icon = new QLabel(card);
-    icon->setPixmap(ui::iconPixmap(spec.icon, 22, QColor::fromRgba(theme::primary), devicePixelRatioF()));
-    header->addWidget(icon);
-    auto *title = new QLabel(spec.title, card);
-    title->setObjectName(QStringLiteral("sectionTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
-    header->addWidget(title, 1);
-    auto *count = new QLabel(QString::number(spec.files.size()) + u" file(s)", card);
-    count->setObjectName(QStringLiteral("sectionCount"));
-    count->setProperty("role", QStringLiteral("secondary"));
-    header->addWidget(count);
-    card->column()->addLayout(header);
-
     const engine::AppContext *platform = m_ctx.session().platform();
-    auto *box = new UploadBox(platform ? *platform : m_noPlatform, card);
+    // Made inside the list, so that the section is not moved and styled again once made.
+    auto *card = new DocumentSectionCard(platform ? *platform : m_noPlatform, m_list->widget());
+    showSection(card, position);
+    return card;
+}
+
+void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
+{
+    const Section &spec = m_sections[size_t(position)];
+    card->showHeading(spec.icon, spec.title, spec.files.size());
+    UploadBox *box = card->box();
     const QPointer<DocumentsScreen> self(this);
     // NOTE: a finished add, remove or move reloads the lists, which replaces this box while its
     // action is still winding down; the box guards itself and the handlers hold only values.
@@ -461,9 +454,10 @@ QWidget *DocumentsScreen::section(const Section &spec)
         box->setOnMove([self](DocEntry entry, QString target) {
             return self ? self->move(entry, target) : nothing();
         });
+    } else {
+        box->setMoveTargets({});
+        box->setOnMove({});
     }
-    // The files come last: every handler given to the box makes its rows again.
+    // The files come last: every handler given to the box shows its rows again.
     box->setDocuments(spec.files);
-    card->addWidget(box);
-    return card;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class DocumentSectionCard;
 namespace ui {
 class LoadSwitch;
 class LongList;
@@ -75,7 +76,9 @@ private:
     QCoro::Task<> openFile(OpenCall open, DocEntry entry);
     void showState();
     void rebuild();
-    QWidget *section(const Section &spec);
+    QWidget *section(int position);
+    // What a section card shows, on a card made for it and on one that showed another section.
+    void showSection(DocumentSectionCard *card, int position);
 
     TripContext m_ctx;
     // Stands in when the session carries no platform.

@@ -5,6 +5,7 @@
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/inventory/masterrow.h"
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/packing/photothumb.h"
 #include "app/session.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/recordlistmodel.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -45,16 +45,6 @@ QLabel *plainLabel(const QString &text, Tone tone = Tone::Ink, QWidget *parent =
         label->setProperty("role", QStringLiteral("secondary"));
     label->setText(text);
     return label;
-}
-
-QToolButton *compactButton(const QString &iconName, const QString &objectName, QRgb color = theme::ink,
-                           QWidget *parent = nullptr)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(ui::icon(iconName, QColor::fromRgba(color)));
-    button->setAutoRaise(true);
-    return button;
 }
 
 } // namespace
@@ -115,6 +105,11 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     m_list->setMaximumContentWidth(720);
     m_list->setFooterSpace(96);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    // A row that scrolled out shows an item scrolling in, when both are of one kind.
+    m_list->setRowBinder([this](QWidget *widget, const QModelIndex &index) {
+        auto *row = qobject_cast<MasterRow *>(widget);
+        return row && showRow(row, index.row());
+    });
     m_list->setModel(m_model);
     m_list->setDragEnabled(true);
     connect(m_model, &QAbstractItemModel::rowsMoved, this,
@@ -295,102 +290,44 @@ void MasterInventoryScreen::onDragged(int from, int to)
 
 QWidget *MasterInventoryScreen::rowFor(int position)
 {
-    const PackingItem item = m_items[size_t(position)];
-    const qint64 id = item.id();
-    // Every widget is made in its place, so that none is moved and styled again once made.
-    auto *card = new ui::Card(m_list->widget());
-    card->setObjectName(QStringLiteral("masterRow-%1").arg(id));
-    auto *row = new QWidget(card);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *picture = nullptr;
-    if (item.hasPhoto()) {
-        ApiClient *api = &m_session->api();
-        picture = new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6, row);
-    } else {
-        auto *icon = new QLabel(row);
-        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
-                                       icon->devicePixelRatioF()));
-        picture = icon;
-    }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = plainLabel(masterTitleOf(item), Tone::Ink, row);
-    title->setObjectName(QStringLiteral("masterTitle"));
-    texts->addWidget(title);
-    const QString subtitle = masterSubtitleOf(item);
-    if (!subtitle.isEmpty()) {
-        auto *line = plainLabel(subtitle, Tone::Muted, row);
-        line->setObjectName(QStringLiteral("masterSubtitle"));
-        texts->addWidget(line);
-    }
-
-    if (m_selectMode) {
-        auto *box = new QCheckBox(row);
-        box->setObjectName(QStringLiteral("masterSelectBox"));
-        box->setChecked(m_selection.contains(id));
-        connect(box, &QCheckBox::toggled, this, [this, id](bool ticked) {
-            if (ticked)
-                m_selection.insert(id);
-            else
-                m_selection.remove(id);
-            updateChrome();
-        });
-        layout->addWidget(box);
-        layout->addLayout(texts, 1);
-        layout->addWidget(picture);
-        card->addWidget(row);
-        return card;
-    }
-
-    layout->addWidget(picture);
-    layout->addLayout(texts, 1);
-    if (!m_targets.isEmpty()) {
-        auto *add = compactButton(QStringLiteral("playlist_add"), QStringLiteral("master-add-%1").arg(id), theme::ink, row);
-        add->setToolTip(QStringLiteral("Add to this trip"));
-        connect(add, &QToolButton::clicked, this, [this, item] { quickAdd(item); });
-        layout->addWidget(add);
-    }
-    auto *arrows = new QVBoxLayout;
-    arrows->setSpacing(0);
-    const bool first = position == 0;
-    const bool last = position == int(m_items.size()) - 1;
-    auto *up = compactButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("master-up-%1").arg(id),
-                             first ? theme::muted : theme::ink, row);
-    auto *down = compactButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("master-down-%1").arg(id),
-                               last ? theme::muted : theme::ink, row);
-    for (QToolButton *arrow : {up, down}) {
-        arrow->setFixedSize(32, 24);
-        arrow->setIconSize(QSize(20, 20));
-    }
-    up->setEnabled(!first);
-    down->setEnabled(!last);
-    connect(up, &QToolButton::clicked, this, [this, id] { move(id, -1); });
-    connect(down, &QToolButton::clicked, this, [this, id] { move(id, +1); });
-    arrows->addWidget(up);
-    arrows->addWidget(down);
-    layout->addLayout(arrows);
-    auto *edit = compactButton(QStringLiteral("edit"), QStringLiteral("master-edit-%1").arg(id), theme::ink, row);
-    connect(edit, &QToolButton::clicked, this, [this, item] {
+    ApiClient *api = &m_session->api();
+    const auto photo = [api](qint64 id, QWidget *parent) {
+        return new PhotoThumb([api, id]() { return api->downloadMasterPhoto(id); }, 6, parent);
+    };
+    const PackingItem &item = m_items[size_t(position)];
+    auto *row = new MasterRow(MasterRow::kindOf(item, m_selectMode, !m_targets.isEmpty()), photo, m_list->widget());
+    // Every press acts on the item the row shows at the time.
+    connect(row, &MasterRow::ticked, this, [this, row](bool ticked) {
+        if (ticked)
+            m_selection.insert(row->item().id());
+        else
+            m_selection.remove(row->item().id());
+        updateChrome();
+    });
+    connect(row, &MasterRow::addPressed, this, [this, row] { quickAdd(row->item()); });
+    connect(row, &MasterRow::upPressed, this, [this, row] { move(row->item().id(), -1); });
+    connect(row, &MasterRow::downPressed, this, [this, row] { move(row->item().id(), +1); });
+    connect(row, &MasterRow::editPressed, this, [this, row] {
         QPointer<MasterInventoryScreen> self(this);
         showMasterItemSheet(this, *m_session, [self]() -> QCoro::Task<> {
             if (self)
                 co_await self->load();
-        }, item);
+        }, row->item());
     });
-    layout->addWidget(edit);
-    auto *bin = compactButton(QStringLiteral("delete"), QStringLiteral("master-delete-%1").arg(id), theme::ink, row);
-    connect(bin, &QToolButton::clicked, this, [this, item] { remove(item); });
-    layout->addWidget(bin);
-    auto *handle = new QLabel(row);
-    handle->setObjectName(QStringLiteral("master-handle-%1").arg(id));
-    handle->setPixmap(ui::iconPixmap(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), handle->devicePixelRatioF()));
-    handle->setCursor(Qt::OpenHandCursor);
-    handle->setProperty("dragHandle", true);
-    layout->addWidget(handle);
-    card->addWidget(row);
-    return card;
+    connect(row, &MasterRow::removePressed, this, [this, row] { remove(row->item()); });
+    showRow(row, position);
+    return row;
+}
+
+bool MasterInventoryScreen::showRow(MasterRow *row, int position)
+{
+    if (position < 0 || size_t(position) >= m_items.size())
+        return false;
+    const PackingItem &item = m_items[size_t(position)];
+    if (row->kind() != MasterRow::kindOf(item, m_selectMode, !m_targets.isEmpty()))
+        return false;
+    row->bind(item, position == 0, position == int(m_items.size()) - 1, m_selection.contains(item.id()));
+    return true;
 }
 
 QCoro::Task<> MasterInventoryScreen::onReorder(int from, int to)

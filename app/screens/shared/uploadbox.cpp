@@ -2,7 +2,7 @@
 
 #include "app/screens/common/messages.h"
 #include "app/screens/shared/documentformat.h"
-#include "app/screens/shared/elidedlabel.h"
+#include "app/screens/shared/documentrow.h"
 #include "app/theme.h"
 #include "engine/appentry.h"
 #include "engine/channelerrors.h"
@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -55,18 +56,6 @@ QColor withAlpha(QRgb rgb, qreal opacity)
     QColor color = QColor::fromRgba(rgb);
     color.setAlphaF(float(opacity));
     return color;
-}
-
-QToolButton *iconButton(const QString &iconName, const QString &tip, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(ui::icon(iconName));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 } // namespace
@@ -176,8 +165,18 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
     m_rows->setPadding(0);
     m_rows->setSpacing(0);
     m_rowsModel = new ui::RecordListModel(m_rows);
-    m_rows->setRowFactory([this](const QModelIndex &index) -> QWidget * {
-        return index.row() < m_documents.size() ? documentRow(m_documents.at(index.row())) : nullptr;
+    m_rows->setRowFactory([this](const QModelIndex &index) { return documentRow(index.row()); });
+    // A row that scrolled out shows a file scrolling in, when it has the buttons that file needs.
+    m_rows->setRowBinder([this](QWidget *widget, const QModelIndex &index) {
+        auto *row = qobject_cast<DocumentRow *>(widget);
+        const int position = index.row();
+        if (!row || position >= m_documents.size())
+            return false;
+        const DocEntry &entry = m_documents.at(position);
+        if (!row->isKind(DocumentRow::hasOpen(canOpen(), entry), DocumentRow::hasMove(canMove(), entry)))
+            return false;
+        showRow(row, position);
+        return true;
     });
     m_rows->setModel(m_rowsModel);
     column->addWidget(m_rows);
@@ -227,6 +226,9 @@ void UploadBox::setOnOpen(EntryHandler handler)
 
 void UploadBox::setMoveTargets(QList<MoveTarget> targets)
 {
+    const auto same = [](const MoveTarget &a, const MoveTarget &b) { return a.label == b.label && a.value == b.value; };
+    if (!std::equal(targets.begin(), targets.end(), m_moveTargets.begin(), m_moveTargets.end(), same))
+        ++m_targetsRevision;
     m_moveTargets = std::move(targets);
     rebuildRows();
 }
@@ -357,83 +359,59 @@ void UploadBox::updateEnabled()
 
 void UploadBox::rebuildRows()
 {
-    // Every row is made again (its handlers and move targets may have changed); the list only
-    // makes those in view.
-    ++m_rowsRevision;
+    // A row stays while the file at its place needs the same buttons and lines (so the same height);
+    // it then only shows that file, and its presses reach the handlers the box holds at the time.
     QList<ui::RecordListModel::Row> rows;
-    for (qsizetype i = 0; i < m_documents.size(); ++i)
-        rows.append({qint64(i) + 1, QString(), QByteArray::number(m_rowsRevision)});
+    rows.reserve(m_documents.size());
+    for (qsizetype i = 0; i < m_documents.size(); ++i) {
+        const DocEntry &entry = m_documents.at(i);
+        QByteArray kind("...");
+        if (DocumentRow::hasOpen(canOpen(), entry))
+            kind[0] = 'o';
+        if (DocumentRow::hasMove(canMove(), entry))
+            kind[1] = 'm';
+        if (!DocumentRow::subtitleOf(entry).isEmpty())
+            kind[2] = 's';
+        rows.append({qint64(i) + 1, QString(), kind});
+    }
     m_rowsModel->setRows(std::move(rows));
+    for (int i = 0; i < int(m_documents.size()); ++i) {
+        if (auto *row = qobject_cast<DocumentRow *>(m_rows->rowWidget(i)))
+            showRow(row, i);
+    }
     m_addAnother->setVisible(!m_documents.isEmpty());
     updateEnabled();
 }
 
-QWidget *UploadBox::documentRow(const DocEntry &entry)
+QWidget *UploadBox::documentRow(int position)
 {
-    const bool canMove = m_onMove && !m_moveTargets.isEmpty();
+    if (position >= m_documents.size())
+        return nullptr;
+    const DocEntry &entry = m_documents.at(position);
     // Made inside the list, so that the row is not moved and styled again once made.
-    auto *row = new QWidget(m_rows->widget());
-    row->setObjectName(QStringLiteral("documentRow"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 6, 0, 6);
-    layout->setSpacing(12);
-    auto *icon = new QLabel(row);
-    icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
-                                   devicePixelRatioF()));
-    layout->addWidget(icon);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    // Long names are cut, so that the row's buttons always stay in view.
-    auto *title = new ElidedLabel(entry.name, row);
-    title->setObjectName(QStringLiteral("documentTitle"));
-    texts->addWidget(title);
-    QStringList parts;
-    if (entry.pending)
-        parts << QStringLiteral("Will upload on save");
-    if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
-        parts << size;
-    auto *subtitle = new QLabel(parts.join(QStringLiteral(" · ")), row);
-    subtitle->setObjectName(QStringLiteral("documentSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setProperty("role", QStringLiteral("secondary"));
-    subtitle->setVisible(!parts.isEmpty());
-    texts->addWidget(subtitle);
-    layout->addLayout(texts, 1);
-
-    if (m_onOpen && !entry.pending) {
-        auto *open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), row);
-        connect(open, &QToolButton::clicked, this, [this, entry] {
-            const EntryHandler handler = m_onOpen;
-            run([handler, entry]() { return handler(entry); });
-        });
-        layout->addWidget(open);
-    }
-    if (canMove && !entry.pending) {
-        auto *move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"),
-                                QStringLiteral("moveButton"), row);
-        move->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(move);
-        for (const MoveTarget &target : std::as_const(m_moveTargets)) {
-            QAction *action = menu->addAction(u"Move to " + target.label);
-            const QString value = target.value;
-            connect(action, &QAction::triggered, this, [this, entry, value] {
-                const MoveHandler handler = m_onMove;
-                run([handler, entry, value]() { return handler(entry, value); });
-            });
-        }
-        move->setMenu(menu);
-        layout->addWidget(move);
-    }
-    auto *remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), row);
-    connect(remove, &QToolButton::clicked, this, [this, entry] {
-        const EntryHandler handler = m_onRemove;
-        if (!handler)
-            return;
-        run([handler, entry]() { return handler(entry); });
+    auto *row = new DocumentRow(DocumentRow::hasOpen(canOpen(), entry), DocumentRow::hasMove(canMove(), entry),
+                                m_rows->widget());
+    connect(row, &DocumentRow::openPressed, this, [this, row] {
+        const EntryHandler handler = m_onOpen;
+        if (handler)
+            run([handler, entry = row->entry()]() { return handler(entry); });
     });
-    layout->addWidget(remove);
-    for (QToolButton *button : row->findChildren<QToolButton *>())
-        button->setEnabled(!m_busy);
+    connect(row, &DocumentRow::movePicked, this, [this, row](const QString &target) {
+        const MoveHandler handler = m_onMove;
+        if (handler)
+            run([handler, entry = row->entry(), target]() { return handler(entry, target); });
+    });
+    connect(row, &DocumentRow::removePressed, this, [this, row] {
+        const EntryHandler handler = m_onRemove;
+        if (handler)
+            run([handler, entry = row->entry()]() { return handler(entry); });
+    });
+    showRow(row, position);
     return row;
+}
+
+void UploadBox::showRow(DocumentRow *row, int position)
+{
+    row->setMoveTargets(m_moveTargets, m_targetsRevision);
+    row->bind(m_documents.at(position), !m_busy);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class DocumentRow;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -83,7 +84,11 @@ private:
     void setBusy(bool busy);
     void setDragging(bool dragging);
     void rebuildRows();
-    QWidget *documentRow(const DocEntry &entry);
+    QWidget *documentRow(int position);
+    // What a file row shows, on a row made for it and on one that showed another file before.
+    void showRow(DocumentRow *row, int position);
+    bool canOpen() const { return bool(m_onOpen); }
+    bool canMove() const { return m_onMove && !m_moveTargets.isEmpty(); }
     void updateEnabled();
 
     engine::BinaryMessenger *m_messenger = nullptr;
@@ -106,6 +111,7 @@ private:
     // The files, each row made only when it comes into view (a box may hold thousands).
     ui::LongList *m_rows = nullptr;
     ui::RecordListModel *m_rowsModel = nullptr;
-    quint64 m_rowsRevision = 0;
+    // Counts changes of the move targets, so that a row brings its Move menu up to date only after one.
+    quint64 m_targetsRevision = 1;
     QPushButton *m_addAnother = nullptr;
 };

@@ -1,0 +1,167 @@
+#include "app/screens/inventory/masterrow.h"
+
+#include "app/screens/inventory/masterinventoryscreen.h"
+#include "app/screens/inventory/masteritemsheet.h"
+#include "app/theme.h"
+#include "platform/ui/icons.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
+// style sheet of its own.
+QLabel *textLabel(const QString &objectName, bool muted, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (muted)
+        label->setProperty("role", QStringLiteral("secondary"));
+    return label;
+}
+
+QToolButton *compactButton(const QString &iconName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(ui::icon(iconName, QColor::fromRgba(theme::ink)));
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
+    : ui::Card(parent)
+    , m_kind(kind)
+    , m_item(Json::object())
+{
+    // Every widget is made in its place, so that none is moved and styled again once made.
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *picture = nullptr;
+    if (kind.photoOf) {
+        picture = photo(kind.photoOf, row);
+    } else {
+        auto *icon = new QLabel(row);
+        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
+                                       icon->devicePixelRatioF()));
+        picture = icon;
+    }
+    m_texts = new QVBoxLayout;
+    m_texts->setSpacing(2);
+    m_title = textLabel(QStringLiteral("masterTitle"), false, row);
+    m_texts->addWidget(m_title);
+
+    if (kind.selectMode) {
+        m_box = new QCheckBox(row);
+        m_box->setObjectName(QStringLiteral("masterSelectBox"));
+        connect(m_box, &QCheckBox::toggled, this, &MasterRow::ticked);
+        layout->addWidget(m_box);
+        layout->addLayout(m_texts, 1);
+        layout->addWidget(picture);
+        addWidget(row);
+        return;
+    }
+
+    layout->addWidget(picture);
+    layout->addLayout(m_texts, 1);
+    if (kind.canAdd) {
+        m_add = compactButton(QStringLiteral("playlist_add"), row);
+        m_add->setToolTip(QStringLiteral("Add to this trip"));
+        connect(m_add, &QToolButton::clicked, this, &MasterRow::addPressed);
+        layout->addWidget(m_add);
+    }
+    auto *arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    m_up = compactButton(QString(), row);
+    m_down = compactButton(QString(), row);
+    for (QToolButton *arrow : {m_up, m_down}) {
+        arrow->setFixedSize(32, 24);
+        arrow->setIconSize(QSize(20, 20));
+        arrows->addWidget(arrow);
+    }
+    connect(m_up, &QToolButton::clicked, this, &MasterRow::upPressed);
+    connect(m_down, &QToolButton::clicked, this, &MasterRow::downPressed);
+    layout->addLayout(arrows);
+    m_edit = compactButton(QStringLiteral("edit"), row);
+    connect(m_edit, &QToolButton::clicked, this, &MasterRow::editPressed);
+    layout->addWidget(m_edit);
+    m_remove = compactButton(QStringLiteral("delete"), row);
+    connect(m_remove, &QToolButton::clicked, this, &MasterRow::removePressed);
+    layout->addWidget(m_remove);
+    m_handle = new QLabel(row);
+    m_handle->setPixmap(ui::iconPixmap(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted),
+                                       m_handle->devicePixelRatioF()));
+    m_handle->setCursor(Qt::OpenHandCursor);
+    m_handle->setProperty("dragHandle", true);
+    layout->addWidget(m_handle);
+    addWidget(row);
+}
+
+void MasterRow::bind(const PackingItem &item, bool first, bool last, bool selected)
+{
+    m_item = item;
+    name(QString::number(item.id()));
+    m_title->setText(masterTitleOf(item));
+    // The second line is there only when it has text (the screen's texts are read label by label).
+    const QString subtitle = masterSubtitleOf(item);
+    if (subtitle.isEmpty()) {
+        delete m_subtitle;
+        m_subtitle = nullptr;
+    } else {
+        if (!m_subtitle) {
+            m_subtitle = textLabel(QStringLiteral("masterSubtitle"), true, m_title->parentWidget());
+            m_texts->addWidget(m_subtitle);
+        }
+        m_subtitle->setText(subtitle);
+    }
+    if (m_box) {
+        // Showing the tick is no choice of the user's.
+        const QSignalBlocker quiet(m_box);
+        m_box->setChecked(selected);
+        return;
+    }
+    // The arrow that cannot move the item further is greyed.
+    const auto look = [](QToolButton *arrow, int &drawn, const QString &icon, bool end) {
+        const int wanted = end ? 2 : 1;
+        if (drawn != wanted) {
+            arrow->setIcon(ui::icon(icon, QColor::fromRgba(end ? theme::muted : theme::ink)));
+            drawn = wanted;
+        }
+        arrow->setEnabled(!end);
+    };
+    look(m_up, m_upLook, QStringLiteral("keyboard_arrow_up"), first);
+    look(m_down, m_downLook, QStringLiteral("keyboard_arrow_down"), last);
+}
+
+void MasterRow::name(const QString &id)
+{
+    const auto named = [&id](const char *prefix) { return id.isEmpty() ? QString() : QLatin1String(prefix) + id; };
+    setObjectName(named("masterRow-"));
+    if (m_box)
+        return;
+    if (m_add)
+        m_add->setObjectName(named("master-add-"));
+    m_up->setObjectName(named("master-up-"));
+    m_down->setObjectName(named("master-down-"));
+    m_edit->setObjectName(named("master-edit-"));
+    m_remove->setObjectName(named("master-delete-"));
+    m_handle->setObjectName(named("master-handle-"));
+}
+
+void MasterRow::hideEvent(QHideEvent *event)
+{
+    ui::Card::hideEvent(event);
+    // Hidden on its own, not with the page: put aside by the list.
+    if (isHidden())
+        name(QString());
+}

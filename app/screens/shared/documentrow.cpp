@@ -1,0 +1,120 @@
+#include "app/screens/shared/documentrow.h"
+
+#include "app/screens/shared/documentformat.h"
+#include "app/screens/shared/elidedlabel.h"
+#include "app/theme.h"
+#include "platform/ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *iconButton(const QString &iconName, const QString &tip, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(ui::icon(iconName));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
+    : QWidget(parent)
+    , m_withOpen(withOpen)
+    , m_withMove(withMove)
+{
+    setObjectName(QStringLiteral("documentRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 6, 0, 6);
+    layout->setSpacing(12);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
+                                   devicePixelRatioF()));
+    layout->addWidget(icon);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    // Long names are cut, so that the row's buttons always stay in view.
+    m_title = new ElidedLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("documentTitle"));
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("documentSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setProperty("role", QStringLiteral("secondary"));
+    texts->addWidget(m_subtitle);
+    layout->addLayout(texts, 1);
+
+    if (withOpen) {
+        m_open = iconButton(QStringLiteral("open_in_new"), QStringLiteral("Open"), QStringLiteral("openButton"), this);
+        connect(m_open, &QToolButton::clicked, this, &DocumentRow::openPressed);
+        layout->addWidget(m_open);
+    }
+    if (withMove) {
+        m_move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"), QStringLiteral("moveButton"), this);
+        m_move->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(m_move);
+        m_move->setMenu(menu);
+        layout->addWidget(m_move);
+    }
+    m_remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), this);
+    connect(m_remove, &QToolButton::clicked, this, &DocumentRow::removePressed);
+    layout->addWidget(m_remove);
+}
+
+QString DocumentRow::subtitleOf(const DocEntry &entry)
+{
+    QStringList parts;
+    if (entry.pending)
+        parts << QStringLiteral("Will upload on save");
+    if (const QString size = formatBytes(entry.sizeBytes); !size.isEmpty())
+        parts << size;
+    return parts.join(QStringLiteral(" · "));
+}
+
+void DocumentRow::bind(const DocEntry &entry, bool enabled)
+{
+    m_entry = entry;
+    m_title->setFullText(entry.name);
+    const QString subtitle = subtitleOf(entry);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    for (QToolButton *button : {m_open, m_move, m_remove}) {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+void DocumentRow::setMoveTargets(const QList<UploadBox::MoveTarget> &targets, quint64 revision)
+{
+    if (!m_move || m_targetsRevision == revision)
+        return;
+    m_targetsRevision = revision;
+    // The entries are changed in place: the targets of two sections differ in a few places only
+    // (each leaves out its own stay), and a trip of many stays has as many entries per row.
+    QMenu *menu = m_move->menu();
+    const QList<QAction *> actions = menu->actions();
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const QString text = u"Move to " + targets[i].label;
+        QAction *action = i < actions.size() ? actions[i] : nullptr;
+        if (!action) {
+            action = menu->addAction(text);
+            connect(action, &QAction::triggered, this, [this, action] { Q_EMIT movePicked(action->data().toString()); });
+        } else if (action->text() != text) {
+            action->setText(text);
+        }
+        if (action->data().toString() != targets[i].value)
+            action->setData(targets[i].value);
+    }
+    for (qsizetype i = targets.size(); i < actions.size(); ++i)
+        delete actions[i];
+}

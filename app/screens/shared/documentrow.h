@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/screens/shared/docentry.h"
+#include "app/screens/shared/uploadbox.h"
+
+#include <QWidget>
+
+class ElidedLabel;
+class QLabel;
+class QToolButton;
+
+// One file of an upload box: its icon, name and size line, and its Open, Move and Remove buttons.
+// A row is made for one kind (whether it has Open and Move) and shows any file of that kind: the
+// box shows another file in it as the list scrolls, so every press reads the file shown now.
+class DocumentRow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DocumentRow(bool withOpen, bool withMove, QWidget *parent = nullptr);
+
+    // Whether a row of this kind shows the file: Open and Move are for saved files only.
+    static bool hasOpen(bool canOpen, const DocEntry &entry) { return canOpen && !entry.pending; }
+    static bool hasMove(bool canMove, const DocEntry &entry) { return canMove && !entry.pending; }
+    // The line under the name: a pending note and the size, those there are; empty for neither.
+    static QString subtitleOf(const DocEntry &entry);
+    bool isKind(bool withOpen, bool withMove) const { return m_withOpen == withOpen && m_withMove == withMove; }
+
+    // Everything the row shows comes from here, on a new row and on one shown again.
+    void bind(const DocEntry &entry, bool enabled);
+    // The Move menu, one entry per target; kept while the targets stay the same.
+    void setMoveTargets(const QList<UploadBox::MoveTarget> &targets, quint64 revision);
+    const DocEntry &entry() const { return m_entry; }
+
+Q_SIGNALS:
+    void openPressed();
+    void removePressed();
+    void movePicked(const QString &target);
+
+private:
+    DocEntry m_entry;
+    bool m_withOpen;
+    bool m_withMove;
+    quint64 m_targetsRevision = 0;
+    ElidedLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QToolButton *m_open = nullptr;
+    QToolButton *m_move = nullptr;
+    QToolButton *m_remove = nullptr;
+};
