@@ -43,7 +43,6 @@ public:
 private:
     void rebuild();
     QWidget *card(const Json &item);
-    QWidget *itemMenuButton(const Json &item);
 
     QCoro::Task<> refresh();
     // Runs one request; on success reloads the trip, on failure shows it while still shown.

@@ -64,6 +64,7 @@ private:
     QWidget *eventCard();
     QWidget *postCard(const Json &post);
     QWidget *rowFor(int row);
+    std::optional<qint64> userId() const;
     QWidget *composerBar();
     void fitComposerText();
     engine::BinaryMessenger &messenger();
