@@ -254,6 +254,14 @@ void scrollAndReport(const QString &screen, int rows, double floor, const std::v
 {
     const double worst = worstFrame(area);
     const double idle = g_worstIdle;
+    // After scrolling to the end, rows in view may be rows that scrolled out and came back with
+    // other records.
+    screenshot(area->window(), QStringLiteral("bench-%1-%2-end").arg(screen).arg(rows));
+    if (!qEnvironmentVariableIsEmpty("ROAMWELL_SCREENSHOT_DIR")) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        screenshot(area->window(), QStringLiteral("bench-%1-%2-middle").arg(screen).arg(rows));
+    }
     const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
     report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
 }
