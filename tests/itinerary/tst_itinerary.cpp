@@ -296,12 +296,8 @@ private Q_SLOTS:
         ItineraryScreen *screen = openScreen(false);
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("itineraryList"));
         QTRY_VERIFY(list->rowWidget(0));
-        const rowreuse::Pass shown = rowreuse::page(list, false);
-        QVERIFY(shown.rebound > 10);
-        QString failure;
-        int freshMade = 0;
-        QVERIFY2(rowreuse::reboundRowsLookFresh(list, shown, &failure, &freshMade), qPrintable(failure));
-        QVERIFY2(shown.made * 2 < freshMade, qPrintable(u"%1 made, %2 without reuse"_qs.arg(shown.made).arg(freshMade)));
+        const QString failure = rowreuse::reuseFailure(list, 10, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // A row of a piece shown again opens the entry it shows now.
         m_h = std::make_unique<ItineraryHarness>(graph);

@@ -463,12 +463,8 @@ private Q_SLOTS:
         open(graph);
         auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("shoppingList"));
         QTRY_VERIFY(list->rowWidget(0));
-        const rowreuse::Pass shown = rowreuse::page(list, false);
-        QVERIFY(shown.rebound > 50);
-        QString failure;
-        int freshMade = 0;
-        QVERIFY2(rowreuse::reboundRowsLookFresh(list, shown, &failure, &freshMade), qPrintable(failure));
-        QVERIFY2(shown.made * 2 < freshMade, qPrintable(u"%1 made, %2 without reuse"_qs.arg(shown.made).arg(freshMade)));
+        const QString failure = rowreuse::reuseFailure(list, 50, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // The menu of a card shown again acts on the item it shows now.
         open(graph);

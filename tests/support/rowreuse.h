@@ -216,4 +216,22 @@ inline bool reboundRowsLookFresh(ui::LongList *list, const Pass &bound, QString 
     return true;
 }
 
+// Pages the list to its end and back with its binder and again without: empty when at least
+// leastRebound rows were shown again with other records, each looked as a fresh row of its record
+// does, and the binder made fewerBy times fewer rows than making every row anew; else what failed.
+inline QString reuseFailure(ui::LongList *list, int leastRebound, int fewerBy)
+{
+    const Pass shown = page(list, false);
+    if (shown.rebound < leastRebound)
+        return QStringLiteral("only %1 rows shown again").arg(shown.rebound);
+    QString failure;
+    int freshMade = 0;
+    if (!reboundRowsLookFresh(list, shown, &failure, &freshMade))
+        return failure;
+    qInfo("%d rows shown again with other records; %d rows made, %d without reuse", shown.rebound, shown.made, freshMade);
+    if (shown.made * fewerBy >= freshMade)
+        return QStringLiteral("%1 rows made, %2 without reuse").arg(shown.made).arg(freshMade);
+    return QString();
+}
+
 } // namespace rowreuse

@@ -217,12 +217,8 @@ private Q_SLOTS:
         };
         ui::LongList *list = openList();
         QTRY_VERIFY(list->rowWidget(0));
-        const rowreuse::Pass shown = rowreuse::page(list, false);
-        QVERIFY(shown.rebound > 100);
-        QString failure;
-        int freshMade = 0;
-        QVERIFY2(rowreuse::reboundRowsLookFresh(list, shown, &failure, &freshMade), qPrintable(failure));
-        QVERIFY2(shown.made * 3 < freshMade, qPrintable(u"%1 made, %2 without reuse"_qs.arg(shown.made).arg(freshMade)));
+        const QString failure = rowreuse::reuseFailure(list, 100, 3);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // A press on a card shown again opens the timeline it shows now.
         list = openList();

@@ -506,12 +506,8 @@ private Q_SLOTS:
         open(Json{{"id", 5}, {"title", "Chat"}}, reply);
         auto *list = child<ui::LongList>(QStringLiteral("postList"));
         QTRY_VERIFY(list->rowWidget(0));
-        const rowreuse::Pass shown = rowreuse::page(list, false);
-        QVERIFY(shown.rebound > 100);
-        QString failure;
-        int freshMade = 0;
-        QVERIFY2(rowreuse::reboundRowsLookFresh(list, shown, &failure, &freshMade), qPrintable(failure));
-        QVERIFY2(shown.made * 2 < freshMade, qPrintable(u"%1 made, %2 without reuse"_qs.arg(shown.made).arg(freshMade)));
+        const QString failure = rowreuse::reuseFailure(list, 100, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // The delete button of a card shown again deletes the post it shows now.
         open(Json{{"id", 5}, {"title", "Chat"}}, reply);
