@@ -145,7 +145,7 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
         return size_t(index.row()) < m_pieces.size() ? makePiece(m_pieces[size_t(index.row())]) : nullptr;
     });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        return size_t(index.row()) < m_pieces.size() && showPiece(row, m_pieces[size_t(index.row())]);
+        return index.row() >= 0 && size_t(index.row()) < m_pieces.size() && showPiece(row, index.row());
     });
     m_list->setModel(m_model);
     // An empty idea board says so in the middle of the page instead.
@@ -161,6 +161,7 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
 void ItineraryScreen::rebuild()
 {
     m_pieces.clear();
+    m_bound = {};
     m_cardCount = 0;
     while (m_stack->count() > 1) {
         QWidget *empty = m_stack->widget(1);
@@ -251,14 +252,20 @@ QWidget *ItineraryScreen::makePiece(const Piece &piece) const
     return card;
 }
 
-bool ItineraryScreen::showPiece(QWidget *card, const Piece &piece) const
+bool ItineraryScreen::showPiece(QWidget *card, int index)
 {
-    std::vector<std::optional<EntryLook>> looks;
-    for (const PieceRow &row : piece.rows)
-        looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
-    if (card->property("pieceShape").toString() != shapeOf(piece, looks))
+    // The list offers one spare after another for a piece: its looks are read once.
+    if (m_bound.index != index) {
+        const Piece &piece = m_pieces[size_t(index)];
+        m_bound.index = index;
+        m_bound.looks.clear();
+        for (const PieceRow &row : piece.rows)
+            m_bound.looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
+        m_bound.shape = shapeOf(piece, m_bound.looks);
+    }
+    if (card->property("pieceShape").toString() != m_bound.shape)
         return false;
-    showRows(card, looks);
+    showRows(card, m_bound.looks);
     return true;
 }
 

@@ -75,8 +75,9 @@ private:
     void addRow(const QString &kind, std::function<QWidget *()> make);
     void addEntry(std::function<EntryLook()> look);
     QWidget *makePiece(const Piece &piece) const;
-    // Shows the piece in a card made before for another one; false when that card has other rows.
-    bool showPiece(QWidget *card, const Piece &piece) const;
+    // Shows the piece at index in a card made before for another one; false when that card has other
+    // rows.
+    bool showPiece(QWidget *card, int index);
     static QString shapeOf(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks);
     static void showRows(QWidget *card, const std::vector<std::optional<EntryLook>> &looks);
     void buildItinerary();
@@ -93,6 +94,14 @@ private:
     ui::LongList *m_list = nullptr;
     ui::RecordListModel *m_model = nullptr;
     std::vector<Piece> m_pieces;
+    // The looks and shape of the piece the list last asked a spare card to show.
+    struct Bound
+    {
+        int index = -1;
+        std::vector<std::optional<EntryLook>> looks;
+        QString shape;
+    };
+    Bound m_bound;
     int m_cardCount = 0;
     quint64 m_rebuilds = 0;
     EntrySheetOpener m_openTravelSheet;

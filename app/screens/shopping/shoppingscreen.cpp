@@ -110,7 +110,10 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
         if (!card || card->isBusy() || index.row() < 0 || size_t(index.row()) >= m_shown.size())
             return false;
         const Json &item = m_shown[size_t(index.row())];
-        if (!(card->shape() == ShoppingCard::shapeOf(item, m_ctx)))
+        // The list offers one spare after another for a row: the row's shape is read once.
+        if (!m_bindShape || m_bindShape->first != index.row())
+            m_bindShape.emplace(index.row(), ShoppingCard::shapeOf(item, m_ctx));
+        if (!(card->shape() == m_bindShape->second))
             return false;
         card->setItem(item);
         return true;
@@ -169,6 +172,7 @@ void ShoppingScreen::rebuild()
         }
     }
     m_shown = std::move(shown);
+    m_bindShape.reset();
     m_model->setRows(std::move(rows));
 }
 

@@ -167,7 +167,10 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
         if (!card || index.row() < 0 || size_t(index.row()) >= m_posts.size())
             return false;
         const Json &post = m_posts[size_t(index.row())];
-        if (!(card->shape() == PostCard::shapeOf(post, userId())))
+        // The list offers one spare after another for a row: the row's shape is read once.
+        if (!m_bindShape || m_bindShape->first != index.row())
+            m_bindShape.emplace(index.row(), PostCard::shapeOf(post, userId()));
+        if (!(card->shape() == m_bindShape->second))
             return false;
         card->setPost(post);
         return true;
@@ -259,6 +262,7 @@ void TimelineThreadScreen::showThread()
                                                        QStringLiteral("noPosts"), true)
                                            : nullptr);
     }
+    m_bindShape.reset();
     m_model->setRows(recordRows(m_posts));
 }
 
