@@ -229,12 +229,15 @@ double worstFrame(QAbstractScrollArea *area)
     QScrollBar *bar = area->verticalScrollBar();
     double worst = 0;
     g_worstIdle = 0;
+    listbench::g_previousWorstCpu = listbench::g_worstCpu;
+    listbench::g_worstCpu = 0;
     bar->setValue(0);
     QCoreApplication::processEvents();
     int guard = 0;
     while (bar->value() < bar->maximum() && ++guard < 100000) {
         QElapsedTimer frame;
         frame.start();
+        const double cpu = listbench::threadCpuMs();
         bar->setValue(bar->value() + bar->pageStep());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -243,6 +246,7 @@ double worstFrame(QAbstractScrollArea *area)
         // BENCH_LISTS_FRAMES=1 prints every frame, to tell a steady cost from a few slow frames.
         if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
             qInfo("frame %d at %d: %.2f ms", guard, bar->value(), double(frame.nsecsElapsed()) / 1e6);
+        listbench::g_worstCpu = std::max(listbench::g_worstCpu, listbench::threadCpuMs() - cpu);
         QElapsedTimer idle;
         idle.start();
         QCoreApplication::processEvents();
@@ -258,9 +262,11 @@ void report(const char *screen, int rows, double floor, double open, double wors
         qInfo("%-18s %6d rows  floor %8.1f ms  open: not within %lld s", screen, rows, floor, kOpenLimitMs / 1000);
         return;
     }
+    // The screen's scroll and then the QListView's were the last two: their worst frames in processor time.
     qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
-          "worst idle step %6.2f ms",
-          screen, rows, floor, open, open / floor, worst, plain, worst / plain, idle);
+          "worst idle step %6.2f ms  processor time %6.2f ms against %5.2f ms (%4.1fx)",
+          screen, rows, floor, open, open / floor, worst, plain, worst / plain, idle, listbench::g_previousWorstCpu,
+          listbench::g_worstCpu, listbench::g_previousWorstCpu / listbench::g_worstCpu);
 }
 
 // Scrolls the opened list to the end against a plain QListView of as many rows, and prints the
@@ -270,6 +276,14 @@ void scrollAndReport(const QString &screen, int rows, double floor, const std::v
 {
     const double worst = worstFrame(area);
     const double idle = g_worstIdle;
+    // After scrolling to the end, rows in view may be rows that scrolled out and came back with
+    // other records.
+    screenshot(area->window(), QStringLiteral("bench-%1-%2-end").arg(screen).arg(rows));
+    if (!qEnvironmentVariableIsEmpty("ROAMWELL_SCREENSHOT_DIR")) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        screenshot(area->window(), QStringLiteral("bench-%1-%2-middle").arg(screen).arg(rows));
+    }
     const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
     report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
 }

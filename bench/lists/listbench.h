@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,20 @@ double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Processor time of the calling thread in milliseconds. A frame measured in it is the frame's own
+// work, without the time the thread waited for a core on a loaded machine.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The slowest frame in processor time of the last scroll to the end, and of the scroll before it:
+// after a screen and then a plain QListView were scrolled, the screen's and the QListView's.
+inline double g_worstCpu = 0;
+inline double g_previousWorstCpu = 0;
+
 // Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
 // the number of pages. A list that adds rows as its end comes near is followed until it stops.
 inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
@@ -50,6 +65,8 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
     QScrollBar *bar = area->verticalScrollBar();
     double worst = 0;
     int pages = 0;
+    g_previousWorstCpu = g_worstCpu;
+    g_worstCpu = 0;
     bar->setValue(0);
     QCoreApplication::processEvents();
     const auto settle = [] {
@@ -65,18 +82,21 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
         }
         QElapsedTimer frame;
         frame.start();
+        const double cpu = threadCpuMs();
         bar->setValue(bar->value() + bar->pageStep());
         // Rows a list builds on a later turn of the event loop count in the frame that asked.
         QCoreApplication::processEvents();
         area->viewport()->repaint();
         worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
+        g_worstCpu = std::max(g_worstCpu, threadCpuMs() - cpu);
         ++pages;
     }
     return {worst, pages};
 }
 
 // The line of one screen at one size: its floor, its open against the floor, and its worst frame of
-// scrolling against a plain QListView's; `more` is appended as it is.
+// scrolling against a plain QListView's, in wall time and (when the screen and then the QListView
+// were just scrolled) in processor time; `more` is appended as it is.
 inline void reportScreen(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain,
                          const QString &more = {})
 {
@@ -86,8 +106,9 @@ inline void reportScreen(const QString &screen, int rows, double floor, double o
         return;
     }
     qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
-          "%6.2f ms  (%5.1fx)%s",
-          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, qPrintable(more));
+          "%6.2f ms  (%5.1fx)  processor time %6.2f ms against %5.2f ms (%4.1fx)%s",
+          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, g_previousWorstCpu,
+          g_worstCpu, g_previousWorstCpu / g_worstCpu, qPrintable(more));
 }
 
 // The worst frame of a plain QListView of as many one-line rows, scrolled by `worstFrameOf`.

@@ -12,6 +12,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/rowreuse.h"
 #include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
@@ -197,7 +198,12 @@ private Q_SLOTS:
             graph["activities"].push_back(Json{{"id", 1000 + i}, {"name", "Plan " + std::to_string(i)}});
         m_h->source->replace(graph);
         ItineraryScreen *screen = openScreen(false);
-        const auto plans = [screen] { return screen->findChildren<EntryRow *>(QStringLiteral("otherPlanRow")); };
+        // Rows kept hidden for showing other entries later are not shown.
+        const auto plans = [screen] {
+            QList<EntryRow *> rows = screen->findChildren<EntryRow *>(QStringLiteral("otherPlanRow"));
+            rows.removeIf([](const EntryRow *row) { return !row->isVisible(); });
+            return rows;
+        };
         QVERIFY(!plans().isEmpty());
         QVERIFY(plans().size() < 500);
 
@@ -256,6 +262,64 @@ private Q_SLOTS:
         list->scrollToRow(0);
         QCOMPARE(rowsOf(byTop(screen->findChildren<ui::Card *>(QStringLiteral("stopCard"))).at(0)).at(0).section(u'|', 0, 0),
                  QStringLiteral("Lisbon"));
+    }
+
+    void piecesShownAgainShowTheirEntriesAsNewPiecesDo()
+    {
+        Json graph = itineraryFixture(QStringLiteral("trip.json"));
+        for (int i = 0; i < 150; ++i) {
+            Json activity{{"id", 1000 + i}, {"name", "Stop plan " + std::to_string(i)}, {"location_id", 32}};
+            // Shapes mix: dated or not, with a place, kept to oneself.
+            if (i % 3 == 0)
+                activity["act_date"] = "2027-06-0" + std::to_string(5 + i % 4);
+            if (i % 4 == 0)
+                activity["place"] = "Place " + std::to_string(i);
+            if (i % 5 == 0)
+                activity["share_override"] = "dont_share";
+            graph["activities"].push_back(activity);
+        }
+        for (int i = 0; i < 100; ++i) {
+            Json leg{{"id", 3000 + i}, {"mode", i % 2 == 0 ? "flight" : "train"}, {"identifier", "RW" + std::to_string(i)}};
+            if (i % 3 != 0) {
+                leg["from_place"] = "From " + std::to_string(i);
+                leg["to_place"] = "To " + std::to_string(i);
+            }
+            if (i % 4 == 0)
+                leg["depart_at"] = "2027-06-05T0" + std::to_string(i % 10) + ":30";
+            if (i % 7 == 0)
+                leg["share_override"] = "dont_share";
+            graph["legs"].push_back(leg);
+        }
+        for (int i = 0; i < 100; ++i)
+            graph["activities"].push_back(Json{{"id", 5000 + i}, {"name", "Plan " + std::to_string(i)}});
+        m_h->source->replace(graph);
+        ItineraryScreen *screen = openScreen(false);
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("itineraryList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        const QString failure = rowreuse::reuseFailure(list, 10, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // A row of a piece shown again opens the entry it shows now.
+        m_h = std::make_unique<ItineraryHarness>(graph);
+        screen = openScreen(false);
+        QStringList opened;
+        screen->setTravelSheetOpener([&opened](QWidget *, TripContext, std::optional<Json> existing) -> QCoro::Task<> {
+            opened.append(QString::number(existing->value("id", 0)));
+            co_return;
+        });
+        list = screen->findChild<ui::LongList *>(QStringLiteral("itineraryList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        EntryRow *leg = nullptr;
+        const int row = rowreuse::reboundRowInView(list, rowreuse::page(list, false), [list, &leg](QWidget *piece) {
+            for (EntryRow *entry : piece->findChildren<EntryRow *>(QStringLiteral("legRow"))) {
+                if (rowreuse::inView(list, entry))
+                    leg = entry;
+            }
+            return leg != nullptr;
+        });
+        QVERIFY(row >= 0);
+        QTest::mouseClick(leg, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{QString::number(3000 + leg->title().section(u"RW"_qs, 1).toInt())});
     }
 
     void ideaBoard()

@@ -19,6 +19,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
+#include "tests/support/rowreuse.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -431,6 +432,59 @@ private Q_SLOTS:
         for (QAction *action : card->findChild<QMenu *>(QStringLiteral("itemMenu"))->actions())
             entries.append(action->text());
         QCOMPARE(entries, (QStringList{QStringLiteral("Edit item"), QStringLiteral("Share with the group"), QStringLiteral("Delete item")}));
+    }
+
+    void cardsShownAgainShowTheirItemAsNewCardsDo()
+    {
+        Json graph = fixture();
+        graph["shopping"] = Json::array();
+        for (int i = 0; i < 160; ++i) {
+            Json item{{"id", 100 + i}, {"name", "Item " + std::to_string(i)}, {"quantity", 1 + i % 3}};
+            // Shapes mix: picked up or not, kept to oneself, with details, with receipts.
+            if (i % 3 == 0) {
+                item["picked_up"] = true;
+                item["picked_up_by_name"] = "Picker " + std::to_string(i);
+                if (i % 2 == 0)
+                    item["amount_cents"] = 100 * i + 5;
+                if (i % 4 == 0)
+                    item["expense_id"] = 500 + i;
+            }
+            if (i % 4 == 1)
+                item["share_override"] = "dont_share";
+            if (i % 5 != 0)
+                item["category"] = "Category " + std::to_string(i % 7);
+            if (i % 6 == 0)
+                item["created_by_user_id"] = 2;
+            if (i % 7 == 0)
+                item["documents"] = Json::array({Json{{"id", 9000 + i}, {"name", "receipt" + std::to_string(i) + ".pdf"},
+                                                      {"size_bytes", 1000 + i}}});
+            graph["shopping"].push_back(item);
+        }
+        open(graph);
+        auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("shoppingList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        const QString failure = rowreuse::reuseFailure(list, 50, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // The menu of a card shown again acts on the item it shows now.
+        open(graph);
+        list = m_screen->findChild<ui::LongList *>(QStringLiteral("shoppingList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        const int row = rowreuse::reboundRowInView(list, rowreuse::page(list, false));
+        QVERIFY(row >= 0);
+        const QString name = textOf(list->rowWidget(row), "itemTitle");
+        Json item;
+        for (const Json &candidate : graph["shopping"]) {
+            if (name.startsWith(QString::fromStdString(candidate["name"].get<std::string>()) + u' ') ||
+                name == QString::fromStdString(candidate["name"].get<std::string>()))
+                item = candidate;
+        }
+        QVERIFY(item.is_object());
+        m_transport->clear();
+        list->rowWidget(row)->findChild<QAction *>(QStringLiteral("shareAction"))->trigger();
+        QTRY_VERIFY(!calls().isEmpty());
+        QCOMPARE(calls().constFirst(), u"PUT /trips/7/shopping/%1"_qs.arg(item["id"].get<int>()));
+        QCOMPARE(lastBody()["share_override"], item.contains("share_override") ? "share" : "dont_share");
     }
 
     void failureKeepsTheListAndSkipsTheReload()

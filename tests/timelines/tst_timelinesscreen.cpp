@@ -7,6 +7,7 @@
 #include "platform/ui/longlist.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/rowreuse.h"
 #include "timelinestest.h"
 
 #include <QAbstractButton>
@@ -175,7 +176,10 @@ private Q_SLOTS:
         // Only the cards around the view exist: those scrolled past are gone.
         QVERIFY(!list->rowWidget(0));
         QVERIFY(list->madeRowCount() < 200);
-        QCOMPARE(screen->findChildren<QWidget *>(QStringLiteral("timelineCard")).size(), list->madeRowCount());
+        // Cards kept for showing other timelines later are hidden.
+        const QList<QWidget *> made = screen->findChildren<QWidget *>(QStringLiteral("timelineCard"));
+        QCOMPARE(std::count_if(made.cbegin(), made.cend(), [](const QWidget *card) { return card->isVisible(); }),
+                 qsizetype(list->madeRowCount()));
         // The cards come in list order.
         QCOMPARE(list->rowWidget(2999)->findChild<QLabel *>(QStringLiteral("timelineTitle"))->text(), u"T2999"_qs);
 
@@ -184,6 +188,46 @@ private Q_SLOTS:
         QTest::mouseClick(list->rowWidget(2990), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<TimelineThreadScreen *>(m_h->nav->currentPage()));
         QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/2991/posts"_qs));
+    }
+
+    void cardsShownAgainShowTheirTimelineAsNewCardsDo()
+    {
+        Json many = Json::array();
+        for (int i = 0; i < 240; ++i) {
+            Json timeline{{"id", i + 1}, {"title", "T" + std::to_string(i)}, {"post_count", i}};
+            if (i % 3 == 0) {
+                timeline["is_event"] = true;
+                timeline["place_name"] = "Place " + std::to_string(i);
+                timeline["join_count"] = i % 5;
+            }
+            if (i % 4 == 0)
+                timeline["unread"] = true;
+            if (i % 7 == 0)
+                timeline["is_main"] = true;
+            if (i % 5 == 0)
+                timeline["title"] = "A title long enough to wrap onto a second line of its card, number " + std::to_string(i);
+            many.push_back(timeline);
+        }
+        const auto openList = [this, &many] {
+            m_h = std::make_unique<Harness>(fixture(QStringLiteral("graph.json")));
+            m_h->route(QStringLiteral("GET /trips/7/timelines"), Json{{"timelines", many}});
+            auto *screen = new TimelinesScreen(m_h->context());
+            m_h->nav->open(screen);
+            return screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
+        };
+        ui::LongList *list = openList();
+        QTRY_VERIFY(list->rowWidget(0));
+        const QString failure = rowreuse::reuseFailure(list, 100, 3);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // A press on a card shown again opens the timeline it shows now.
+        list = openList();
+        QTRY_VERIFY(list->rowWidget(0));
+        const int row = rowreuse::reboundRowInView(list, rowreuse::page(list, false));
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->rowWidget(row), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<TimelineThreadScreen *>(m_h->nav->currentPage()));
+        QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/%1/posts"_qs.arg(row + 1)));
     }
 
     void returnOpensTheCurrentCard()

@@ -8,6 +8,7 @@
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/rowreuse.h"
 #include "timelinestest.h"
 
 #include <QLabel>
@@ -481,6 +482,44 @@ private Q_SLOTS:
         QCOMPARE(list->rowWidget(1998), kept.data());
         QTRY_VERIFY(!changed);
         QCOMPARE(texts(list->rowWidget(1999), QStringLiteral("postBody")), QStringList({u"Post 2000, edited"_qs}));
+    }
+
+    void postsShownAgainShowTheirPostAsNewCardsDo()
+    {
+        Json many = Json::array();
+        for (int i = 1; i <= 240; ++i) {
+            Json post{{"id", i}, {"author_name", "Member " + std::to_string(i)},
+                      {"created_at", "2025-07-" + std::to_string(10 + i % 20) + "T10:00:00"}};
+            // Shapes mix: the user's own posts, posts with no text, with photos and with expenses.
+            if (i % 2 == 0)
+                post["author_user_id"] = 1;
+            if (i % 3 != 0)
+                post["body"] = "Post " + std::to_string(i) + (i % 4 == 0 ? " with a text long enough to wrap onto a second line" : "");
+            if (i % 5 == 0)
+                post["media"] = Json::array({Json{{"id", 9000 + i}, {"name", "photo" + std::to_string(i) + ".jpg"},
+                                                  {"media_kind", i % 10 == 0 ? "video" : "photo"}}});
+            if (i % 7 == 0)
+                post["expense"] = Json{{"amount_cents", 100 * i}, {"payer_name", "Payer " + std::to_string(i)}};
+            many.push_back(post);
+        }
+        const Json reply{{"timeline", {{"id", 5}, {"title", "Chat"}}}, {"posts", many}};
+        open(Json{{"id", 5}, {"title", "Chat"}}, reply);
+        auto *list = child<ui::LongList>(QStringLiteral("postList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        const QString failure = rowreuse::reuseFailure(list, 100, 2);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        // The delete button of a card shown again deletes the post it shows now.
+        open(Json{{"id", 5}, {"title", "Chat"}}, reply);
+        list = child<ui::LongList>(QStringLiteral("postList"));
+        QTRY_VERIFY(list->rowWidget(0));
+        const int row = rowreuse::reboundRowInView(list, rowreuse::page(list, false), [](QWidget *card) {
+            return card->findChild<QToolButton *>(QStringLiteral("deletePostButton")) != nullptr;
+        });
+        QVERIFY(row >= 0);
+        m_h->transport->clear();
+        click(list->rowWidget(row)->findChild<QToolButton *>(QStringLiteral("deletePostButton")));
+        QCOMPARE(m_h->sent().value(0), u"DELETE /trips/7/timelines/5/posts/%1"_qs.arg(row + 1));
     }
 
     void savingPhotos()

@@ -11,38 +11,58 @@
 
 EntryRow::EntryRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                    QWidget *parent)
+    : EntryRow(!iconName.isEmpty(), parent)
+{
+    setEntry(iconName, iconColor, title, subtitle);
+}
+
+EntryRow::EntryRow(bool icon, QWidget *parent)
     : QFrame(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 8, 4, 8);
     row->setSpacing(12);
-    if (!iconName.isEmpty()) {
-        auto *icon = new QLabel;
-        icon->setObjectName(QStringLiteral("rowIcon"));
-        icon->setProperty("iconName", iconName);
-        icon->setPixmap(ui::iconPixmap(iconName, 24, iconColor, devicePixelRatioF()));
-        icon->setFixedSize(24, 24);
-        row->addWidget(icon, 0, Qt::AlignVCenter);
+    if (icon) {
+        m_icon = new QLabel;
+        m_icon->setObjectName(QStringLiteral("rowIcon"));
+        m_icon->setFixedSize(24, 24);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
     }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    m_texts = new QVBoxLayout;
+    m_texts->setSpacing(2);
     // One-line labels: rows stay cheap to lay out in lists of thousands; long texts are cut.
-    m_title = new ElidedLabel(title);
+    m_title = new ElidedLabel(QString());
     m_title->setObjectName(QStringLiteral("rowTitle"));
     // Looks come from the theme's roles: a style sheet of their own would be parsed again for
     // every row of a long list.
     m_title->setProperty("role", QStringLiteral("rowTitle"));
-    texts->addWidget(m_title);
-    if (!subtitle.isEmpty()) {
-        for (const QString &line : subtitle.split(QLatin1Char('\n'))) {
-            auto *label = new ElidedLabel(line);
-            label->setObjectName(QStringLiteral("rowSubtitle"));
-            label->setProperty("role", QStringLiteral("secondary"));
-            texts->addWidget(label);
-            m_subtitle.append(label);
-        }
+    m_texts->addWidget(m_title);
+    row->addLayout(m_texts, 1);
+}
+
+void EntryRow::setEntry(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle)
+{
+    // The icon is drawn again only when its look changes.
+    if (m_icon && (m_icon->pixmap().isNull() || m_icon->property("iconName").toString() != iconName ||
+                   m_iconColor != iconColor)) {
+        m_icon->setProperty("iconName", iconName);
+        m_iconColor = iconColor;
+        m_icon->setPixmap(ui::iconPixmap(iconName, 24, iconColor, devicePixelRatioF()));
     }
-    row->addLayout(texts, 1);
+    m_title->setFullText(title);
+    const QStringList lines = subtitle.isEmpty() ? QStringList() : subtitle.split(QLatin1Char('\n'));
+    // A line per label: labels are added or taken away as the subtitle needs.
+    while (m_subtitle.size() > lines.size())
+        delete m_subtitle.takeLast();
+    while (m_subtitle.size() < lines.size()) {
+        auto *label = new ElidedLabel(QString());
+        label->setObjectName(QStringLiteral("rowSubtitle"));
+        label->setProperty("role", QStringLiteral("secondary"));
+        m_texts->addWidget(label);
+        m_subtitle.append(label);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_subtitle[i]->setFullText(lines[i]);
 }
 
 QString EntryRow::title() const
@@ -60,12 +80,19 @@ QString EntryRow::subtitle() const
 
 void EntryRow::setTrailing(QWidget *widget)
 {
-    static_cast<QHBoxLayout *>(layout())->addWidget(widget, 0, Qt::AlignVCenter);
+    delete m_trailing;
+    m_trailing = widget;
+    if (widget)
+        static_cast<QHBoxLayout *>(layout())->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
 void EntryRow::setOnClicked(std::function<void()> handler)
 {
+    const bool had = bool(m_onClicked);
     m_onClicked = std::move(handler);
+    // A row that never reacts keeps the cursor and focus of a plain frame.
+    if (!had && !m_onClicked)
+        return;
     setCursor(m_onClicked ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(m_onClicked ? Qt::StrongFocus : Qt::NoFocus);
 }

@@ -144,6 +144,9 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
     m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < m_pieces.size() ? makePiece(m_pieces[size_t(index.row())]) : nullptr;
     });
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        return index.row() >= 0 && size_t(index.row()) < m_pieces.size() && showPiece(row, index.row());
+    });
     m_list->setModel(m_model);
     // An empty idea board says so in the middle of the page instead.
     m_stack = new QStackedWidget;
@@ -158,6 +161,7 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
 void ItineraryScreen::rebuild()
 {
     m_pieces.clear();
+    m_bound = {};
     m_cardCount = 0;
     while (m_stack->count() > 1) {
         QWidget *empty = m_stack->widget(1);
@@ -185,7 +189,7 @@ void ItineraryScreen::startCard(const QString &objectName)
     m_pieces.push_back(std::move(piece));
 }
 
-void ItineraryScreen::addRow(std::function<QWidget *()> make)
+void ItineraryScreen::addRow(const QString &kind, std::function<QWidget *()> make)
 {
     if (int(m_pieces.back().rows.size()) == kRowsPerPiece) {
         Piece next;
@@ -195,14 +199,38 @@ void ItineraryScreen::addRow(std::function<QWidget *()> make)
         m_pieces.back().continuesBelow = true;
         m_pieces.push_back(std::move(next));
     }
-    m_pieces.back().rows.push_back(std::move(make));
+    m_pieces.back().rows.push_back(PieceRow{kind, std::move(make), {}});
+}
+
+void ItineraryScreen::addEntry(std::function<EntryLook()> look)
+{
+    addRow(QString(), {});
+    m_pieces.back().rows.back().look = std::move(look);
+}
+
+QString ItineraryScreen::shapeOf(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks)
+{
+    QString shape = piece.card % u'|' % QString::number(int(piece.continuesAbove) + 2 * int(piece.continuesBelow));
+    for (size_t i = 0; i < piece.rows.size(); ++i) {
+        if (!looks[i]) {
+            shape += u'|' % piece.rows[i].kind;
+            continue;
+        }
+        // Entries of one kind differ only in parts a row adds or drops as it shows them.
+        shape += u'|' % looks[i]->objectName % u':' % QString::number(int(!looks[i]->iconName.isEmpty()));
+    }
+    return shape;
 }
 
 QWidget *ItineraryScreen::makePiece(const Piece &piece) const
 {
+    std::vector<std::optional<EntryLook>> looks;
+    for (const PieceRow &row : piece.rows)
+        looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
     // Made inside the list, so that the filled card is not moved and styled again whole.
     auto *card = new ui::Card(m_list->widget());
     card->setObjectName(piece.card);
+    card->setProperty("pieceShape", shapeOf(piece, looks));
     if (piece.continuesAbove || piece.continuesBelow) {
         // The theme drops the rounded corners and the border where pieces meet; half the row
         // spacing on each side keeps the rows evenly apart across the join.
@@ -211,23 +239,60 @@ QWidget *ItineraryScreen::makePiece(const Piece &piece) const
         card->column()->setContentsMargins(16, piece.continuesAbove ? kRowSpacing / 2 : 16, 16,
                                            piece.continuesBelow ? kRowSpacing / 2 : 16);
     }
-    for (const auto &make : piece.rows)
-        card->addWidget(make());
+    for (size_t i = 0; i < piece.rows.size(); ++i) {
+        if (!looks[i]) {
+            card->addWidget(piece.rows[i].make());
+            continue;
+        }
+        auto *row = new EntryRow(!looks[i]->iconName.isEmpty());
+        row->setObjectName(looks[i]->objectName);
+        card->addWidget(row);
+    }
+    showRows(card, looks);
     return card;
 }
 
-QWidget *ItineraryScreen::stayRow(const Json &stay)
+bool ItineraryScreen::showPiece(QWidget *card, int index)
+{
+    // The list offers one spare after another for a piece: its looks are read once.
+    if (m_bound.index != index) {
+        const Piece &piece = m_pieces[size_t(index)];
+        m_bound.index = index;
+        m_bound.looks.clear();
+        for (const PieceRow &row : piece.rows)
+            m_bound.looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
+        m_bound.shape = shapeOf(piece, m_bound.looks);
+    }
+    if (card->property("pieceShape").toString() != m_bound.shape)
+        return false;
+    showRows(card, m_bound.looks);
+    return true;
+}
+
+void ItineraryScreen::showRows(QWidget *card, const std::vector<std::optional<EntryLook>> &looks)
+{
+    QLayout *column = card->layout();
+    for (size_t i = 0; i < looks.size() && int(i) < column->count(); ++i) {
+        if (!looks[i])
+            continue;
+        auto *row = static_cast<EntryRow *>(column->itemAt(int(i))->widget());
+        row->setEntry(looks[i]->iconName, looks[i]->iconColor, looks[i]->title, looks[i]->subtitle);
+        if (looks[i]->onlyMe != (row->trailing() != nullptr))
+            row->setTrailing(looks[i]->onlyMe ? new OnlyMeChip : nullptr);
+        row->setOnClicked(looks[i]->onClicked);
+    }
+}
+
+ItineraryScreen::EntryLook ItineraryScreen::stayLook(const Json &stay)
 {
     QStringList parts;
     if (const auto unit = pickStr(stay, {"unit_number", "unitNumber"}))
         parts.append(QStringLiteral("Unit ") % *unit);
     if (const auto place = pickStr(stay, {"place", "address"}))
         parts.append(*place);
-    auto *row = new EntryRow(QStringLiteral("hotel"), QColor::fromRgba(kStayColor),
-                             pickStr(stay, {"name"}).value_or(QStringLiteral("Stay")), joined(parts, QStringLiteral(" \u00B7 ")));
-    row->setObjectName(QStringLiteral("stayRow"));
-    row->setOnClicked([this, stay] { openLodging(stay); });
-    return row;
+    return EntryLook{QStringLiteral("stayRow"), QStringLiteral("hotel"), QColor::fromRgba(kStayColor),
+                     pickStr(stay, {"name"}).value_or(QStringLiteral("Stay")), joined(parts, QStringLiteral(" \u00B7 ")),
+                     false, [this, stay] { openLodging(stay); }};
 }
 
 void ItineraryScreen::buildItinerary()
@@ -259,7 +324,7 @@ void ItineraryScreen::buildItinerary()
 
     if (stops.empty()) {
         startCard(QStringLiteral("noStopsCard"));
-        addRow([] {
+        addRow(QStringLiteral("noStops"), [] {
             return greyText(QStringLiteral(
                 "No stops yet. Stops (locations) come from the trip graph; add activities below once a stop exists."));
         });
@@ -267,32 +332,27 @@ void ItineraryScreen::buildItinerary()
 
     for (const TripLocation &stop : stops) {
         startCard(QStringLiteral("stopCard"));
-        addRow([stop] {
-        auto *heading = new EntryRow(QStringLiteral("place"), QColor::fromRgba(theme::primary), stop.name(),
-                                     fmtDate(stop.start()) % QStringLiteral(" \u2192 ") % fmtDate(stop.end())
-                                         % QStringLiteral("  \u2022  ")
-                                         % QString::number(pickInt(stop.raw(), {"nights"}).value_or(0))
-                                         % QStringLiteral(" night(s)"));
-        heading->setObjectName(QStringLiteral("stopHeading"));
-        if (stop.shareOverride() == QStringLiteral("dont_share"))
-            heading->setTrailing(new OnlyMeChip);
-        return heading;
+        addEntry([stop] {
+            return EntryLook{QStringLiteral("stopHeading"), QStringLiteral("place"), QColor::fromRgba(theme::primary),
+                             stop.name(),
+                             fmtDate(stop.start()) % QStringLiteral(" \u2192 ") % fmtDate(stop.end())
+                                 % QStringLiteral("  \u2022  ")
+                                 % QString::number(pickInt(stop.raw(), {"nights"}).value_or(0))
+                                 % QStringLiteral(" night(s)"),
+                             stop.shareOverride() == QStringLiteral("dont_share"), {}};
         });
 
         for (const Json *activityPtr : activitiesByStop.value(stop.id())) {
-            addRow([this, activity = *activityPtr] {
-                auto *row = new EntryRow(QStringLiteral("event_note"), QColor::fromRgba(kActivityColor),
-                                         pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                                         activitySubtitleUnderStop(activity));
-                row->setObjectName(QStringLiteral("activityRow"));
-                if (onlyMe(activity))
-                    row->setTrailing(new OnlyMeChip);
-                row->setOnClicked([this, activity] { editActivity(activity); });
-                return row;
+            addEntry([this, activity = *activityPtr] {
+                return EntryLook{QStringLiteral("activityRow"), QStringLiteral("event_note"),
+                                 QColor::fromRgba(kActivityColor),
+                                 pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                 activitySubtitleUnderStop(activity), onlyMe(activity),
+                                 [this, activity] { editActivity(activity); }};
             });
         }
         for (const Json *stay : staysByStop.value(stop.id()))
-            addRow([this, stay = *stay] { return stayRow(stay); });
+            addEntry([this, stay = *stay] { return stayLook(stay); });
     }
 
     // Stays of no listed stop.
@@ -303,13 +363,13 @@ void ItineraryScreen::buildItinerary()
         if (!lodging) {
             lodging = true;
             startCard(QStringLiteral("lodgingCard"));
-            addRow([] { return cardHeading(QStringLiteral("Lodging")); });
+            addRow(QStringLiteral("lodgingHeading"), [] { return cardHeading(QStringLiteral("Lodging")); });
         }
-        addRow([this, stay] { return stayRow(stay); });
+        addEntry([this, stay] { return stayLook(stay); });
     }
 
     startCard(QStringLiteral("travelCard"));
-    addRow([this] {
+    addRow(QStringLiteral("travelHeading"), [this] {
         auto *addFlight = ui::textButton(QStringLiteral("Add flight"));
         addFlight->setIcon(ui::icon(QStringLiteral("flight"), QColor::fromRgba(theme::primary)));
         addFlight->setObjectName(QStringLiteral("addFlightButton"));
@@ -317,14 +377,14 @@ void ItineraryScreen::buildItinerary()
         return cardHeading(QStringLiteral("Travel"), addFlight);
     });
     if (legs.empty()) {
-        addRow([] {
+        addRow(QStringLiteral("noTravel"), [] {
             auto *none = greyText(QStringLiteral("No flights or other travel yet."));
             none->setObjectName(QStringLiteral("noTravelText"));
             return none;
         });
     }
     for (const Json &leg : legs) {
-        addRow([this, leg] {
+        addEntry([this, leg] {
         QString title = travelKindLabel(leg);
         if (const auto identifier = pickStr(leg, {"identifier"}))
             title += QStringLiteral(" ") % *identifier;
@@ -339,12 +399,8 @@ void ItineraryScreen::buildItinerary()
             lines.append(fmtDateTime(depart));
         if (const auto addedBy = m_ctx.addedByLabel(leg))
             lines.append(*addedBy);
-        auto *row = new EntryRow(legIcon(leg), QColor::fromRgba(kLegColor), title, lines.join(QLatin1Char('\n')));
-        row->setObjectName(QStringLiteral("legRow"));
-        if (onlyMe(leg))
-            row->setTrailing(new OnlyMeChip);
-        row->setOnClicked([this, leg] { openTravel(leg); });
-        return row;
+        return EntryLook{QStringLiteral("legRow"), legIcon(leg), QColor::fromRgba(kLegColor), title,
+                         lines.join(QLatin1Char('\n')), onlyMe(leg), [this, leg] { openTravel(leg); }};
         });
     }
 
@@ -355,14 +411,13 @@ void ItineraryScreen::buildItinerary()
         if (!other) {
             other = true;
             startCard(QStringLiteral("otherPlansCard"));
-            addRow([] { return cardHeading(QStringLiteral("Other plans")); });
+            addRow(QStringLiteral("otherPlansHeading"), [] { return cardHeading(QStringLiteral("Other plans")); });
         }
-        addRow([this, activity] {
-            auto *row = new EntryRow(QString(), QColor(), pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                                     pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())));
-            row->setObjectName(QStringLiteral("otherPlanRow"));
-            row->setOnClicked([this, activity] { editActivity(activity); });
-            return row;
+        addEntry([this, activity] {
+            return EntryLook{QStringLiteral("otherPlanRow"), QString(), QColor(),
+                             pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
+                             pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())),
+                             false, [this, activity] { editActivity(activity); }};
         });
     }
 }
@@ -380,14 +435,10 @@ void ItineraryScreen::buildIdeas()
     }
     for (const Json &idea : ideas) {
         startCard(QStringLiteral("ideaCard"));
-        addRow([idea] {
-            auto *row = new EntryRow(QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
-                                     pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
-                                     pickStr(idea, {"note", "place"}).value_or(QString()));
-            row->setObjectName(QStringLiteral("ideaRow"));
-            if (onlyMe(idea))
-                row->setTrailing(new OnlyMeChip);
-            return row;
+        addEntry([idea] {
+            return EntryLook{QStringLiteral("ideaRow"), QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
+                             pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
+                             pickStr(idea, {"note", "place"}).value_or(QString()), onlyMe(idea), {}};
         });
     }
 }

@@ -4,6 +4,7 @@
 #include "app/screens/trip/tripcontext.h"
 #include "platform/ui/page.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -40,6 +41,25 @@ public:
     void setLodgingSheetOpener(EntrySheetOpener opener) { m_openLodgingSheet = std::move(opener); }
 
 private:
+    // What an entry row shows, read from its record whenever the row is made or shown again.
+    struct EntryLook
+    {
+        QString objectName;
+        QString iconName;
+        QColor iconColor;
+        QString title;
+        QString subtitle;
+        bool onlyMe = false;
+        std::function<void()> onClicked;
+    };
+    // A row of a card: the entry of a record (look), or a row that shows no record (a heading, a
+    // note), made by make and named by kind.
+    struct PieceRow
+    {
+        QString kind;
+        std::function<QWidget *()> make;
+        std::function<EntryLook()> look;
+    };
     // A card of the list, or a piece of a long one: its rows are made when it comes into view.
     struct Piece
     {
@@ -47,16 +67,22 @@ private:
         int cardIndex = 0;
         bool continuesAbove = false;
         bool continuesBelow = false;
-        std::vector<std::function<QWidget *()>> rows;
+        std::vector<PieceRow> rows;
     };
 
     void rebuild();
     void startCard(const QString &objectName);
-    void addRow(std::function<QWidget *()> make);
+    void addRow(const QString &kind, std::function<QWidget *()> make);
+    void addEntry(std::function<EntryLook()> look);
     QWidget *makePiece(const Piece &piece) const;
+    // Shows the piece at index in a card made before for another one; false when that card has other
+    // rows.
+    bool showPiece(QWidget *card, int index);
+    static QString shapeOf(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks);
+    static void showRows(QWidget *card, const std::vector<std::optional<EntryLook>> &looks);
     void buildItinerary();
     void buildIdeas();
-    QWidget *stayRow(const Json &stay);
+    EntryLook stayLook(const Json &stay);
     QCoro::Task<> editActivity(std::optional<Json> existing);
     QCoro::Task<> openTravel(std::optional<Json> existing);
     QCoro::Task<> openLodging(Json existing);
@@ -68,6 +94,14 @@ private:
     ui::LongList *m_list = nullptr;
     ui::RecordListModel *m_model = nullptr;
     std::vector<Piece> m_pieces;
+    // The looks and shape of the piece the list last asked a spare card to show.
+    struct Bound
+    {
+        int index = -1;
+        std::vector<std::optional<EntryLook>> looks;
+        QString shape;
+    };
+    Bound m_bound;
     int m_cardCount = 0;
     quint64 m_rebuilds = 0;
     EntrySheetOpener m_openTravelSheet;

@@ -3,8 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-TappableCard::TappableCard(std::function<void()> onTap)
-    : m_onTap(std::move(onTap))
+TappableCard::TappableCard(std::function<void()> onTap, QWidget *parent)
+    : ui::Card(parent)
+    , m_onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

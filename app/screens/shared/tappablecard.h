@@ -5,10 +5,10 @@
 #include <functional>
 
 // A card that runs its action when clicked or activated from the keyboard.
-class TappableCard final : public ui::Card
+class TappableCard : public ui::Card
 {
 public:
-    explicit TappableCard(std::function<void()> onTap);
+    explicit TappableCard(std::function<void()> onTap, QWidget *parent = nullptr);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

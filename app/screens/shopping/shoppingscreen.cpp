@@ -6,10 +6,9 @@
 #include "app/core/numbertext.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/common/triphomebutton.h"
-#include "app/screens/shared/opendocument.h"
 #include "app/screens/shared/plainlabel.h"
-#include "app/screens/shared/sectionheading.h"
-#include "app/screens/shared/uploadbox.h"
+#include "app/screens/shopping/shoppingcard.h"
+#include "app/screens/shopping/shoppingrecords.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
@@ -41,66 +40,16 @@
 #include <cstdlib>
 #include <stdexcept>
 
+using namespace shopping;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcShopping, "roamwell.shopping")
 
-// The colour of a picked-up item (its bag icon and the tint of its pick-up box).
-constexpr QRgb kPickedColor = 0xFF14B8A6;
 constexpr int kMaxContentWidth = 720;
 // Room under the last card so that the floating button never covers it.
 constexpr int kFloatingButtonClearance = 80;
 const QString kPickedUpSection = QStringLiteral("Picked up");
-
-const QString kSeparator = QStringLiteral("  \u2022  ");
-
-bool isPickedUp(const Json &item)
-{
-    const auto it = item.find("picked_up");
-    return it != item.end() && it->is_boolean() && it->get<bool>();
-}
-
-bool isPrivate(const Json &item)
-{
-    const auto it = item.find("share_override");
-    return it != item.end() && it->is_string() && it->get<std::string>() == "dont_share";
-}
-
-qint64 idOf(const Json &item)
-{
-    return pickInt(item, {"id"}).value_or(0);
-}
-
-std::optional<QString> presentText(const Json &item, const char *key)
-{
-    auto text = pickStr(item, {key});
-    if (text && text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-// Cents as dollars with exactly two decimals, the sign in front ("-5.00").
-QString centsText(qint64 cents)
-{
-    const quint64 magnitude = cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
-    const QString fraction = QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
-    return (cents < 0 ? QStringLiteral("-") : QString()) % QString::number(magnitude / 100) % QLatin1Char('.') % fraction;
-}
-
-// Money on this screen always shows a dollar sign, whatever the trip's currency.
-QString money(qint64 cents)
-{
-    return QLatin1Char('$') % centsText(cents);
-}
-
-QLabel *mutedLabel(const QString &text, const QString &objectName)
-{
-    auto *label = plainLabel(text, objectName);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    label->setPalette(palette);
-    return label;
-}
 
 QLabel *sheetTitle(const QString &text)
 {
@@ -129,14 +78,6 @@ ui::TextField *sheetField(QWidget *body, const QString &label, const QString &ob
     return field;
 }
 
-const engine::AppContext &platformOf(const TripContext &ctx)
-{
-    // NOTE: tests may run without a platform; the receipt box then offers nothing to pick from.
-    static const engine::AppContext none;
-    const engine::AppContext *platform = ctx.session().platform();
-    return platform ? *platform : none;
-}
-
 } // namespace
 
 ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
@@ -161,6 +102,21 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
     m_list->setFooterSpace(12 + kFloatingButtonClearance);
     m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < m_shown.size() ? card(m_shown[size_t(index.row())]) : nullptr;
+    });
+    // A card shows another item of its shape; one of another shape is made anew, and one busy
+    // with a receipt keeps it.
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *card = dynamic_cast<ShoppingCard *>(row);
+        if (!card || card->isBusy() || index.row() < 0 || size_t(index.row()) >= m_shown.size())
+            return false;
+        const Json &item = m_shown[size_t(index.row())];
+        // The list offers one spare after another for a row: the row's shape is read once.
+        if (!m_bindShape || m_bindShape->first != index.row())
+            m_bindShape.emplace(index.row(), ShoppingCard::shapeOf(item, m_ctx));
+        if (!(card->shape() == m_bindShape->second))
+            return false;
+        card->setItem(item);
+        return true;
     });
     m_list->setHeadingFactory([](const QString &section) -> QWidget * {
         // The heading keeps the spacing of a column item from the first card under it.
@@ -216,155 +172,22 @@ void ShoppingScreen::rebuild()
         }
     }
     m_shown = std::move(shown);
+    m_bindShape.reset();
     m_model->setRows(std::move(rows));
 }
 
 QWidget *ShoppingScreen::card(const Json &item)
 {
-    const bool picked = isPickedUp(item);
+    ShoppingCard::Actions actions;
+    actions.pickUp = [this](const Json &shown) { showPickupSheet(shown); };
+    actions.unpick = [this](const Json &shown) { unpick(shown); };
+    actions.edit = [this](const Json &shown) { showItemSheet(shown); };
+    actions.toggleSharing = [this](const Json &shown) { toggleSharing(shown); };
+    actions.remove = [this](const Json &shown) { deleteItem(shown); };
     // Made inside the list, so that the filled card is not moved and styled again whole.
-    auto *card = new ui::Card(m_list->widget());
-    card->setObjectName(picked ? QStringLiteral("pickedItemCard") : QStringLiteral("itemCard"));
-
-    // Header: status icon, title, "Only me" chip, menu.
-    auto *header = new QWidget;
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    auto *status = new QLabel;
-    status->setObjectName(QStringLiteral("statusIcon"));
-    status->setPixmap(ui::iconPixmap(QStringLiteral("shopping_bag"), 24,
-                                     QColor::fromRgba(picked ? kPickedColor : theme::primary), devicePixelRatioF()));
-    headerRow->addWidget(status);
-
-    QString name = pickStr(item, {"name"}).value_or(QString());
-    if (name.isEmpty())
-        name = QStringLiteral("Item");
-    const qint64 quantity = pickInt(item, {"quantity"}).value_or(1);
-    if (quantity >= 2)
-        name += QStringLiteral(" \u00D7") % QString::number(quantity);
-    auto *title = plainLabel(name, QStringLiteral("itemTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(17);
-    titleFont.setWeight(QFont::ExtraBold);
-    titleFont.setStrikeOut(picked);
-    title->setFont(titleFont);
-    headerRow->addWidget(title, 1);
-    if (isPrivate(item)) {
-        auto *chip = new ui::Chip(QStringLiteral("Only me"), QStringLiteral("lock"));
-        chip->setObjectName(QStringLiteral("onlyMeChip"));
-        chip->setIconSize(14);
-        headerRow->addWidget(chip);
-    }
-    headerRow->addWidget(itemMenuButton(item));
-    card->addWidget(header);
-
-    QStringList details;
-    if (const auto category = presentText(item, "category"))
-        details.append(*category);
-    if (const auto note = presentText(item, "note"))
-        details.append(*note);
-    if (const auto addedBy = m_ctx.addedByLabel(item))
-        details.append(*addedBy);
-    if (!details.isEmpty())
-        card->addWidget(mutedLabel(details.join(kSeparator), QStringLiteral("detailLine")));
-
-    auto *buttons = new QWidget;
-    auto *buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    if (picked) {
-        QString text = QStringLiteral("Picked up by ") % presentText(item, "picked_up_by_name").value_or(QStringLiteral("someone"));
-        if (const auto cents = pickInt(item, {"amount_cents"}))
-            text += kSeparator % money(*cents);
-        if (const auto date = presentText(item, "picked_up_date"))
-            text += kSeparator % *date;
-        const auto expense = item.find("expense_id");
-        if (expense != item.end() && !expense->is_null())
-            text += QStringLiteral("\nIn the Budget as one linked expense.");
-        auto *box = plainLabel(text, QStringLiteral("pickupBox"));
-        card->addWidget(box);
-
-        auto *edit = ui::outlinedButton(QStringLiteral("Edit pick-up"), QStringLiteral("edit"));
-        edit->setObjectName(QStringLiteral("editPickupButton"));
-        connect(edit, &QPushButton::clicked, this, [this, item] { showPickupSheet(item); });
-        auto *undo = ui::outlinedButton(QStringLiteral("Un-pick"), QStringLiteral("undo"));
-        undo->setObjectName(QStringLiteral("unpickButton"));
-        connect(undo, &QPushButton::clicked, this, [this, item] { unpick(item); });
-        buttonRow->addWidget(edit);
-        buttonRow->addWidget(undo);
-    } else {
-        auto *pick = ui::filledButton(QStringLiteral("Pick this up"));
-        pick->setIcon(ui::icon(QStringLiteral("shopping_bag")));
-        pick->setObjectName(QStringLiteral("pickUpButton"));
-        connect(pick, &QPushButton::clicked, this, [this, item] { showPickupSheet(item); });
-        buttonRow->addWidget(pick);
-    }
-    buttonRow->addStretch();
-    card->addWidget(buttons);
-
-    // Receipts.
-    card->addWidget(sectionHeading(QStringLiteral("Receipt")));
-    auto *note = mutedLabel(QStringLiteral("Snap or upload the receipt \u2014 it is saved here and in the trip Documents."),
-                            QStringLiteral("receiptNote"));
-    QFont noteFont = note->font();
-    noteFont.setPixelSize(13);
-    note->setFont(noteFont);
-    card->addWidget(note);
-
-    auto *receipts = new UploadBox(platformOf(m_ctx));
-    QList<DocEntry> documents;
-    const auto docs = item.find("documents");
-    if (docs != item.end()) {
-        for (const Json &record : asMapList(*docs))
-            documents.append(DocEntry::fromJson(record));
-    }
-    receipts->setDocuments(std::move(documents));
-    const TripContext ctx = m_ctx;
-    const qint64 itemId = idOf(item);
-    receipts->setOnAdd([ctx, itemId](QString fileName, QByteArray bytes, std::optional<QString> mime) -> QCoro::Task<> {
-        co_await ctx.api().uploadShoppingDocument(ctx.tripId(), itemId, fileName, bytes.toBase64(), mime);
-        co_await ctx.reload();
-    });
-    engine::ServiceRegistry *services = platformOf(m_ctx).services;
-    receipts->setOnOpen([ctx, itemId, services](DocEntry entry) -> QCoro::Task<> {
-        if (!services) {
-            const QString text = u"Could not open " % entry.name % u" (opening files is not available on this device)";
-            throw DocumentOpenError(text.toStdString());
-        }
-        const Json docId = entry.id;
-        auto fetch = [ctx, itemId, docId]() { return ctx.api().downloadShoppingDocument(ctx.tripId(), itemId, docId); };
-        co_await openDocumentBytes(*services, entry.name, fetch);
-    });
-    receipts->setOnRemove([ctx, itemId](DocEntry entry) -> QCoro::Task<> {
-        co_await ctx.api().deleteShoppingDocument(ctx.tripId(), itemId, entry.id);
-        co_await ctx.reload();
-    });
-    card->addWidget(receipts);
+    auto *card = new ShoppingCard(ShoppingCard::shapeOf(item, m_ctx), m_ctx, std::move(actions), m_list->widget());
+    card->setItem(item);
     return card;
-}
-
-QWidget *ShoppingScreen::itemMenuButton(const Json &item)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(QStringLiteral("itemMenuButton"));
-    button->setIcon(ui::icon(QStringLiteral("more_vert")));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setAutoRaise(true);
-    auto *menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("itemMenu"));
-
-    QAction *edit = menu->addAction(QStringLiteral("Edit item"));
-    edit->setObjectName(QStringLiteral("editItemAction"));
-    connect(edit, &QAction::triggered, this, [this, item] { showItemSheet(item); });
-    QAction *share = menu->addAction(isPrivate(item) ? QStringLiteral("Share with the group")
-                                                     : QStringLiteral("Don't share (only me)"));
-    share->setObjectName(QStringLiteral("shareAction"));
-    connect(share, &QAction::triggered, this, [this, item] { toggleSharing(item); });
-    QAction *remove = menu->addAction(QStringLiteral("Delete item"));
-    remove->setObjectName(QStringLiteral("deleteItemAction"));
-    connect(remove, &QAction::triggered, this, [this, item] { deleteItem(item); });
-
-    button->setMenu(menu);
-    return button;
 }
 
 QCoro::Task<> ShoppingScreen::refresh()

@@ -2,6 +2,7 @@
 
 #include "app/core/json.h"
 #include "app/screens/shared/docentry.h"
+#include "app/screens/shopping/shoppingcard.h"
 #include "app/screens/trip/tripcontext.h"
 #include "platform/ui/page.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -43,7 +45,6 @@ public:
 private:
     void rebuild();
     QWidget *card(const Json &item);
-    QWidget *itemMenuButton(const Json &item);
 
     QCoro::Task<> refresh();
     // Runs one request; on success reloads the trip, on failure shows it while still shown.
@@ -55,4 +56,6 @@ private:
     ui::RecordListModel *m_model = nullptr;
     // The items in shown order (to pick up first, then picked up), one a row of the list.
     std::vector<Json> m_shown;
+    // The shape of the item the list last asked a spare card to show, by row.
+    std::optional<std::pair<int, ShoppingCard::Shape>> m_bindShape;
 };

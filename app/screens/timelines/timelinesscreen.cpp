@@ -5,7 +5,7 @@
 #include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/shared/plainlabel.h"
-#include "app/screens/shared/tappablecard.h"
+#include "app/screens/timelines/timelinecard.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/timelines/timelinethreadscreen.h"
 #include "app/screens/trip/graphloader.h"
@@ -26,7 +26,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -40,33 +39,6 @@ QWidget *createTimelinesScreen(const TripContext &context)
 }
 
 namespace {
-
-// The card's leading icon, with the unread dot on its top-right corner.
-QLabel *timelineIcon(const QString &name, bool unread, qreal dpr)
-{
-    constexpr int kSize = 28;
-    constexpr int kDotRadius = 5;
-    QPixmap pixmap(QSize(kSize + kDotRadius, kSize + kDotRadius) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawPixmap(0, kDotRadius, ui::iconPixmap(name, kSize, QColor::fromRgba(theme::primary), dpr));
-        if (unread) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(theme::primary));
-            painter.drawEllipse(QPointF(kSize, kDotRadius), kDotRadius, kDotRadius);
-        }
-    }
-    auto *label = new QLabel;
-    label->setObjectName(QStringLiteral("timelineIcon"));
-    label->setProperty("iconName", name);
-    label->setProperty("unread", unread);
-    label->setPixmap(pixmap);
-    label->setAlignment(Qt::AlignTop);
-    return label;
-}
 
 QString startText(const QDate &date, const QTime &time, QChar separator)
 {
@@ -194,6 +166,13 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     m_list->setPadding(16);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *card = dynamic_cast<TimelineCard *>(row);
+        if (!card || index.row() < 0 || size_t(index.row()) >= m_shown.size())
+            return false;
+        card->setTimeline(m_shown[size_t(index.row())]);
+        return true;
+    });
     m_list->setModel(m_model);
     auto *intro = plainLabel(QStringLiteral("One place for the whole trip to talk — no group-text pileup. Start a "
                                             "timeline for anything; make it an event to add a place, a time, and a "
@@ -262,40 +241,9 @@ QWidget *TimelinesScreen::rowFor(int row)
 
 QWidget *TimelinesScreen::timelineCard(const Json &timeline)
 {
-    auto *card = new TappableCard([this, timeline] { openThread(timeline); });
     // Made inside the list before it is filled, so that it is not moved and styled again whole.
-    card->setParent(m_list->widget());
-    card->setObjectName(QStringLiteral("timelineCard"));
-    const bool main = isSet(timeline, "is_main");
-    const bool event = isSet(timeline, "is_event");
-    const QString iconName = main ? QStringLiteral("forum") : event ? QStringLiteral("event")
-                                                                    : QStringLiteral("chat_bubble_outline");
-
-    QStringList parts;
-    if (event) {
-        if (const auto place = textOf(timeline, "place_name"))
-            parts.append(QStringLiteral("📍 ") + *place);
-        if (const auto start = textOf(timeline, "starts_at"))
-            parts.append(QStringLiteral("🕒 ") + *start);
-        parts.append(textOr(timeline, "join_count", QStringLiteral("0")) + QStringLiteral(" coming"));
-    }
-    parts.append(textOr(timeline, "post_count", QStringLiteral("0")) + QStringLiteral(" post(s)"));
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(14);
-    row->addWidget(timelineIcon(iconName, isSet(timeline, "unread"), devicePixelRatioF()));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = plainLabel(textOr(timeline, "title", QStringLiteral("Timeline")), QStringLiteral("timelineTitle"));
-    auto *subtitle = plainLabel(parts.join(QStringLiteral(" • ")), QStringLiteral("timelineSubtitle"));
-    subtitle->setProperty("role", QStringLiteral("secondary"));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    auto *chevron = new QLabel;
-    chevron->setPixmap(ui::iconPixmap(QStringLiteral("chevron_right"), 22, QColor::fromRgba(theme::muted), devicePixelRatioF()));
-    row->addWidget(chevron);
-    card->column()->addLayout(row);
+    auto *card = new TimelineCard([this](const Json &shown) { openThread(shown); }, m_list->widget());
+    card->setTimeline(timeline);
     return card;
 }
 

@@ -10,6 +10,7 @@
 #include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/photos/photorules.h"
+#include "app/screens/timelines/postcard.h"
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/screens/trip/graphloader.h"
 #include "app/session.h"
@@ -160,6 +161,20 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     m_list->setPadding(16);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
+    // A card shows another post of its shape; one of another shape is made anew.
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *card = dynamic_cast<PostCard *>(row);
+        if (!card || index.row() < 0 || size_t(index.row()) >= m_posts.size())
+            return false;
+        const Json &post = m_posts[size_t(index.row())];
+        // The list offers one spare after another for a row: the row's shape is read once.
+        if (!m_bindShape || m_bindShape->first != index.row())
+            m_bindShape.emplace(index.row(), PostCard::shapeOf(post, userId()));
+        if (!(card->shape() == m_bindShape->second))
+            return false;
+        card->setPost(post);
+        return true;
+    });
     m_list->setModel(m_model);
     column->addWidget(m_list, 1);
     column->addWidget(composerBar());
@@ -247,6 +262,7 @@ void TimelineThreadScreen::showThread()
                                                        QStringLiteral("noPosts"), true)
                                            : nullptr);
     }
+    m_bindShape.reset();
     m_model->setRows(recordRows(m_posts));
 }
 
@@ -315,67 +331,18 @@ QWidget *TimelineThreadScreen::eventCard()
 QWidget *TimelineThreadScreen::postCard(const Json &post)
 {
     // Made inside the list, so that it is not moved and styled again once filled.
-    auto *card = new ui::Card(m_list->widget());
-    card->setObjectName(QStringLiteral("postCard"));
-    card->column()->setSpacing(6);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *author = plainLabel(textOr(post, "author_name", QStringLiteral("Member")), QStringLiteral("postAuthor"));
-    author->setWordWrap(false);
-    header->addWidget(author);
-    const QString created = textOr(post, "created_at");
-    auto *date = plainLabel(created.section(u'T', 0, 0), QStringLiteral("postDate"), true);
-    date->setWordWrap(false);
-    header->addWidget(date);
-    header->addStretch();
-    const std::optional<qint64> authorId = pickInt(post, {"author_user_id", "authorUserId"});
-    const auto &user = m_context.session().user();
-    if (authorId && user && *authorId == user->id) {
-        auto *remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete my post"),
-                                  QStringLiteral("deletePostButton"));
-        connect(remove, &QToolButton::clicked, this, [this, post] { deletePost(post); });
-        header->addWidget(remove);
-    }
-    card->column()->addLayout(header);
-
-    if (const auto body = textOf(post, "body"))
-        card->addWidget(plainLabel(*body, QStringLiteral("postBody")));
-
-    for (const Json &media : asMapList(post.contains("media") ? post["media"] : Json())) {
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("mediaRow"));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        const bool video = textOr(media, "media_kind") == QStringLiteral("video");
-        auto *icon = new QLabel;
-        icon->setObjectName(QStringLiteral("mediaIcon"));
-        icon->setProperty("iconName", video ? QStringLiteral("videocam") : QStringLiteral("photo"));
-        icon->setPixmap(ui::iconPixmap(icon->property("iconName").toString(), 20, QColor::fromRgba(theme::muted),
-                                       devicePixelRatioF()));
-        layout->addWidget(icon);
-        layout->addWidget(plainLabel(textOr(media, "name", QStringLiteral("media")), QStringLiteral("mediaName")), 1);
-        auto *save = ui::textButton(QStringLiteral("Save to trip album"));
-        save->setObjectName(QStringLiteral("saveMediaButton"));
-        save->setIcon(ui::icon(QStringLiteral("save_alt"), QColor::fromRgba(theme::primary)));
-        connect(save, &QPushButton::clicked, this, [this, media] { saveMedia(media); });
-        layout->addWidget(save);
-        card->addWidget(row);
-    }
-
-    const auto expense = post.is_object() ? post.find("expense") : post.end();
-    if (post.is_object() && expense != post.end() && expense->is_object()) {
-        auto *chip = new ui::Chip(QStringLiteral("$") + amountText(*expense) + QStringLiteral(" • paid by ")
-                                      + textOr(*expense, "payer_name") + QStringLiteral(" • in Budget"),
-                                  QStringLiteral("receipt"));
-        chip->setObjectName(QStringLiteral("expenseChip"));
-        auto *chipRow = new QHBoxLayout;
-        chipRow->addWidget(chip);
-        chipRow->addStretch();
-        card->column()->addLayout(chipRow);
-    }
+    auto *card = new PostCard(PostCard::shapeOf(post, userId()),
+                              {[this](const Json &shown) { deletePost(shown); },
+                               [this](const Json &media) { saveMedia(media); }},
+                              m_list->widget());
+    card->setPost(post);
     return card;
+}
+
+std::optional<qint64> TimelineThreadScreen::userId() const
+{
+    const auto &user = m_context.session().user();
+    return user ? std::optional<qint64>(user->id) : std::nullopt;
 }
 
 QWidget *TimelineThreadScreen::composerBar()

@@ -2,6 +2,7 @@
 
 #include "app/core/json.h"
 #include "app/mediatoattach.h"
+#include "app/screens/timelines/postcard.h"
 #include "app/screens/trip/tripcontext.h"
 #include "platform/ui/page.h"
 
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -64,6 +66,7 @@ private:
     QWidget *eventCard();
     QWidget *postCard(const Json &post);
     QWidget *rowFor(int row);
+    std::optional<qint64> userId() const;
     QWidget *composerBar();
     void fitComposerText();
     engine::BinaryMessenger &messenger();
@@ -95,6 +98,8 @@ private:
     QWidget *m_eventCard = nullptr;
     ui::RecordListModel *m_model = nullptr;
     ui::LongList *m_list = nullptr;
+    // The shape of the post the list last asked a spare card to show, by row.
+    std::optional<std::pair<int, PostCard::Shape>> m_bindShape;
     QLabel *m_attachedLine = nullptr;
     QWidget *m_expenseRow = nullptr;
     ui::TextField *m_what = nullptr;
