@@ -22,6 +22,9 @@ enum Part {
     Serial = 8,
     Loaned = 16,
     Private = 32,
+    // A name crossed out or not: the style sheet's rules for it are worked out when the row is
+    // made, and working them out again for another item costs most of showing it.
+    Packed = 64,
 };
 
 // The row's texts take their colour and font from the list's style sheet, by the kind of line.
@@ -58,7 +61,8 @@ int PackingItemRow::kindOf(const PackingItem &item)
 {
     const Json &raw = item.raw();
     return (item.hasPhoto() ? Photo : 0) | (pickStr(raw, {"detail"}) ? Detail : 0) | (storedOf(raw) ? Stored : 0) |
-           (serialOf(raw) ? Serial : 0) | (loanedOf(raw) ? Loaned : 0) | (item.isPrivate() ? Private : 0);
+           (serialOf(raw) ? Serial : 0) | (loanedOf(raw) ? Loaned : 0) | (item.isPrivate() ? Private : 0) |
+           (pickBool(raw, {"packed"}) ? Packed : 0);
 }
 
 PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWidget *parent)

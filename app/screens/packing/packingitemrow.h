@@ -17,7 +17,8 @@ class IconMark;
 // A row of a member's own packing list: the packed box, the photo, the item's lines, the privacy
 // toggle, the quantity stepper and the drag handle. A row is made once for an item and then shown
 // again with other items as the list scrolls; every press acts on the item the row shows now.
-// Which lines a row has depends on the item (its kind); a row shows only items of its own kind.
+// Which lines a row has, and whether its name is crossed out, depend on the item (its kind); a
+// row shows only items of its own kind.
 class PackingItemRow final : public QWidget
 {
     Q_OBJECT

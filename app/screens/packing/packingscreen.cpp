@@ -104,7 +104,10 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         auto *shared = qobject_cast<SharedItemRow *>(row);
         if (!shared || size_t(index.row()) >= items->size())
             return false;
-        shared->bind((*items)[size_t(index.row())]);
+        const PackingItem &item = (*items)[size_t(index.row())];
+        if (shared->packed() != SharedItemRow::packedOf(item))
+            return false;
+        shared->bind(item);
         return true;
     });
     body->setModel(model);

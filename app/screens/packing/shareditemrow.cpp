@@ -59,9 +59,15 @@ SharedItemRow::SharedItemRow(const PackingItem &item, QWidget *list) : QWidget(l
     bind(item);
 }
 
+bool SharedItemRow::packedOf(const PackingItem &item)
+{
+    return pickBool(item.raw(), {"packed"});
+}
+
 void SharedItemRow::bind(const PackingItem &item)
 {
-    const bool packed = pickBool(item.raw(), {"packed"});
+    const bool packed = packedOf(item);
+    m_packed = packed;
     m_mark->setIcon(markOf(packed), QColor::fromRgba(kTeal));
     m_name->setText(item.name());
     packing::setPackedMark(m_name, packed);

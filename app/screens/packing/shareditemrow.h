@@ -21,9 +21,14 @@ public:
 
     // Shows an item: every mark and text the row has.
     void bind(const PackingItem &item);
+    // Whether the row shows a packed item. Working out the style rules of the crossed-out name
+    // again costs most of showing an item, so a row shows items packed as its own was.
+    bool packed() const { return m_packed; }
+    static bool packedOf(const PackingItem &item);
 
 private:
     ui::IconMark *m_mark = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_line = nullptr;
+    bool m_packed = false;
 };
