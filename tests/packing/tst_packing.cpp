@@ -483,6 +483,7 @@ private Q_SLOTS:
             }
         };
         checkRows();
+        screenshot(m_h->nav.get(), QStringLiteral("packing-long-fresh"));
         while (bar->value() < bar->maximum() && !QTest::currentTestFailed()) {
             bar->setValue(bar->value() + bar->pageStep());
             QCoreApplication::processEvents();
@@ -495,6 +496,7 @@ private Q_SLOTS:
             checkRows();
         }
         QVERIFY(!QTest::currentTestFailed());
+        screenshot(m_h->nav.get(), QStringLiteral("packing-long-shown-again"));
         // Rows were made for a few screenfuls, not one for each item.
         QVERIFY2(made < count / 4, qPrintable(QString::number(made)));
 
@@ -543,6 +545,8 @@ private Q_SLOTS:
         QVERIFY(body && page);
         QScrollBar *bar = page->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 10 * page->viewport()->height());
+        QCoreApplication::processEvents();
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-long-fresh"));
         int made = 0;
         int shownAgain = 0;
         const auto checkRows = [&] {
@@ -574,6 +578,7 @@ private Q_SLOTS:
             checkRows();
         }
         QVERIFY(!QTest::currentTestFailed());
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-long-shown-again"));
         QVERIFY(shownAgain > 0);
         QVERIFY2(made < count / 8, qPrintable(QString::number(made)));
     }
