@@ -436,7 +436,9 @@ private Q_SLOTS:
         constexpr int count = 600;
         Json items = Json::array();
         for (int i = 1; i <= count; ++i) {
-            Json raw{{"id", 1000 + i}, {"name", "Item " + std::to_string(i)}, {"group_name", "G" + std::to_string((i - 1) / 100)},
+            // Some names wrap onto a second line: a row shown again may need another height.
+            const std::string wraps = i % 7 == 0 ? " with a name long enough to wrap onto a second line of its row" : "";
+            Json raw{{"id", 1000 + i}, {"name", "Item " + std::to_string(i) + wraps}, {"group_name", "G" + std::to_string((i - 1) / 100)},
                      {"sort_order", i - 1}, {"packed", i % 3 == 0}, {"quantity", 1 + i % 4}};
             if (i % 4 == 1)
                 raw["detail"] = "Detail " + std::to_string(i);
@@ -476,8 +478,12 @@ private Q_SLOTS:
                 }
                 const Json &raw = items[size_t(r)];
                 QCOMPARE(row->objectName(), name);
-                PackingItemRow fresh{PackingItem(raw), {}, nullptr};
+                // Made under the list, a fresh row takes the list's style: its height for the row's
+                // width is the height the row shown again must have.
+                PackingItemRow fresh{PackingItem(raw), {}, list->widget()};
+                fresh.ensurePolished();
                 QCOMPARE(lookOf(row), lookOf(&fresh));
+                QCOMPARE(row->height(), fresh.heightForWidth(row->width()));
                 // The list's style sheet crosses a packed name out, in a row shown again too.
                 QCOMPARE(row->findChild<QLabel *>(QStringLiteral("itemName"))->font().strikeOut(), raw["packed"].get<bool>());
             }
@@ -526,7 +532,8 @@ private Q_SLOTS:
         constexpr int count = 1000;
         Json items = Json::array();
         for (int i = 1; i <= count; ++i) {
-            Json raw{{"id", i}, {"name", "Shared " + std::to_string(i)}, {"packed", i % 3 == 0}, {"quantity", i % 4}};
+            const std::string wraps = i % 7 == 0 ? " with a name long enough to wrap onto a second line of its row" : "";
+            Json raw{{"id", i}, {"name", "Shared " + std::to_string(i) + wraps}, {"packed", i % 3 == 0}, {"quantity", i % 4}};
             if (i % 2 == 0)
                 raw["storage_location"] = "Shelf " + std::to_string(i);
             if (i % 5 == 0)
@@ -561,8 +568,10 @@ private Q_SLOTS:
                     ++shownAgain;
                 }
                 const Json &raw = items[size_t(r)];
-                SharedItemRow fresh(PackingItem(raw), nullptr);
+                SharedItemRow fresh(PackingItem(raw), body->widget());
+                fresh.ensurePolished();
                 QCOMPARE(lookOf(row), lookOf(&fresh));
+                QCOMPARE(row->height(), fresh.heightForWidth(row->width()));
                 QCOMPARE(row->findChild<QLabel *>(QStringLiteral("sharedItemName"))->font().strikeOut(),
                          raw["packed"].get<bool>());
             }

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QStringBuilder>
 #include <QToolButton>
@@ -28,11 +27,9 @@ enum Part {
 };
 
 // The row's texts take their colour and font from the list's style sheet, by the kind of line.
-QLabel *rowLabel(const char *line, QWidget *parent)
+RowLabel *rowLabel(const char *line, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new RowLabel(parent);
     label->setProperty("line", QLatin1String(line));
     return label;
 }
@@ -102,10 +99,10 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_name = rowLabel("name", details);
     m_name->setObjectName(QStringLiteral("itemName"));
     column->addWidget(m_name);
-    const auto optional = [&](int part, const char *line) -> QLabel * {
+    const auto optional = [&](int part, const char *line) -> RowLabel * {
         if (!(m_kind & part))
             return nullptr;
-        QLabel *label = rowLabel(line, details);
+        RowLabel *label = rowLabel(line, details);
         column->addWidget(label);
         return label;
     };

@@ -1,10 +1,10 @@
 #include "app/screens/packing/shareditemrow.h"
 
 #include "app/screens/packing/packinglists.h"
+#include "app/screens/packing/rowlabel.h"
 #include "platform/ui/iconmark.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStringBuilder>
 #include <QVBoxLayout>
 
@@ -45,10 +45,8 @@ SharedItemRow::SharedItemRow(const PackingItem &item, QWidget *list) : QWidget(l
     rowLayout->addWidget(m_mark, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     const auto text = [this](const char *name) {
-        auto *label = new QLabel(this);
+        auto *label = new RowLabel(this);
         label->setObjectName(QLatin1String(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
         return label;
     };
     m_name = text("sharedItemName");

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class RowLabel;
 namespace ui {
 class IconMark;
 }
@@ -28,7 +28,7 @@ public:
 
 private:
     ui::IconMark *m_mark = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_line = nullptr;
+    RowLabel *m_name = nullptr;
+    RowLabel *m_line = nullptr;
     bool m_packed = false;
 };
