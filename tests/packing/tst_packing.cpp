@@ -22,6 +22,8 @@
 #include <QStringBuilder>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 
 PackingItem item(qint64 id, const char *name, const char *group, std::optional<qint64> order)
@@ -80,6 +82,19 @@ QStringList lookOf(QWidget *row)
         out.append(line);
     }
     return out;
+}
+
+// Scrolls a page at a time to the end and back to the top, checking after each step; stops at the
+// first failed check.
+void scrollToTheEndAndBack(QScrollBar *bar, const std::function<void()> &check)
+{
+    for (const int step : {bar->pageStep(), -bar->pageStep()}) {
+        while ((step > 0 ? bar->value() < bar->maximum() : bar->value() > 0) && !QTest::currentTestFailed()) {
+            bar->setValue(bar->value() + step);
+            QCoreApplication::processEvents();
+            check();
+        }
+    }
 }
 
 } // namespace
@@ -490,18 +505,13 @@ private Q_SLOTS:
         };
         checkRows();
         screenshot(m_h->nav.get(), QStringLiteral("packing-long-fresh"));
-        while (bar->value() < bar->maximum() && !QTest::currentTestFailed()) {
-            bar->setValue(bar->value() + bar->pageStep());
-            QCoreApplication::processEvents();
+        bool reachedTheEnd = false;
+        scrollToTheEndAndBack(bar, [&] {
             checkRows();
-        }
-        QVERIFY(list->rowWidget(count - 1));
-        while (bar->value() > 0 && !QTest::currentTestFailed()) {
-            bar->setValue(bar->value() - bar->pageStep());
-            QCoreApplication::processEvents();
-            checkRows();
-        }
+            reachedTheEnd = reachedTheEnd || list->rowWidget(count - 1);
+        });
         QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(reachedTheEnd);
         screenshot(m_h->nav.get(), QStringLiteral("packing-long-shown-again"));
         // Rows were made for a few screenfuls, not one for each item.
         QVERIFY2(made < count / 4, qPrintable(QString::number(made)));
@@ -576,16 +586,7 @@ private Q_SLOTS:
                          raw["packed"].get<bool>());
             }
         };
-        while (bar->value() < bar->maximum() && !QTest::currentTestFailed()) {
-            bar->setValue(bar->value() + bar->pageStep());
-            QCoreApplication::processEvents();
-            checkRows();
-        }
-        while (bar->value() > 0 && !QTest::currentTestFailed()) {
-            bar->setValue(bar->value() - bar->pageStep());
-            QCoreApplication::processEvents();
-            checkRows();
-        }
+        scrollToTheEndAndBack(bar, checkRows);
         QVERIFY(!QTest::currentTestFailed());
         screenshot(m_h->nav.get(), QStringLiteral("packing-shared-long-shown-again"));
         QVERIFY(shownAgain > 0);
