@@ -84,6 +84,15 @@ QStringList lookOf(QWidget *row)
     return out;
 }
 
+// A reply with no list of the member's own and one list Bo shares, holding items.
+Json sharedListReply(const Json &items)
+{
+    return Json{{"my_lists", Json::array()},
+                {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
+                                                   {"owner_display_name", "Bo"},
+                                                   {"items", items}}})}};
+}
+
 // Scrolls a page at a time to the end and back to the top, checking after each step; stops at the
 // first failed check.
 void scrollToTheEndAndBack(QScrollBar *bar, const std::function<void()> &check)
@@ -177,11 +186,7 @@ private Q_SLOTS:
         Json items = Json::array();
         for (int i = 1; i <= 1000; ++i)
             items.push_back(Json{{"id", i}, {"name", "Shared " + std::to_string(i)}, {"packed", i % 2 == 0}});
-        m_h->routes[QStringLiteral("GET /packing")] = {
-            200, Json{{"my_lists", Json::array()},
-                      {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
-                                                         {"owner_display_name", "Bo"},
-                                                         {"items", items}}})}}};
+        m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(items)};
         PackingScreen *screen = openScreen();
         const auto rows = [screen] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -550,11 +555,7 @@ private Q_SLOTS:
                 raw["loaned_to"] = "Dee";
             items.push_back(raw);
         }
-        m_h->routes[QStringLiteral("GET /packing")] = {
-            200, Json{{"my_lists", Json::array()},
-                      {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
-                                                         {"owner_display_name", "Bo"},
-                                                         {"items", items}}})}}};
+        m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(items)};
         PackingScreen *screen = openScreen();
         screen->findChild<QToolButton *>(QStringLiteral("sharedListHeader"))->click();
         auto *body = screen->findChild<ui::LongList *>(QStringLiteral("sharedListBody"));
