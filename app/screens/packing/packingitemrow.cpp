@@ -14,7 +14,7 @@
 
 namespace {
 
-enum Part {
+enum RowPart {
     Photo = 1,
     Detail = 2,
     Stored = 4,
