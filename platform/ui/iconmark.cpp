@@ -9,7 +9,13 @@ namespace ui {
 IconMark::IconMark(const QString &name, int size, const QColor &color, QWidget *parent) : QWidget(parent)
 {
     setFixedSize(size, size);
-    m_pixmap = iconPixmap(name, size, color, devicePixelRatioF());
+    setIcon(name, color);
+}
+
+void IconMark::setIcon(const QString &name, const QColor &color)
+{
+    m_pixmap = iconPixmap(name, width(), color, devicePixelRatioF());
+    update();
 }
 
 void IconMark::paintEvent(QPaintEvent *)

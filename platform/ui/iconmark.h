@@ -12,6 +12,8 @@ class IconMark final : public QWidget
 {
 public:
     IconMark(const QString &name, int size, const QColor &color, QWidget *parent = nullptr);
+    // Shows another icon at the same size.
+    void setIcon(const QString &name, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

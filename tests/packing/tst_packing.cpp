@@ -1,20 +1,28 @@
 #include "app/screens/packing/mylistcard.h"
 #include "app/screens/packing/packingitemsheet.h"
 #include "app/screens/packing/packinglists.h"
+#include "app/screens/packing/packingitemrow.h"
 #include "app/screens/packing/packingscreen.h"
+#include "app/screens/packing/shareditemrow.h"
 #include "app/screens/trip/tilescreens.h"
 #include "platform/ui/chip.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringBuilder>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +51,59 @@ QStringList labelTexts(QWidget *root, const QString &name)
     for (QLabel *label : root->findChildren<QLabel *>(name))
         out.append(label->text());
     return out;
+}
+
+// What a row shows, part by part in the order its parts were made: names, texts, marks, icons,
+// which parts are shown and which can be pressed.
+QStringList lookOf(QWidget *row)
+{
+    QStringList out{row->objectName()};
+    const auto hashOf = [](const QImage &image) {
+        return QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
+    };
+    const auto pictureOf = [&hashOf](QWidget *widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return hashOf(image);
+    };
+    for (QWidget *part : row->findChildren<QWidget *>()) {
+        QString line = QLatin1String(part->metaObject()->className()) % u'#' % part->objectName() %
+                       (part->isVisibleTo(row) ? QStringLiteral(" shown") : QStringLiteral(" hidden")) %
+                       (part->isEnabled() ? QString() : QStringLiteral(" disabled")) % u' ' % part->toolTip();
+        if (auto *label = qobject_cast<QLabel *>(part))
+            line += QStringLiteral(" text=") % label->text() % QStringLiteral(" packed=") % label->property("packed").toString();
+        if (auto *button = qobject_cast<QAbstractButton *>(part))
+            line += QStringLiteral(" text=") % button->text() % QStringLiteral(" checked=") % QString::number(button->isChecked()) %
+                    QStringLiteral(" icon=") %
+                    hashOf(button->icon().pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32));
+        if (dynamic_cast<ui::IconMark *>(part))
+            line += QStringLiteral(" picture=") % pictureOf(part);
+        out.append(line);
+    }
+    return out;
+}
+
+// A reply with no list of the member's own and one list Bo shares, holding items.
+Json sharedListReply(const Json &items)
+{
+    return Json{{"my_lists", Json::array()},
+                {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
+                                                   {"owner_display_name", "Bo"},
+                                                   {"items", items}}})}};
+}
+
+// Scrolls a page at a time to the end and back to the top, checking after each step; stops at the
+// first failed check.
+void scrollToTheEndAndBack(QScrollBar *bar, const std::function<void()> &check)
+{
+    for (const int step : {bar->pageStep(), -bar->pageStep()}) {
+        while ((step > 0 ? bar->value() < bar->maximum() : bar->value() > 0) && !QTest::currentTestFailed()) {
+            bar->setValue(bar->value() + step);
+            QCoreApplication::processEvents();
+            check();
+        }
+    }
 }
 
 } // namespace
@@ -125,11 +186,7 @@ private Q_SLOTS:
         Json items = Json::array();
         for (int i = 1; i <= 1000; ++i)
             items.push_back(Json{{"id", i}, {"name", "Shared " + std::to_string(i)}, {"packed", i % 2 == 0}});
-        m_h->routes[QStringLiteral("GET /packing")] = {
-            200, Json{{"my_lists", Json::array()},
-                      {"shared_lists", Json::array({Json{{"list", Json{{"id", 9}, {"name", "Gear"}}},
-                                                         {"owner_display_name", "Bo"},
-                                                         {"items", items}}})}}};
+        m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(items)};
         PackingScreen *screen = openScreen();
         const auto rows = [screen] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -390,6 +447,151 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = findShown<ui::Modal>(QStringLiteral("packingItemSheet"))));
         sheet->dismiss();
         QTRY_COMPARE(m_h->calls(), qsl({"GET /packing"}));
+    }
+
+    // A long own list shows the rows that scroll out of view again with the items scrolling in:
+    // each looks as a row made for its item would, and its presses act on the item it shows.
+    void ownRowsShownAgainLookAndActAsFreshOnes()
+    {
+        constexpr int count = 600;
+        Json items = Json::array();
+        for (int i = 1; i <= count; ++i) {
+            // Some names wrap onto a second line: a row shown again may need another height.
+            const std::string wraps = i % 7 == 0 ? " with a name long enough to wrap onto a second line of its row" : "";
+            Json raw{{"id", 1000 + i}, {"name", "Item " + std::to_string(i) + wraps}, {"group_name", "G" + std::to_string((i - 1) / 100)},
+                     {"sort_order", i - 1}, {"packed", i % 3 == 0}, {"quantity", 1 + i % 4}};
+            if (i % 4 == 1)
+                raw["detail"] = "Detail " + std::to_string(i);
+            if (i % 4 == 2) {
+                raw["is_private"] = true;
+                raw["viewer_names"] = i % 8 == 2 ? Json::array({"Bo"}) : Json::array();
+            }
+            if (i % 4 == 3)
+                raw["loaned_to"] = "Dee " + std::to_string(i);
+            if (i % 5 == 0)
+                raw["serial_number"] = "S" + std::to_string(i);
+            items.push_back(raw);
+        }
+        m_h->routes[QStringLiteral("GET /packing")] = {
+            200, Json{{"my_lists", Json::array({Json{{"list", Json{{"id", 5}, {"name", "Long"}}}, {"items", items}}})},
+                      {"shared_lists", Json::array()}}};
+        PackingScreen *screen = openScreen();
+        auto *page = screen->findChild<QAbstractScrollArea *>(QStringLiteral("packingList"));
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("groupRows"));
+        QVERIFY(page && list);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * page->viewport()->height());
+
+        int made = 0;
+        QPointer<QWidget> rebound;
+        const auto checkRows = [&] {
+            for (int r = 0; r < count; ++r) {
+                QWidget *row = list->rowWidget(r);
+                if (!row)
+                    continue;
+                const QString name = QStringLiteral("itemRow-%1").arg(1001 + r);
+                if (!row->property("firstShown").isValid()) {
+                    row->setProperty("firstShown", name);
+                    ++made;
+                } else if (row->property("firstShown").toString() != name) {
+                    rebound = row;
+                }
+                const Json &raw = items[size_t(r)];
+                QCOMPARE(row->objectName(), name);
+                // Made under the list, a fresh row takes the list's style: its height for the row's
+                // width is the height the row shown again must have.
+                PackingItemRow fresh{PackingItem(raw), {}, list->widget()};
+                fresh.ensurePolished();
+                QCOMPARE(lookOf(row), lookOf(&fresh));
+                QCOMPARE(row->height(), fresh.heightForWidth(row->width()));
+                // The list's style sheet crosses a packed name out, in a row shown again too.
+                QCOMPARE(row->findChild<QLabel *>(QStringLiteral("itemName"))->font().strikeOut(), raw["packed"].get<bool>());
+            }
+        };
+        checkRows();
+        screenshot(m_h->nav.get(), QStringLiteral("packing-long-fresh"));
+        bool reachedTheEnd = false;
+        scrollToTheEndAndBack(bar, [&] {
+            checkRows();
+            reachedTheEnd = reachedTheEnd || list->rowWidget(count - 1);
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(reachedTheEnd);
+        screenshot(m_h->nav.get(), QStringLiteral("packing-long-shown-again"));
+        // Rows were made for a few screenfuls, not one for each item.
+        QVERIFY2(made < count / 4, qPrintable(QString::number(made)));
+
+        // A row shown again with another item acts on that item.
+        QVERIFY(rebound && rebound->isVisible());
+        const qint64 id = rebound->objectName().section(u'-', 1).toLongLong();
+        const PackingItem shown(items[size_t(id - 1001)]);
+        m_h->transport->clear();
+        rebound->findChild<QToolButton *>(QStringLiteral("plusButton"))->click();
+        QTRY_COMPARE(m_h->calls().size(), 2);
+        QCOMPARE(m_h->calls().first(), QStringLiteral("PUT /packing/items/%1").arg(id));
+        QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"quantity\":%1}").arg(shown.quantity() + 1));
+        m_h->transport->clear();
+        auto *row = screen->findChild<QWidget *>(QStringLiteral("itemRow-%1").arg(id));
+        QVERIFY(row);
+        row->findChild<QCheckBox *>(QStringLiteral("packedBox"))->click();
+        QTRY_COMPARE(m_h->calls().size(), 2);
+        QCOMPARE(m_h->calls().first(), QStringLiteral("PUT /packing/items/%1").arg(id));
+        QCOMPARE(m_h->bodies().first(),
+                 QStringLiteral("{\"packed\":%1}").arg(pickBool(shown.raw(), {"packed"}) ? QStringLiteral("false") : QStringLiteral("true")));
+    }
+
+    // The rows of a long shared list are shown again with the items scrolling in, each as a row
+    // made for its item would look.
+    void sharedRowsShownAgainLookAsFreshOnes()
+    {
+        constexpr int count = 1000;
+        Json items = Json::array();
+        for (int i = 1; i <= count; ++i) {
+            const std::string wraps = i % 7 == 0 ? " with a name long enough to wrap onto a second line of its row" : "";
+            Json raw{{"id", i}, {"name", "Shared " + std::to_string(i) + wraps}, {"packed", i % 3 == 0}, {"quantity", i % 4}};
+            if (i % 2 == 0)
+                raw["storage_location"] = "Shelf " + std::to_string(i);
+            if (i % 5 == 0)
+                raw["loaned_to"] = "Dee";
+            items.push_back(raw);
+        }
+        m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(items)};
+        PackingScreen *screen = openScreen();
+        screen->findChild<QToolButton *>(QStringLiteral("sharedListHeader"))->click();
+        auto *body = screen->findChild<ui::LongList *>(QStringLiteral("sharedListBody"));
+        auto *page = screen->findChild<QAbstractScrollArea *>(QStringLiteral("packingList"));
+        QVERIFY(body && page);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * page->viewport()->height());
+        QCoreApplication::processEvents();
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-long-fresh"));
+        int made = 0;
+        int shownAgain = 0;
+        const auto checkRows = [&] {
+            for (int r = 0; r < count; ++r) {
+                QWidget *row = body->rowWidget(r);
+                if (!row)
+                    continue;
+                if (!row->property("firstShown").isValid()) {
+                    row->setProperty("firstShown", r);
+                    ++made;
+                } else if (row->property("firstShown").toInt() != r) {
+                    ++shownAgain;
+                }
+                const Json &raw = items[size_t(r)];
+                SharedItemRow fresh(PackingItem(raw), body->widget());
+                fresh.ensurePolished();
+                QCOMPARE(lookOf(row), lookOf(&fresh));
+                QCOMPARE(row->height(), fresh.heightForWidth(row->width()));
+                QCOMPARE(row->findChild<QLabel *>(QStringLiteral("sharedItemName"))->font().strikeOut(),
+                         raw["packed"].get<bool>());
+            }
+        };
+        scrollToTheEndAndBack(bar, checkRows);
+        QVERIFY(!QTest::currentTestFailed());
+        screenshot(m_h->nav.get(), QStringLiteral("packing-shared-long-shown-again"));
+        QVERIFY(shownAgain > 0);
+        QVERIFY2(made < count / 8, qPrintable(QString::number(made)));
     }
 
     void privacySheetListsOtherMembersOnly()

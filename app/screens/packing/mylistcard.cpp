@@ -3,8 +3,8 @@
 #include "app/core/apiclient.h"
 #include "app/screens/common/messages.h"
 #include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/packing/packingitemrow.h"
 #include "app/screens/packing/packinglists.h"
-#include "app/screens/packing/photothumb.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
@@ -16,16 +16,13 @@
 #include "platform/ui/switch.h"
 #include "platform/ui/switchrow.h"
 
-#include <QCheckBox>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringBuilder>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,20 +74,6 @@ QLabel *rowLabel(const QString &text, const char *line, QWidget *parent)
     return label;
 }
 
-// The details column of a row, which opens the editor when clicked.
-class RowDetails final : public QWidget
-{
-public:
-    std::function<void()> onClicked;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked)
-            onClicked();
-    }
-};
-
 } // namespace
 
 MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent)
@@ -140,6 +123,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
         const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
         return item ? itemRow(*item) : nullptr;
     });
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) { return bindRow(row, index); });
     m_list->setModel(m_model);
     QPointer<MyListCard> self(this);
     connect(m_model, &QAbstractItemModel::rowsMoved, this,
@@ -240,109 +224,41 @@ const PackingItem *MyListCard::itemById(qint64 id) const
 
 QWidget *MyListCard::itemRow(const PackingItem &item)
 {
-    const Json &raw = item.raw();
-    const qint64 id = item.id();
-    const bool packed = pickBool(raw, {"packed"});
-    const qint64 quantity = item.quantity();
-
-    // Every widget is made in its place: the row already inside the list, each part inside the
-    // row, so that none is moved and styled again once made.
-    auto *row = new QWidget(m_list->widget());
-    row->setObjectName(QStringLiteral("itemRow-%1").arg(id));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-
-    auto *check = new QCheckBox(row);
-    check->setObjectName(QStringLiteral("packedBox"));
-    check->setChecked(packed);
-    // The box shows the server's value; a click only asks for the change.
-    connect(check, &QCheckBox::clicked, this, [this, row, id, check](bool wanted) {
-        check->setChecked(!wanted);
-        put(row, id, Json{{"packed", wanted}});
+    ApiClient *api = &m_ctx.api();
+    auto *row = new PackingItemRow(
+        item,
+        [api](qint64 id) -> PhotoThumb::Fetch {
+            return [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); };
+        },
+        m_list->widget());
+    // Each press acts on the item the row shows when pressed, not the one it was made for.
+    connect(row, &PackingItemRow::packedClicked, this, [this, row](bool wanted) {
+        put(row, row->item().id(), Json{{"packed", wanted}});
     });
-    layout->addWidget(check);
-
-    if (item.hasPhoto()) {
-        ApiClient *api = &m_ctx.api();
-        layout->addWidget(new PhotoThumb(
-            [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); }, 8, row));
-    } else {
-        layout->addWidget(new ui::IconMark(QStringLiteral("image"), 24, QColor::fromRgba(theme::muted), row));
-    }
-    layout->addSpacing(8);
-
-    auto *details = new RowDetails;
-    details->setParent(row);
-    details->setObjectName(QStringLiteral("itemDetails"));
-    details->setCursor(Qt::PointingHandCursor);
-    auto *column = new QVBoxLayout(details);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *name = rowLabel(item.name(), "name", details);
-    name->setObjectName(QStringLiteral("itemName"));
-    name->setProperty("packed", packed);
-    column->addWidget(name);
-    if (const auto detail = pickStr(raw, {"detail"}))
-        column->addWidget(rowLabel(*detail, "detail", details));
-    if (const auto stored = pickStr(raw, {"storage_location", "storageLocation"}))
-        column->addWidget(rowLabel(QStringLiteral("Stored: ") % *stored, "note", details));
-    if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
-        column->addWidget(rowLabel(QStringLiteral("Serial: ") % *serial, "note", details));
-    if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
-        column->addWidget(rowLabel(QStringLiteral("Loaned to: ") % *loaned, "loaned", details));
-    if (item.isPrivate()) {
-        auto *mark = new QWidget(details);
-        auto *markRow = new QHBoxLayout(mark);
-        markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
-        const QStringList viewers = item.viewerNames();
-        auto *text = rowLabel(viewers.isEmpty() ? QStringLiteral("Private")
-                                                : QStringLiteral("Private \u2022 shared with ") % viewers.join(QStringLiteral(", ")),
-                              "private", mark);
-        text->setObjectName(QStringLiteral("privateMark"));
-        markRow->addWidget(text, 1);
-        column->addWidget(mark);
-    }
-    details->onClicked = [this, item] { showPackingItemSheet(this, m_ctx, std::nullopt, m_reload, item); };
-    layout->addWidget(details, 1);
-
-    auto *privacy = new QToolButton(row);
-    privacy->setObjectName(QStringLiteral("private-toggle-%1").arg(id));
-    privacy->setIcon(ui::icon(item.isPrivate() ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                              QColor::fromRgba(item.isPrivate() ? theme::danger : theme::muted)));
-    privacy->setIconSize(QSize(20, 20));
-    privacy->setMinimumSize(36, 36);
-    privacy->setToolTip(item.isPrivate() ? QStringLiteral("Make public") : QStringLiteral("Make private"));
-    connect(privacy, &QToolButton::clicked, this, [this, row, item] {
-        if (item.isPrivate())
-            put(row, item.id(), Json{{"is_private", false}});
+    connect(row, &PackingItemRow::detailsClicked, this, [this, row] {
+        showPackingItemSheet(this, m_ctx, std::nullopt, m_reload, row->item());
+    });
+    connect(row, &PackingItemRow::privacyClicked, this, [this, row] {
+        const PackingItem &shown = row->item();
+        if (shown.isPrivate())
+            put(row, shown.id(), Json{{"is_private", false}});
         else
-            togglePrivate(QPointer<QWidget>(row), item);
+            togglePrivate(QPointer<QWidget>(row), shown);
     });
-    layout->addWidget(privacy);
-
-    auto *minus = new QToolButton(row);
-    minus->setObjectName(QStringLiteral("minusButton"));
-    minus->setIcon(ui::icon(QStringLiteral("remove")));
-    minus->setEnabled(quantity >= 2);
-    connect(minus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity - 1}}); });
-    layout->addWidget(minus);
-    auto *count = rowLabel(QString::number(quantity), "quantity", row);
-    count->setObjectName(QStringLiteral("quantityLabel"));
-    count->setWordWrap(false);
-    layout->addWidget(count);
-    auto *plus = new QToolButton(row);
-    plus->setObjectName(QStringLiteral("plusButton"));
-    plus->setIcon(ui::icon(QStringLiteral("add")));
-    connect(plus, &QToolButton::clicked, this, [this, row, id, quantity] { put(row, id, Json{{"quantity", quantity + 1}}); });
-    layout->addWidget(plus);
-
-    auto *handle = new ui::IconMark(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), row);
-    handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
-    handle->setCursor(Qt::OpenHandCursor);
-    handle->setProperty("dragHandle", true);
-    layout->addWidget(handle);
+    connect(row, &PackingItemRow::quantityStepped, this, [this, row](int delta) {
+        put(row, row->item().id(), Json{{"quantity", row->item().quantity() + delta}});
+    });
     return row;
+}
+
+bool MyListCard::bindRow(QWidget *row, const QModelIndex &index) const
+{
+    auto *itemRow = qobject_cast<PackingItemRow *>(row);
+    const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
+    if (!itemRow || !item || itemRow->kind() != PackingItemRow::kindOf(*item))
+        return false;
+    itemRow->bind(*item);
+    return true;
 }
 
 void MyListCard::put(QWidget *row, qint64 itemId, Json partial)

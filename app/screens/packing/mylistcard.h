@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QModelIndex;
 class QVBoxLayout;
 namespace ui {
 class Chip;
@@ -42,6 +43,7 @@ private:
     void rebuild();
     QWidget *groupHeading(const QString &group) const;
     QWidget *itemRow(const PackingItem &item);
+    bool bindRow(QWidget *row, const QModelIndex &index) const;
     const PackingItem *itemById(qint64 id) const;
     void put(QWidget *row, qint64 itemId, Json partial);
     QCoro::Task<> putNow(QPointer<QWidget> row, qint64 itemId, Json partial);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QStyle>
+#include <QWidget>
 
 namespace packing {
 
@@ -95,6 +97,18 @@ int packedCount(const std::vector<PackingItem> &items)
             ++packed;
     }
     return packed;
+}
+
+void setPackedMark(QWidget *name, bool packed)
+{
+    const QVariant old = name->property("packed");
+    if (old == QVariant(packed))
+        return;
+    name->setProperty("packed", packed);
+    if (old.isValid()) {
+        name->style()->unpolish(name);
+        name->style()->polish(name);
+    }
 }
 
 } // namespace packing

@@ -4,6 +4,8 @@
 #include "app/core/packingitem.h"
 
 #include <QString>
+
+class QWidget;
 #include <vector>
 
 // Reading the packing reply and the order rules of the own-list cards.
@@ -26,5 +28,8 @@ std::vector<PackingItem> reorderedInGroup(const std::vector<PackingItem> &all, s
 // The title of an own list.
 QString ownListName(const Json &list);
 int packedCount(const std::vector<PackingItem> &items);
+// Marks an item's name as packed or not; the list's style sheet crosses a packed name out. A
+// name already shown with the other mark has its style rules worked out again.
+void setPackedMark(QWidget *name, bool packed);
 
 } // namespace packing

@@ -5,11 +5,11 @@
 #include "app/screens/inventory/masterinventoryscreen.h"
 #include "app/screens/packing/mylistcard.h"
 #include "app/screens/packing/packinglists.h"
+#include "app/screens/packing/shareditemrow.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/card.h"
-#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/loadswitch.h"
 #include "platform/ui/longlist.h"
@@ -31,7 +31,6 @@
 namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
-constexpr QRgb kTeal = 0xFF14B8A6;
 
 QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
 {
@@ -50,51 +49,6 @@ Json listsOf(const Json &reply, const char *snake, const char *camel)
     if (it == reply.end() || it->is_null())
         it = reply.find(camel);
     return it == reply.end() ? Json() : *it;
-}
-
-QString sharedItemLine(const PackingItem &item)
-{
-    const Json &raw = item.raw();
-    QStringList parts;
-    if (const auto detail = pickStr(raw, {"detail"}))
-        parts.append(*detail);
-    if (const auto quantity = pickInt(raw, {"quantity"}); quantity && *quantity != 1)
-        parts.append(QStringLiteral("Qty ") % QString::number(*quantity));
-    parts.append(QStringLiteral("Stored: ") %
-                 pickStr(raw, {"storage_location", "storageLocation"}).value_or(QStringLiteral("\u2014")));
-    if (const auto serial = pickStr(raw, {"serial_number", "serialNumber"}))
-        parts.append(QStringLiteral("Serial: ") % *serial);
-    if (const auto loaned = pickStr(raw, {"loaned_to", "loanedTo"}))
-        parts.append(QStringLiteral("Loaned to: ") % *loaned);
-    return parts.join(QStringLiteral(" \u2022 "));
-}
-
-// Made inside the list it shows in; its texts take their look from that list's style sheet.
-QWidget *sharedItemRow(const PackingItem &item, QWidget *list)
-{
-    const bool packed = pickBool(item.raw(), {"packed"});
-    auto *row = new QWidget(list);
-    row->setObjectName(QStringLiteral("sharedItemRow"));
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 2, 0, 2);
-    rowLayout->addWidget(new ui::IconMark(packed ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
-                                          22, QColor::fromRgba(kTeal), row),
-                         0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    const auto text = [row](const QString &value, const char *name) {
-        auto *label = new QLabel(row);
-        label->setObjectName(QLatin1String(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setText(value);
-        return label;
-    };
-    auto *nameLabel = text(item.name(), "sharedItemName");
-    nameLabel->setProperty("packed", packed);
-    texts->addWidget(nameLabel);
-    texts->addWidget(text(sharedItemLine(item), "sharedItemLine"));
-    rowLayout->addLayout(texts, 1);
-    return row;
 }
 
 // A read-only list another member shares: a tile, closed at first, that opens onto its items,
@@ -144,7 +98,17 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
                                        "QLabel#sharedItemLine { color: %2; }")
                             .arg(QColor::fromRgba(theme::ink).name(), QColor::fromRgba(theme::muted).name()));
     body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
-        return size_t(index.row()) < items->size() ? sharedItemRow((*items)[size_t(index.row())], content) : nullptr;
+        return size_t(index.row()) < items->size() ? new SharedItemRow((*items)[size_t(index.row())], content) : nullptr;
+    });
+    body->setRowBinder([items](QWidget *row, const QModelIndex &index) {
+        auto *shared = qobject_cast<SharedItemRow *>(row);
+        if (!shared || size_t(index.row()) >= items->size())
+            return false;
+        const PackingItem &item = (*items)[size_t(index.row())];
+        if (shared->packed() != SharedItemRow::packedOf(item))
+            return false;
+        shared->bind(item);
+        return true;
     });
     body->setModel(model);
     if (items->empty())

@@ -21,6 +21,19 @@ PhotoThumb::PhotoThumb(Fetch fetch, int radius, QWidget *parent)
     setFixedSize(kSide, kSide);
 }
 
+void PhotoThumb::setFetch(Fetch fetch)
+{
+    m_fetch = std::move(fetch);
+    m_image = QPixmap();
+    m_started = false;
+    ++m_generation;
+    if (isVisible() && m_fetch) {
+        m_started = true;
+        download();
+    }
+    update();
+}
+
 void PhotoThumb::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -34,6 +47,7 @@ QCoro::Task<> PhotoThumb::download()
 {
     QPointer<PhotoThumb> self(this);
     const Fetch fetch = m_fetch;
+    const quint64 generation = m_generation;
     QByteArray bytes;
     try {
         bytes = co_await fetch();
@@ -41,7 +55,7 @@ QCoro::Task<> PhotoThumb::download()
         // A photo that cannot be fetched leaves the placeholder; nothing is reported.
         co_return;
     }
-    if (!self)
+    if (!self || self->m_generation != generation)
         co_return;
     ui::ImageShape shape = [](const QImage &decoded) {
         return decoded.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);

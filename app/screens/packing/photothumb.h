@@ -15,6 +15,8 @@ public:
     using Fetch = std::function<QCoro::Task<QByteArray>()>;
     PhotoThumb(Fetch fetch, int radius, QWidget *parent = nullptr);
 
+    // Shows another photo: the placeholder until that one's download, started when next shown.
+    void setFetch(Fetch fetch);
     bool hasImage() const { return !m_image.isNull(); }
     QSize sizeHint() const override { return {44, 44}; }
 
@@ -28,5 +30,7 @@ private:
     Fetch m_fetch;
     int m_radius;
     bool m_started = false;
+    // Counts the photos shown, so that a download for an earlier one is not shown.
+    quint64 m_generation = 0;
     QPixmap m_image;
 };
