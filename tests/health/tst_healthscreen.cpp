@@ -14,6 +14,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 #include "tests/widgets/widgettest.h"
 
 #include <QLabel>
@@ -473,6 +474,8 @@ private Q_SLOTS:
         QVERIFY(contactList->rowWidget(0));
         // 600 records went by; the cards are few and were given record after record.
         QVERIFY2(firstShown.size() < 150, qPrintable(QString::number(firstShown.size())));
+        screenshot(m_window->navigator(), QStringLiteral("health-rebound"));
+        const QImage afterScrolling = m_window->navigator()->grab().toImage();
 
         // A press on a rebound card opens the record it shows now, not the one it was made for.
         HealthRow *rebound = nullptr;
@@ -486,6 +489,13 @@ private Q_SLOTS:
         QTest::mouseClick(rebound, Qt::LeftButton);
         QTRY_VERIFY(dialog("contactDialog"));
         QCOMPARE(dialog("contactDialog")->findChild<ui::TextField *>(QStringLiteral("contactNameField"))->text(), title);
+        QTest::mouseClick(dialog("contactDialog")->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog("contactDialog"));
+
+        // Back at the top, the screen looked as a screen opened anew, its rows made for these records.
+        open();
+        QTRY_COMPARE(m_window->navigator()->grab().toImage(), afterScrolling);
     }
 
     void memberWithoutIdOpensNothing()

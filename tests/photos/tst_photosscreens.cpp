@@ -286,6 +286,7 @@ private Q_SLOTS:
             check();
         }
         QVERIFY(firstShown.size() < 120);
+        screenshot(h.nav.get(), QStringLiteral("album-grid-rebound"));
 
         // A rebound tile paints as a tile made for its photo, and a tap opens its photo.
         PhotoTile *rebound = nullptr;
