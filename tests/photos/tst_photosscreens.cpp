@@ -54,6 +54,22 @@ void answerPhotosWithPictures(Harness &h)
     });
 }
 
+QByteArray pngOf(const QColor &colour)
+{
+    QImage picture(QSize(8, 6), QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+QCoro::Task<QByteArray> answered(QByteArray bytes)
+{
+    co_return bytes;
+}
+
 QStringList labelTexts(const QWidget *root, const QString &name)
 {
     QStringList out;
@@ -235,11 +251,7 @@ private Q_SLOTS:
                 response.body = "{}";
                 return response;
             }
-            QImage picture(QSize(8, 6), QImage::Format_RGB32);
-            picture.fill(colour(path.section(u'/', -1).toInt()));
-            QBuffer buffer(&response.body);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
+            response.body = pngOf(colour(path.section(u'/', -1).toInt()));
             return response;
         });
         // The images are held back while the grid scrolls: tiles are given other photos while
@@ -251,6 +263,12 @@ private Q_SLOTS:
         auto *images = screen->findChild<ui::RemoteImages *>();
         QVERIFY(grid && images);
         QTRY_VERIFY(grid->rowWidget(0));
+        // The images of the later photos are there already: a tile given one of them shows it at
+        // once, and the held image of the photo it showed first arrives after that.
+        for (int id = 160; id < 400; ++id) {
+            ui::RemoteImages::Fetch fetch = [bytes = pngOf(colour(id))] { return answered(bytes); };
+            QVERIFY(!QCoro::waitFor(images->load(u"3/%1"_qs.arg(id), QSize(512, 512), std::move(fetch), screen)).isNull());
+        }
         QHash<QWidget *, int> firstShown;
         const auto check = [&] {
             for (int r = 0; r < 300; ++r) {
