@@ -37,23 +37,7 @@ Json album()
         {"id": 13, "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "cloudkit"}]})");
 }
 
-// Every photo download answers with a small picture; other requests as the harness does.
-void answerPhotosWithPictures(Harness &h)
-{
-    QImage picture(QSize(8, 6), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    h.transport->setHandler([png](const HttpRequest &request) {
-        HttpResponse response;
-        response.status = 200;
-        response.body = request.url.path().contains(QStringLiteral("/photos/")) ? png : QByteArray("{}");
-        return response;
-    });
-}
-
+// A small picture of one colour, as the server sends a photo.
 QByteArray pngOf(const QColor &colour)
 {
     QImage picture(QSize(8, 6), QImage::Format_RGB32);
@@ -65,6 +49,19 @@ QByteArray pngOf(const QColor &colour)
     return png;
 }
 
+// Every photo download answers with a small picture; other requests as the harness does.
+void answerPhotosWithPictures(Harness &h)
+{
+    const QByteArray png = pngOf(Qt::darkCyan);
+    h.transport->setHandler([png](const HttpRequest &request) {
+        HttpResponse response;
+        response.status = 200;
+        response.body = request.url.path().contains(QStringLiteral("/photos/")) ? png : QByteArray("{}");
+        return response;
+    });
+}
+
+// A fetch that answers at once.
 QCoro::Task<QByteArray> answered(QByteArray bytes)
 {
     co_return bytes;
