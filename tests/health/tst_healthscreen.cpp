@@ -14,6 +14,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/screenshot.h"
 #include "tests/widgets/widgettest.h"
 
 #include <QLabel>
@@ -391,6 +392,110 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog("medicationDialog"));
         QCOMPARE(dialog("medicationDialog")->findChild<ui::TextField *>(QStringLiteral("medNameField"))->text(),
                  u"Medication 299"_qs);
+    }
+
+    void rowsScrolledOutShowTheRecordsScrolledInAsFreshRows()
+    {
+        Json contacts = Json::array();
+        Json medications = Json::array();
+        for (int i = 1; i <= 300; ++i) {
+            Json contact{{"id", i}, {"name", "Contact " + std::to_string(i)}};
+            if (i % 3 == 0)
+                contact["relation"] = "Sister";
+            if (i % 2 == 0)
+                contact["phone"] = "+44 20 7946 " + std::to_string(1000 + i);
+            contacts.push_back(contact);
+            Json medication{{"id", 1000 + i}, {"name", "Medication " + std::to_string(i)}};
+            if (i % 4 == 0)
+                medication["dose"] = "10 mg";
+            if (i % 5 == 0)
+                medication["is_private"] = true;
+            medications.push_back(medication);
+        }
+        m_server->on(kHealth, Json{{"contacts", contacts}, {"medications", medications}});
+        open();
+        auto *contactList = m_screen->findChild<ui::LongList *>(QStringLiteral("contactCards"));
+        auto *medicationList = m_screen->findChild<ui::LongList *>(QStringLiteral("medicationCards"));
+        QTRY_COMPARE(medicationList->model()->rowCount(), 300);
+        settle();
+        // What a row freshly made for the record shows, as the screen tests read it.
+        const auto expected = [](const Json &record, bool medication) -> QString {
+            const QString name = QString::fromStdString(record["name"].get<std::string>());
+            QStringList parts;
+            const std::array<const char *, 2> keys = medication ? std::array<const char *, 2>{"dose", "schedule"}
+                                                                : std::array<const char *, 2>{"relation", "phone"};
+            for (const char *key : keys) {
+                if (record.contains(key))
+                    parts.append(QString::fromStdString(record[key].get<std::string>()));
+            }
+            const bool hidden = medication && record.contains("is_private");
+            if (hidden)
+                parts.append(u"Private — only you"_qs);
+            if (medication)
+                parts.append(u"In Master Inventory"_qs);
+            const QString icon = medication ? (hidden ? u"lock"_qs : u"medication"_qs) : u"contact_phone"_qs;
+            return icon + u" | "_qs + name + u" | "_qs + parts.join(u" · "_qs);
+        };
+        // Each card and the record it showed first: a card seen with another record was rebound.
+        QHash<QWidget *, int> firstShown;
+        const auto check = [&](ui::LongList *list, const Json &records, bool medication, const QString &rowName) {
+            for (int r = 0; r < 300; ++r) {
+                QWidget *card = list->rowWidget(r);
+                if (!card)
+                    continue;
+                auto *row = card->findChild<HealthRow *>(rowName);
+                QVERIFY(row);
+                const QString shown = row->iconName() + u" | "_qs + row->title() + u" | "_qs + row->subtitle();
+                QCOMPARE(shown, expected(records[size_t(r)], medication));
+                QVERIFY(card->isVisible());
+                QCOMPARE(row->findChild<QLabel *>(QStringLiteral("rowSubtitle"))->isVisibleTo(row),
+                         !row->subtitle().isEmpty());
+                QCOMPARE(row->accessibleName(), row->title());
+                QCOMPARE(row->focusPolicy(), Qt::StrongFocus);
+                QVERIFY(row->isEnabled());
+                firstShown.insert(card, firstShown.value(card, r + (medication ? 1000 : 0)));
+            }
+        };
+        auto *column = m_screen->findChild<QScrollArea *>(QStringLiteral("healthList"));
+        QScrollBar *bar = column->verticalScrollBar();
+        const auto scrollTo = [&](bool down) {
+            for (int step = 0; step < 1000; ++step) {
+                check(contactList, contacts, false, QStringLiteral("contactRow"));
+                check(medicationList, medications, true, QStringLiteral("medicationRow"));
+                if (down ? bar->value() >= bar->maximum() && medicationList->rowWidget(299) : bar->value() == 0)
+                    break;
+                bar->setValue(bar->value() + (down ? bar->pageStep() : -bar->pageStep()));
+                QCoreApplication::processEvents();
+            }
+        };
+        scrollTo(true);
+        QVERIFY(medicationList->rowWidget(299));
+        scrollTo(false);
+        QVERIFY(contactList->rowWidget(0));
+        // 600 records went by; the cards are few and were given record after record.
+        QVERIFY2(firstShown.size() < 150, qPrintable(QString::number(firstShown.size())));
+        screenshot(m_window->navigator(), QStringLiteral("health-rebound"));
+        const QImage afterScrolling = m_window->navigator()->grab().toImage();
+
+        // A press on a rebound card opens the record it shows now, not the one it was made for.
+        HealthRow *rebound = nullptr;
+        for (int r = 0; r < 300 && !rebound; ++r) {
+            QWidget *card = contactList->rowWidget(r);
+            if (card && firstShown.value(card) != r)
+                rebound = card->findChild<HealthRow *>(QStringLiteral("contactRow"));
+        }
+        QVERIFY(rebound);
+        const QString title = rebound->title();
+        QTest::mouseClick(rebound, Qt::LeftButton);
+        QTRY_VERIFY(dialog("contactDialog"));
+        QCOMPARE(dialog("contactDialog")->findChild<ui::TextField *>(QStringLiteral("contactNameField"))->text(), title);
+        QTest::mouseClick(dialog("contactDialog")->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog("contactDialog"));
+
+        // Back at the top, the screen looked as a screen opened anew, its rows made for these records.
+        open();
+        QTRY_COMPARE(m_window->navigator()->grab().toImage(), afterScrolling);
     }
 
     void memberWithoutIdOpensNothing()

@@ -6,6 +6,7 @@
 #include "platform/services/fakeprivatetempfiles.h"
 #include "platform/services/fakesharesheet.h"
 #include "platform/ui/longlist.h"
+#include "platform/ui/remoteimages.h"
 #include "platform/ui/textfield.h"
 #include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
@@ -36,21 +37,34 @@ Json album()
         {"id": 13, "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "cloudkit"}]})");
 }
 
-// Every photo download answers with a small picture; other requests as the harness does.
-void answerPhotosWithPictures(Harness &h)
+// A small picture of one colour, as the server sends a photo.
+QByteArray pngOf(const QColor &colour)
 {
     QImage picture(QSize(8, 6), QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
+    picture.fill(colour);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
+    return png;
+}
+
+// Every photo download answers with a small picture; other requests as the harness does.
+void answerPhotosWithPictures(Harness &h)
+{
+    const QByteArray png = pngOf(Qt::darkCyan);
     h.transport->setHandler([png](const HttpRequest &request) {
         HttpResponse response;
         response.status = 200;
         response.body = request.url.path().contains(QStringLiteral("/photos/")) ? png : QByteArray("{}");
         return response;
     });
+}
+
+// A fetch that answers at once.
+QCoro::Task<QByteArray> answered(QByteArray bytes)
+{
+    co_return bytes;
 }
 
 QStringList labelTexts(const QWidget *root, const QString &name)
@@ -215,6 +229,105 @@ private Q_SLOTS:
         QVERIFY(grid->rowWidget(0));
         QVERIFY(static_cast<PhotoTile *>(grid->rowWidget(0))->hasImage());
         QCOMPARE(h.sent().count(first), 1);
+    }
+
+    void aReboundTileShowsItsOwnPhotoAndOpensIt()
+    {
+        Json big = album();
+        big["photos"] = Json::array();
+        for (int i = 0; i < 300; ++i)
+            big["photos"].push_back(Json{{"id", 100 + i}, {"uploaded_by_name", "Member " + std::to_string(i)}});
+        Harness h(graphWith(Json::array({big})));
+        // Each photo its own colour, so that a tile showing another record's image is seen.
+        const auto colour = [](int id) { return QColor::fromHsv((id * 37) % 360, 200, 200); };
+        h.transport->setHandler([colour](const HttpRequest &request) {
+            HttpResponse response;
+            response.status = 200;
+            const QString path = request.url.path();
+            if (!path.contains(QStringLiteral("/photos/"))) {
+                response.body = "{}";
+                return response;
+            }
+            response.body = pngOf(colour(path.section(u'/', -1).toInt()));
+            return response;
+        });
+        // The images are held back while the grid scrolls: tiles are given other photos while
+        // their first photo's image is still on its way.
+        h.transport->hold();
+        auto *screen = new AlbumScreen(h.context(), Json{{"id", 3}});
+        h.nav->setHome(screen);
+        auto *grid = screen->findChild<ui::LongList *>(QStringLiteral("photoGrid"));
+        auto *images = screen->findChild<ui::RemoteImages *>();
+        QVERIFY(grid && images);
+        QTRY_VERIFY(grid->rowWidget(0));
+        // The images of the later photos are there already: a tile given one of them shows it at
+        // once, and the held image of the photo it showed first arrives after that.
+        for (int id = 160; id < 400; ++id) {
+            ui::RemoteImages::Fetch fetch = [bytes = pngOf(colour(id))] { return answered(bytes); };
+            QVERIFY(!QCoro::waitFor(images->load(u"3/%1"_qs.arg(id), QSize(512, 512), std::move(fetch), screen)).isNull());
+        }
+        QHash<QWidget *, int> firstShown;
+        const auto check = [&] {
+            for (int r = 0; r < 300; ++r) {
+                auto *tile = static_cast<PhotoTile *>(grid->rowWidget(r));
+                if (!tile)
+                    continue;
+                QCOMPARE(pickInt(tile->photo(), {"id"}), std::optional<qint64>(100 + r));
+                QCOMPARE(tile->uploader(), u"Member %1"_qs.arg(r));
+                QCOMPARE(tile->accessibleName(), tile->uploader());
+                QVERIFY(tile->isVisible());
+                // Its own image or the placeholder, never another photo's.
+                if (tile->hasImage())
+                    QCOMPARE(tile->image().toImage().pixelColor(0, 0).rgb(), colour(100 + r).rgb());
+                firstShown.insert(tile, firstShown.value(tile, r));
+            }
+        };
+        QScrollBar *bar = grid->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int step = 0; step < 500 && bar->value() < bar->maximum(); ++step) {
+            check();
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        check();
+        // The held images arrive, the ones of photos scrolled past among them.
+        h.transport->release();
+        QTRY_VERIFY(grid->rowWidget(299) && static_cast<PhotoTile *>(grid->rowWidget(299))->hasImage());
+        QCoreApplication::processEvents();
+        check();
+        for (int step = 0; step < 500 && bar->value() > 0; ++step) {
+            bar->setValue(bar->value() - bar->pageStep());
+            QCoreApplication::processEvents();
+            check();
+        }
+        QVERIFY(firstShown.size() < 120);
+        screenshot(h.nav.get(), QStringLiteral("album-grid-rebound"));
+
+        // A rebound tile paints as a tile made for its photo, and a tap opens its photo.
+        PhotoTile *rebound = nullptr;
+        int shown = -1;
+        for (int r = 0; r < 300 && !rebound; ++r) {
+            auto *tile = static_cast<PhotoTile *>(grid->rowWidget(r));
+            if (tile && firstShown.value(tile) != r) {
+                rebound = tile;
+                shown = r;
+            }
+        }
+        QVERIFY(rebound);
+        QTRY_VERIFY(rebound->hasImage());
+        PhotoTile fresh(h.context(), 3, rebound->photo(), images);
+        fresh.resize(rebound->size());
+        QVERIFY(fresh.hasImage());
+        QCOMPARE(fresh.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 rebound->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const QString openedPhoto = u"GET /trips/7/albums/3/photos/%1"_qs.arg(100 + shown);
+        const QString madeFor = u"GET /trips/7/albums/3/photos/%1"_qs.arg(100 + firstShown.value(rebound));
+        const qsizetype before = h.sent().count(openedPhoto);
+        const qsizetype beforeOld = h.sent().count(madeFor);
+        QTest::mouseClick(rebound, Qt::LeftButton);
+        QTRY_VERIFY(h.modal(QStringLiteral("photoDialog")));
+        QTRY_COMPARE(h.sent().count(openedPhoto), before + 1);
+        QCOMPARE(h.sent().count(madeFor), beforeOld);
     }
 
     void anAlbumClosedBeforeItsPhotosArriveIsLeftAlone()

@@ -17,37 +17,53 @@ constexpr int kVerticalMargin = 6;
 
 HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                      const QString &trailingIcon, QWidget *parent)
-    : QFrame(parent), m_iconName(iconName), m_clickable(!trailingIcon.isEmpty())
+    : QFrame(parent)
 {
-    // The icons sit in the side margins: an icon, then the gap to the texts.
-    const int trailingRoom = m_clickable ? kIconSide + kGap : 0;
     auto *texts = new QVBoxLayout(this);
-    texts->setContentsMargins(kIconSide + kGap, kVerticalMargin, trailingRoom, kVerticalMargin);
+    m_texts = texts;
     texts->setSpacing(2);
     // As tall as an icon at least, as when the icons were widgets of the layout.
     setMinimumHeight(kIconSide + 2 * kVerticalMargin);
-    m_lead = ui::iconPixmap(iconName, kIconSide, iconColor, devicePixelRatioF());
 
     // Made inside the row: a label moved into it by the layout would be styled once more.
-    m_title = new QLabel(title, this);
+    m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(subtitle, this);
+    m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
     texts->addWidget(m_subtitle);
-    m_subtitle->setVisible(!subtitle.isEmpty());
+    setContent(iconName, iconColor, title, subtitle, trailingIcon);
+}
 
+void HealthRow::setContent(const QString &iconName, const QColor &iconColor, const QString &title,
+                           const QString &subtitle, const QString &trailingIcon)
+{
+    m_iconName = iconName;
+    m_clickable = !trailingIcon.isEmpty();
+    // The icons sit in the side margins: an icon, then the gap to the texts.
+    const int trailingRoom = m_clickable ? kIconSide + kGap : 0;
+    m_texts->setContentsMargins(kIconSide + kGap, kVerticalMargin, trailingRoom, kVerticalMargin);
+    m_lead = iconName.isEmpty() ? QPixmap() : ui::iconPixmap(iconName, kIconSide, iconColor, devicePixelRatioF());
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
     if (m_clickable) {
         m_trailing = ui::iconPixmap(trailingIcon, kIconSide, QColor(), devicePixelRatioF());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(title);
+    } else {
+        m_trailing = QPixmap();
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QString());
     }
+    update();
 }
 
 QString HealthRow::title() const

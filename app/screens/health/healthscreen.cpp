@@ -6,6 +6,7 @@
 #include "app/screens/common/recordrows.h"
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/health/emergencysheetscreen.h"
+#include "app/screens/health/healthcard.h"
 #include "app/screens/health/healthrow.h"
 #include "app/screens/health/healthtext.h"
 #include "app/screens/health/medicalidscreen.h"
@@ -41,15 +42,6 @@ namespace {
 
 constexpr QRgb kPrivateAmber = 0xFFF59E0B;
 constexpr QRgb kMedicationTeal = 0xFF14B8A6;
-
-// A card for one row, made inside the list it shows in.
-ui::Card *rowCard(QWidget *parent, const QString &objectName)
-{
-    auto *card = new ui::Card(parent);
-    card->setObjectName(objectName);
-    card->setPadding(8);
-    return card;
-}
 
 ui::TextField *dialogField(const QString &label, const QString &objectName, const std::optional<Json> &record,
                            std::string_view key)
@@ -122,17 +114,20 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
                                            "you can ever see."),
                             QStringLiteral("healthIntro"), "secondary"));
 
-    auto section = [this, column](RecordList &list, const QString &objectName, RowMaker rowMaker) {
-        makeList(list, objectName, rowMaker);
+    auto section = [this, column](RecordList &list, const QString &objectName, const QString &cardName,
+                                  const QString &rowName, RowShower shower, RowOpener opener) {
+        makeList(list, objectName, cardName, rowName, shower, opener);
         column->addWidget(list.list);
     };
 
     column->addWidget(plainLabel(QStringLiteral("Emergency sheets on this trip"), QStringLiteral("membersHeading"), "heading"));
-    section(m_members, QStringLiteral("memberCards"), &HealthScreen::memberCard);
+    section(m_members, QStringLiteral("memberCards"), QStringLiteral("memberCard"), QStringLiteral("memberRow"),
+            &HealthScreen::showMember, &HealthScreen::openMember);
 
     column->addSpacing(8);
     column->addWidget(plainLabel(QStringLiteral("My emergency contacts"), QStringLiteral("contactsHeading"), "heading"));
-    section(m_contacts, QStringLiteral("contactCards"), &HealthScreen::contactCard);
+    section(m_contacts, QStringLiteral("contactCards"), QStringLiteral("contactCard"), QStringLiteral("contactRow"),
+            &HealthScreen::showContact, &HealthScreen::openContact);
     auto *addContact = ui::outlinedButton(QStringLiteral("Add emergency contact"), QStringLiteral("add"));
     addContact->setObjectName(QStringLiteral("addContactButton"));
     connect(addContact, &QPushButton::clicked, this, [this] { entrySheet(contactKind(), std::nullopt); });
@@ -142,7 +137,8 @@ HealthScreen::HealthScreen(const TripContext &context, QWidget *parent) : ui::Pa
     column->addWidget(plainLabel(QStringLiteral("My medications"), QStringLiteral("medicationsHeading"), "heading"));
     column->addWidget(plainLabel(QStringLiteral("Medications also join your Master Inventory so they get packed for every trip."),
                             QStringLiteral("medicationsNote"), "secondary"));
-    section(m_medications, QStringLiteral("medicationCards"), &HealthScreen::medicationCard);
+    section(m_medications, QStringLiteral("medicationCards"), QStringLiteral("medicationCard"),
+            QStringLiteral("medicationRow"), &HealthScreen::showMedication, &HealthScreen::openMedication);
     auto *addMedication = ui::outlinedButton(QStringLiteral("Add medication"), QStringLiteral("add"));
     addMedication->setObjectName(QStringLiteral("addMedicationButton"));
     connect(addMedication, &QPushButton::clicked, this, [this] { entrySheet(medicationKind(), std::nullopt); });
@@ -312,7 +308,8 @@ void HealthScreen::redraw()
                                                                           : QStringLiteral("Add insurance card photo"));
 }
 
-void HealthScreen::makeList(RecordList &list, const QString &objectName, RowMaker rowMaker)
+void HealthScreen::makeList(RecordList &list, const QString &objectName, const QString &cardName, const QString &rowName,
+                            RowShower shower, RowOpener opener)
 {
     list.model = new ui::RecordListModel(this);
     list.list = new ui::LongList;
@@ -322,18 +319,35 @@ void HealthScreen::makeList(RecordList &list, const QString &objectName, RowMake
     list.list->setSpacing(8);
     const std::vector<Json> &records = list.records;
     ui::LongList *shownIn = list.list;
-    list.list->setRowFactory([this, &records, rowMaker, shownIn](const QModelIndex &index) -> QWidget * {
+    // One function shows a record, in a card made for it or in one given it as the list scrolls,
+    // so that the two never differ.
+    auto show = [this, &records, shower](HealthCard *card, const QModelIndex &index) {
         const size_t row = size_t(index.row());
-        return row < records.size() ? (this->*rowMaker)(records[row], shownIn->widget()) : nullptr;
+        if (row >= records.size())
+            return false;
+        card->setRecord(records[row]);
+        (this->*shower)(card->row(), records[row]);
+        return true;
+    };
+    list.list->setRowFactory([this, shownIn, show, cardName, rowName, opener](const QModelIndex &index) -> QWidget * {
+        // Made inside the list it shows in, so that it is not moved and styled again once filled.
+        auto *card = new HealthCard(cardName, rowName, shownIn->widget());
+        connect(card->row(), &HealthRow::clicked, this, [this, card, opener] { (this->*opener)(card->record()); });
+        if (show(card, index))
+            return card;
+        delete card;
+        return nullptr;
+    });
+    list.list->setRowBinder([show](QWidget *row, const QModelIndex &index) {
+        auto *card = qobject_cast<HealthCard *>(row);
+        return card && show(card, index);
     });
     list.list->setModel(list.model);
     // Return on the current row presses it.
     ui::LongList *shown = list.list;
     connect(shown, &ui::LongList::rowActivated, this, [shown](int row) {
-        if (QWidget *made = shown->rowWidget(row)) {
-            if (auto *press = made->findChild<HealthRow *>())
-                press->activate();
-        }
+        if (auto *card = qobject_cast<HealthCard *>(shown->rowWidget(row)))
+            card->row()->activate();
     });
 }
 
@@ -358,36 +372,25 @@ void HealthScreen::redrawMedications()
     showRecords(m_medications, medications());
 }
 
-QWidget *HealthScreen::memberCard(const Json &member, QWidget *parent)
+void HealthScreen::showMember(HealthRow *row, const Json &member) const
 {
-    ui::Card *card = rowCard(parent, QStringLiteral("memberCard"));
     const std::optional<AppUser> &me = m_ctx.session().user();
     const std::optional<qint64> userId = pickInt(member, {"user_id", "userId", "id"});
     const bool isMe = me && me->id && userId == *me->id;
-    auto *row = new HealthRow(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
-                              pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
-                              isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
-                              QStringLiteral("chevron_right"), card);
-    row->setObjectName(QStringLiteral("memberRow"));
-    connect(row, &HealthRow::clicked, this, [this, member] { openMemberSheet(member); });
-    card->addWidget(row);
-    return card;
+    row->setContent(QStringLiteral("medical_information"), QColor::fromRgba(theme::primary),
+                    pickStr(member, {"display_name", "displayName"}).value_or(QStringLiteral("Member")),
+                    isMe ? QStringLiteral("That’s you") : QStringLiteral("Tap to open their emergency sheet"),
+                    QStringLiteral("chevron_right"));
 }
 
-QWidget *HealthScreen::contactCard(const Json &contact, QWidget *parent)
+void HealthScreen::showContact(HealthRow *row, const Json &contact) const
 {
-    ui::Card *card = rowCard(parent, QStringLiteral("contactCard"));
-    auto *row = new HealthRow(QStringLiteral("contact_phone"), QColor(), health::valueText(contact, "name").value_or(QString()),
-                              health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"), card);
-    row->setObjectName(QStringLiteral("contactRow"));
-    connect(row, &HealthRow::clicked, this, [this, contact] { entrySheet(contactKind(), contact); });
-    card->addWidget(row);
-    return card;
+    row->setContent(QStringLiteral("contact_phone"), QColor(), health::valueText(contact, "name").value_or(QString()),
+                    health::joinedParts(contact, {"relation", "phone"}), QStringLiteral("edit"));
 }
 
-QWidget *HealthScreen::medicationCard(const Json &medication, QWidget *parent)
+void HealthScreen::showMedication(HealthRow *row, const Json &medication) const
 {
-    ui::Card *card = rowCard(parent, QStringLiteral("medicationCard"));
     const bool hidden = health::isPrivate(medication);
     QString subtitle = health::joinedParts(medication, {"dose", "schedule"});
     auto append = [&subtitle](const QString &part) {
@@ -396,14 +399,24 @@ QWidget *HealthScreen::medicationCard(const Json &medication, QWidget *parent)
     if (hidden)
         append(QStringLiteral("Private — only you"));
     append(QStringLiteral("In Master Inventory"));
-    auto *row = new HealthRow(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
-                              QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
-                              health::valueText(medication, "name").value_or(QString()), subtitle,
-                              QStringLiteral("edit"), card);
-    row->setObjectName(QStringLiteral("medicationRow"));
-    connect(row, &HealthRow::clicked, this, [this, medication] { entrySheet(medicationKind(), medication); });
-    card->addWidget(row);
-    return card;
+    row->setContent(hidden ? QStringLiteral("lock") : QStringLiteral("medication"),
+                    QColor::fromRgba(hidden ? kPrivateAmber : kMedicationTeal),
+                    health::valueText(medication, "name").value_or(QString()), subtitle, QStringLiteral("edit"));
+}
+
+void HealthScreen::openMember(const Json &member)
+{
+    openMemberSheet(member);
+}
+
+void HealthScreen::openContact(const Json &contact)
+{
+    entrySheet(contactKind(), contact);
+}
+
+void HealthScreen::openMedication(const Json &medication)
+{
+    entrySheet(medicationKind(), medication);
 }
 
 QCoro::Task<> HealthScreen::saveProfile()

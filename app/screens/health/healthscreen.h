@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class HealthRow;
 class QLabel;
 class QPushButton;
 namespace ui {
@@ -87,15 +88,21 @@ private:
         ui::LongList *list = nullptr;
         std::vector<Json> records;
     };
-    using RowMaker = QWidget *(HealthScreen::*)(const Json &record, QWidget *parent);
-    // A list that sits in the screen's column and makes only the rows the column shows.
-    void makeList(RecordList &list, const QString &objectName, RowMaker rowMaker);
+    // Shows a record in a card's row: every text, icon and the press the row offers.
+    using RowShower = void (HealthScreen::*)(HealthRow *row, const Json &record) const;
+    // What a press on a row does with the record it shows.
+    using RowOpener = void (HealthScreen::*)(const Json &record);
+    // A list that sits in the screen's column and makes only the rows the column shows; the
+    // cards that scroll out of view are given the records that scroll in.
+    void makeList(RecordList &list, const QString &objectName, const QString &cardName, const QString &rowName,
+                  RowShower shower, RowOpener opener);
     static void showRecords(RecordList &list, std::vector<Json> records);
-    // Each card is made inside `parent`, the list it shows in, so that it is not moved and styled
-    // again once filled.
-    QWidget *memberCard(const Json &member, QWidget *parent);
-    QWidget *contactCard(const Json &contact, QWidget *parent);
-    QWidget *medicationCard(const Json &medication, QWidget *parent);
+    void showMember(HealthRow *row, const Json &member) const;
+    void showContact(HealthRow *row, const Json &contact) const;
+    void showMedication(HealthRow *row, const Json &medication) const;
+    void openMember(const Json &member);
+    void openContact(const Json &contact);
+    void openMedication(const Json &medication);
 
     void redraw();
     void redrawMembers();

@@ -146,6 +146,13 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
     m_grid->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < m_photos.size() ? photoTile(m_photos[size_t(index.row())]) : nullptr;
     });
+    m_grid->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        auto *tile = qobject_cast<PhotoTile *>(row);
+        if (!tile || size_t(index.row()) >= m_photos.size())
+            return false;
+        tile->showPhoto(m_photos[size_t(index.row())]);
+        return true;
+    });
     m_grid->setModel(m_model);
     m_stack->addWidget(m_grid);
     setBody(m_stack);
@@ -216,8 +223,8 @@ void AlbumScreen::redraw()
 QWidget *AlbumScreen::photoTile(const Json &photo)
 {
     auto *tile = new PhotoTile(m_context, albumId(), photo, m_images);
-    tile->setOnTap([this, photo] { openPhoto(photo); });
-    tile->setOnLongPress([this, photo] { savePhoto(photo); });
+    tile->setOnTap([this](const Json &shown) { openPhoto(shown); });
+    tile->setOnLongPress([this](const Json &shown) { savePhoto(shown); });
     return tile;
 }
 

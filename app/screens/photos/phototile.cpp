@@ -19,13 +19,10 @@ constexpr int kThumbSide = 512;
 } // namespace
 
 PhotoTile::PhotoTile(const TripContext &context, qint64 albumId, Json photo, ui::RemoteImages *images, QWidget *parent)
-    : QWidget(parent)
-    , m_photo(std::move(photo))
-    , m_uploader(photos::textOr(m_photo, "uploaded_by_name"))
+    : QWidget(parent), m_context(context), m_albumId(albumId), m_images(images)
 {
     setObjectName(QStringLiteral("photoTile"));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_uploader);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -34,30 +31,46 @@ PhotoTile::PhotoTile(const TripContext &context, qint64 albumId, Json photo, ui:
     connect(&m_pressTimer, &QTimer::timeout, this, [this] {
         m_longPressed = true;
         if (m_onLongPress)
-            m_onLongPress();
+            m_onLongPress(m_photo);
     });
-    if (const std::optional<qint64> id = pickInt(m_photo, {"id"}))
-        fetch(context, albumId, *id, images);
+    showPhoto(std::move(photo));
 }
 
-QCoro::Task<> PhotoTile::fetch(TripContext context, qint64 albumId, qint64 photoId, ui::RemoteImages *images)
+void PhotoTile::showPhoto(Json photo)
+{
+    m_photo = std::move(photo);
+    m_uploader = photos::textOr(m_photo, "uploaded_by_name");
+    setAccessibleName(m_uploader);
+    // A press begun on the photo shown before does not act on this one.
+    m_pressTimer.stop();
+    m_longPressed = false;
+    m_image = QPixmap();
+    m_key.clear();
+    update();
+    if (const std::optional<qint64> id = pickInt(m_photo, {"id"}))
+        fetch(*id);
+}
+
+QCoro::Task<> PhotoTile::fetch(qint64 photoId)
 {
     QPointer<PhotoTile> self(this);
-    const QString key = QStringLiteral("%1/%2").arg(albumId).arg(photoId);
-    if (QPixmap kept = images->cached(key); !kept.isNull()) {
+    const QString key = QStringLiteral("%1/%2").arg(m_albumId).arg(photoId);
+    m_key = key;
+    if (QPixmap kept = m_images->cached(key); !kept.isNull()) {
         m_image = std::move(kept);
         co_return;
     }
     const QSize cover = QSize(kThumbSide, kThumbSide) * devicePixelRatioF();
-    ui::RemoteImages::Fetch download = [context, albumId, photoId] {
+    ui::RemoteImages::Fetch download = [context = m_context, albumId = m_albumId, photoId] {
         return context.api().downloadPhoto(context.tripId(), albumId, photoId);
     };
     // Made before it is awaited: a function object made inside an awaited expression is not
     // reliably destroyed once (gcc 12).
-    QCoro::Task<QPixmap> loading = images->load(key, cover, std::move(download), this);
+    QCoro::Task<QPixmap> loading = m_images->load(key, cover, std::move(download), this);
     // A failed fetch, or bytes that are no image, leave the sand-coloured square.
     QPixmap image = co_await std::move(loading);
-    if (!self)
+    // The tile may have been given another photo while this one loaded: its image is not this one.
+    if (!self || self->m_key != key)
         co_return;
     m_image = std::move(image);
     update();
@@ -103,5 +116,5 @@ void PhotoTile::mouseReleaseEvent(QMouseEvent *event)
     const bool wasPressed = m_pressTimer.isActive();
     m_pressTimer.stop();
     if (wasPressed && !m_longPressed && rect().contains(event->position().toPoint()) && m_onTap)
-        m_onTap();
+        m_onTap(m_photo);
 }
