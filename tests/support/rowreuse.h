@@ -82,21 +82,21 @@ inline QString describeWidget(QWidget *widget, QWidget *top)
 inline void describeWidgets(QWidget *widget, QWidget *top, const QString &prefix, QStringList &out)
 {
     out.append(prefix + describeWidget(widget, top));
-    auto *list = qobject_cast<ui::LongList *>(widget);
+    // The rows of a list live in its content, inside its viewport.
+    QWidget *viewport = widget->parentWidget();
+    auto *list = qobject_cast<ui::LongList *>(viewport ? viewport->parentWidget() : nullptr);
+    if (list && list->widget() != widget)
+        list = nullptr;
     QSet<QObject *> rows;
-    if (list) {
-        for (int i = 0; list->model() && i < list->model()->rowCount(); ++i) {
-            if (QWidget *inner = list->rowWidget(i)) {
-                rows.insert(inner);
-                describeWidgets(inner, top, prefix + QStringLiteral("row %1: ").arg(i), out);
-            }
+    for (int i = 0; list && list->model() && i < list->model()->rowCount(); ++i) {
+        if (QWidget *inner = list->rowWidget(i)) {
+            rows.insert(inner);
+            describeWidgets(inner, top, prefix + QStringLiteral("row %1: ").arg(i), out);
         }
     }
     for (QObject *child : widget->children()) {
         auto *childWidget = qobject_cast<QWidget *>(child);
-        if (!childWidget || rows.contains(childWidget))
-            continue;
-        if (list && widget == list->widget() && !childWidget->isVisibleTo(top))
+        if (!childWidget || rows.contains(childWidget) || (list && !childWidget->isVisibleTo(top)))
             continue;
         describeWidgets(childWidget, top, prefix, out);
     }
