@@ -8,6 +8,7 @@
 #include "platform/ui/longlist.h"
 #include "platform/ui/remoteimages.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/pictures.h"
 #include "tests/support/screenshot.h"
 #include "tests/timelines/timelinestest.h"
 
@@ -35,18 +36,6 @@ Json album()
         {"id": 11, "name": "Beach day.JPG", "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "server"},
         {"id": 12, "name": "b.jpg", "uploaded_by_name": "Bo", "uploaded_by_user_id": "1", "storage_backend": "server"},
         {"id": 13, "uploaded_by_name": "Ana", "uploaded_by_user_id": 1, "storage_backend": "cloudkit"}]})");
-}
-
-// A small picture of one colour, as the server sends a photo.
-QByteArray pngOf(const QColor &colour)
-{
-    QImage picture(QSize(8, 6), QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
 }
 
 // Every photo download answers with a small picture; other requests as the harness does.

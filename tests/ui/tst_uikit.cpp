@@ -15,6 +15,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/textfield.h"
+#include "tests/support/pictures.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
@@ -45,18 +46,6 @@ QWidget *namedPage(const QString &name)
     page->setObjectName(name);
     page->setTitle(name);
     return page;
-}
-
-// A picture of one colour in PNG form, as a server sends it.
-QByteArray pngBytes(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // Lets queued resumptions and deferred deletions run.
@@ -667,7 +656,7 @@ private Q_SLOTS:
             shapedOn = QThread::currentThread();
             return ui::coverDownscaled(image, QSize(16, 16));
         };
-        QCoro::Task<QImage> decoding = ui::decodeImage(pngBytes(QSize(64, 48), Qt::red), std::move(shape));
+        QCoro::Task<QImage> decoding = ui::decodeImage(pngOf(Qt::red, QSize(64, 48)), std::move(shape));
         const QImage image = QCoro::waitFor(decoding);
         QVERIFY(shapedOn);
         QVERIFY(shapedOn != QThread::currentThread());
@@ -682,7 +671,7 @@ private Q_SLOTS:
     {
         ui::RemoteImages images;
         int fetches = 0;
-        const QByteArray bytes = pngBytes(QSize(40, 40), Qt::blue);
+        const QByteArray bytes = pngOf(Qt::blue, QSize(40, 40));
         const ui::RemoteImages::Fetch fetch = [&fetches, bytes]() -> QCoro::Task<QByteArray> {
             ++fetches;
             co_return bytes;
@@ -713,7 +702,7 @@ private Q_SLOTS:
 
     void aRowGoneBeforeItsImageArrivesIsLeftAlone()
     {
-        const QByteArray bytes = pngBytes(QSize(30, 30), Qt::green);
+        const QByteArray bytes = pngOf(Qt::green, QSize(30, 30));
         ui::RemoteImages images;
         // Gone while the bytes are on their way: nothing is decoded for it.
         QPromise<QByteArray> reply;
