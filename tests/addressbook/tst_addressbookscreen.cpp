@@ -23,7 +23,7 @@
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
 #include "tests/hub/hubtest.h"
-#include "tests/support/rowreuse.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QAction>
@@ -298,19 +298,17 @@ private Q_SLOTS:
             auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("addressBookList"));
             if (!reuse)
                 list->setRowBinder({});
-            return rowreuse::page(list, false);
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
         };
-        const rowreuse::Pass made = scrolled(false);
-        const rowreuse::Pass shownAgain = scrolled(true);
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
         QVERIFY2(made.made > 390, qPrintable(QString::number(made.made)));
         QVERIFY2(shownAgain.made < 80, qPrintable(QString::number(shownAgain.made)));
-        QString failure;
-        const int compared = rowreuse::compareLooks(shownAgain, made, &failure);
-        QVERIFY2(compared > 500, qPrintable(failure.isEmpty() ? QString::number(compared) : failure));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 500);
 
         auto *list = m_screen->findChild<ui::LongList *>(QStringLiteral("addressBookList"));
         int row = 0;
-        while (row < 400 && !rowreuse::showsAnotherRecord(shownAgain, list->rowWidget(row), row))
+        while (row < 400 && !showsAnotherRecord(list->rowWidget(row)))
             ++row;
         QVERIFY(row < 400);
         QCOMPARE(list->rowWidget(row)->objectName(), QStringLiteral("entry%1").arg(row));

@@ -14,7 +14,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
 #include "tests/hub/hubtest.h"
-#include "tests/support/rowreuse.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QApplication>
@@ -296,22 +296,20 @@ private Q_SLOTS:
             auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
             if (!reuse)
                 list->setRowBinder({});
-            return rowreuse::page(list, false);
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
         };
-        const rowreuse::Pass made = scrolled(false);
-        const rowreuse::Pass shownAgain = scrolled(true);
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
         QVERIFY2(made.made > 140, qPrintable(QString::number(made.made)));
         QVERIFY2(shownAgain.made < 40, qPrintable(QString::number(shownAgain.made)));
-        QString failure;
-        const int compared = rowreuse::compareLooks(shownAgain, made, &failure);
-        QVERIFY2(compared > 300, qPrintable(failure.isEmpty() ? QString::number(compared) : failure));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 300);
 
         auto *list = m_nav->findChild<ui::LongList *>(QStringLiteral("documentsList"));
         QWidget *section = nullptr;
         int stay = 0;
         for (int row = 0; row < 150 && !section; ++row) {
             QWidget *widget = list->rowWidget(row);
-            if (rowreuse::showsAnotherRecord(shownAgain, widget, row) && (row + 1) % 5 != 0) {
+            if (showsAnotherRecord(widget) && (row + 1) % 5 != 0) {
                 section = widget;
                 stay = row + 1;
             }
@@ -361,15 +359,13 @@ private Q_SLOTS:
             if (files && !reuse)
                 files->setRowBinder({});
             auto *page = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
-            return files ? rowreuse::page(files, false, page->verticalScrollBar()) : rowreuse::Pass{};
+            return files ? scrollToTheEndAndBack(page->verticalScrollBar(), files) : RowsSeen{};
         };
-        const rowreuse::Pass made = scrolled(false);
-        const rowreuse::Pass shownAgain = scrolled(true);
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
         QVERIFY2(made.made > 700, qPrintable(QString::number(made.made)));
         QVERIFY2(shownAgain.made < 150, qPrintable(QString::number(shownAgain.made)));
-        QString failure;
-        const int compared = rowreuse::compareLooks(shownAgain, made, &failure);
-        QVERIFY2(compared > 1000, qPrintable(failure.isEmpty() ? QString::number(compared) : failure));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 1000);
 
         ui::LongList *files = nullptr;
         for (auto *list : m_nav->findChildren<ui::LongList *>(QStringLiteral("documentRows"))) {
@@ -378,7 +374,7 @@ private Q_SLOTS:
         }
         QVERIFY(files);
         int row = 0;
-        while (row < 800 && !rowreuse::showsAnotherRecord(shownAgain, files->rowWidget(row), row))
+        while (row < 800 && !showsAnotherRecord(files->rowWidget(row)))
             ++row;
         QVERIFY(row < 800);
         QWidget *widget = files->rowWidget(row);

@@ -4,7 +4,7 @@
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
-#include "tests/support/rowreuse.h"
+#include "tests/support/rowlook.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
@@ -114,20 +114,18 @@ private Q_SLOTS:
             auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
             if (!reuse)
                 list->setRowBinder({});
-            return rowreuse::page(list, false);
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
         };
-        const rowreuse::Pass made = scrolled(false);
-        const rowreuse::Pass shownAgain = scrolled(true);
+        const RowsSeen made = scrolled(false);
+        const RowsSeen shownAgain = scrolled(true);
         QVERIFY2(made.made > 500, qPrintable(QString::number(made.made)));
         QVERIFY2(shownAgain.made < 120, qPrintable(QString::number(shownAgain.made)));
-        QString failure;
-        const int compared = rowreuse::compareLooks(shownAgain, made, &failure);
-        QVERIFY2(compared > 1000, qPrintable(failure.isEmpty() ? QString::number(compared) : failure));
+        QVERIFY(compareRowsSeen(shownAgain, made) > 1000);
 
         auto *screen = m_h->nav->findChild<MasterInventoryScreen *>();
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
         int row = 0;
-        while (row < 600 && !rowreuse::showsAnotherRecord(shownAgain, list->rowWidget(row), row))
+        while (row < 600 && !showsAnotherRecord(list->rowWidget(row)))
             ++row;
         QVERIFY(row < 599);
         const QString id = QString::number(row + 1);
