@@ -92,14 +92,19 @@ class MadeCounter final : public QObject
 public:
     explicit MadeCounter(QWidget *content) { content->installEventFilter(this); }
     QSet<QObject *> made;
+    // Every row made, counted as it is made: a new row often takes the address of one deleted
+    // before it, so the set above may hold fewer.
+    int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::ChildAdded) {
             QObject *child = static_cast<QChildEvent *>(event)->child();
-            if (child->isWidgetType())
+            if (child->isWidgetType()) {
                 made.insert(child);
+                ++count;
+            }
         }
         return false;
     }
@@ -146,7 +151,7 @@ inline Pass page(ui::LongList *list, bool freshOnly)
                 pass.looks[row].append(describe(widget));
         }
     }
-    pass.made = int(counter.made.size());
+    pass.made = counter.count;
     return pass;
 }
 
