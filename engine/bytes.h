@@ -65,6 +65,8 @@ public:
     void alignTo(size_t alignment)
     {
         const size_t pad = (alignment - m_size % alignment) % alignment;
+        if (m_piece) [[unlikely]]
+            notePadding(pad, alignment);
         if (pad != 0)
             std::memset(grow(pad), 0, pad);
     }
@@ -88,6 +90,24 @@ public:
     // Room for at least this many more bytes without growing again.
     void reserve(size_t more);
 
+    // A piece of a message written apart, by another thread, to be appended to the writer of
+    // the message (appendPiece). Where it starts in the message is not known yet, so its
+    // padding is written as if at offset 0 and noted down to the first 8-byte alignment: from
+    // there on the padding is the same wherever the piece starts.
+    static ByteWriter piece()
+    {
+        ByteWriter writer;
+        writer.m_piece = true;
+        writer.m_splits = false;
+        return writer;
+    }
+    // Appends a piece, its padding made right for where it lands.
+    void appendPiece(const ByteWriter &piece);
+    // Whether a long list or map may be written in pieces on several threads: not within a
+    // piece itself.
+    bool splits() const noexcept { return m_splits; }
+    void setSplits(bool splits) noexcept { m_splits = splits; }
+
 private:
     uint8_t *grow(size_t count)
     {
@@ -104,10 +124,22 @@ private:
     {
         std::memcpy(grow(sizeof v), &v, sizeof v);
     }
+    void notePadding(size_t pad, size_t alignment);
+
+    struct Padding
+    {
+        size_t at;
+        size_t length;
+        size_t alignment;
+    };
 
     // Sized to the room made so far; the message is its first m_size bytes.
     std::vector<uint8_t> m_bytes;
     size_t m_size = 0;
+    bool m_splits = true;
+    // A piece whose padding is still noted down.
+    bool m_piece = false;
+    std::vector<Padding> m_paddings;
 };
 
 // Reads little-endian fields from a byte span; every read is bounds-checked and a read past
@@ -183,12 +215,22 @@ private:
         return v;
     }
 
+    // Reads a part of the message on another thread, from position at and the nesting depth,
+    // into lane of the arena of the message's own reader.
+    ByteReader(std::span<const uint8_t> bytes, size_t at, size_t depth, ValueArena::Lane &lane)
+        : m_bytes(bytes), m_pos(at), m_depth(depth), m_lane(&lane)
+    {
+    }
+
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
     // Nesting of the value being read; bounded so a hostile message cannot exhaust the stack.
     size_t m_depth = 0;
-    // Where the lists and maps read from this message live; made with the first of them.
+    // Where the lists and maps read from this message live; made with the first of them and
+    // held by this reader (null for a reader of a part).
     ValueArena *m_arena = nullptr;
+    // Where this reader takes memory of the arena from.
+    ValueArena::Lane *m_lane = nullptr;
 };
 
 } // namespace engine

@@ -1,7 +1,12 @@
 #include "engine/standardmessagecodec.h"
 
+#include "engine/slicepool.h"
+#include "engine/slicethresholds.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <string>
@@ -57,16 +62,50 @@ size_t arrayEnd(const std::vector<T> &items, size_t offset)
 
 } // namespace
 
-ValueArena *StandardMessageCodec::arenaOf(ByteReader &reader)
+namespace {
+
+// Below a few megabytes and a few thousand elements, handing slices to other threads costs
+// more than it saves.
+std::atomic<size_t> g_sliceElements{2048};
+std::atomic<size_t> g_sliceBytes{size_t(2) << 20};
+
+// Slices of a long list or map: a few per thread, so that a thread held up by others' work
+// leaves its share to the rest, and not so many that each is small.
+size_t sliceCount(size_t count, const SlicePool &pool)
 {
-    if (!reader.m_arena) {
+    const size_t leastPerSlice = std::max<size_t>(1, g_sliceElements.load(std::memory_order_relaxed) / 8);
+    return std::clamp<size_t>(count / leastPerSlice, 2, 4 * (pool.helpers() + 1));
+}
+
+bool longEnough(size_t count)
+{
+    return count >= g_sliceElements.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+SliceThresholds sliceThresholds() noexcept
+{
+    return {g_sliceElements.load(std::memory_order_relaxed), g_sliceBytes.load(std::memory_order_relaxed)};
+}
+
+void setSliceThresholds(SliceThresholds thresholds) noexcept
+{
+    g_sliceElements.store(std::max<size_t>(thresholds.elements, 2), std::memory_order_relaxed);
+    g_sliceBytes.store(thresholds.bytes, std::memory_order_relaxed);
+}
+
+ValueArena::Lane *StandardMessageCodec::laneOf(ByteReader &reader)
+{
+    if (!reader.m_lane) {
         // A tree of records with their text takes four to five times its message; a larger
         // tree adds chunks of its own. Large chunks are mapped, and pages never written cost
         // nothing, so one chunk can be sized for the whole tree.
         constexpr size_t kLargestFirstChunk = size_t(256) << 20;
         reader.m_arena = ValueArena::create(std::min(reader.m_bytes.size() * 5, kLargestFirstChunk));
+        reader.m_lane = &reader.m_arena->lane();
     }
-    return reader.m_arena;
+    return reader.m_lane;
 }
 
 size_t StandardMessageCodec::encodedEnd(const Value &value, size_t offset)
@@ -249,18 +288,73 @@ void StandardMessageCodec::writeValue(ByteWriter &writer, const Value &value) co
     }
 }
 
+template<bool Plain>
+[[gnu::always_inline]] inline void StandardMessageCodec::writeNested(ByteWriter &writer, const Value &value) const
+{
+    if constexpr (Plain) {
+        if (!writeScalar(writer, value))
+            writeStandard<true>(writer, value);
+    } else {
+        writeValue(writer, value);
+    }
+}
+
+template<typename WriteElement>
+bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &container, size_t count,
+                                         const WriteElement &writeElement)
+{
+    if (!writer.splits() || !longEnough(count))
+        return false;
+    const size_t estimate = estimatedEnd(container, 0);
+    if (estimate < g_sliceBytes.load(std::memory_order_relaxed))
+        return false;
+    SlicePool &pool = SlicePool::instance();
+    if (pool.helpers() == 0)
+        return false;
+    const size_t pieces = sliceCount(count, pool);
+    // The first piece goes straight into the message; the others are appended once written.
+    std::vector<ByteWriter> written(pieces);
+    std::vector<std::exception_ptr> failures(pieces);
+    SlicePool::Batch batch(pieces, [&](size_t piece) {
+        const size_t from = count * piece / pieces;
+        const size_t to = count * (piece + 1) / pieces;
+        try {
+            if (piece == 0) {
+                for (size_t i = from; i < to; ++i)
+                    writeElement(writer, i);
+                return;
+            }
+            // Written here, not in place: writers side by side would share cache lines.
+            ByteWriter into = ByteWriter::piece();
+            into.reserve(estimate / count * (to - from) + 64);
+            for (size_t i = from; i < to; ++i)
+                writeElement(into, i);
+            written[piece] = std::move(into);
+        } catch (...) {
+            failures[piece] = std::current_exception();
+        }
+    });
+    writer.setSplits(false);
+    pool.run(batch);
+    writer.setSplits(true);
+    // The first failure in the message's order, as writing it from end to end would meet it.
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    size_t rest = 0;
+    for (size_t piece = 1; piece < pieces; ++piece)
+        rest += written[piece].size() + 8;
+    writer.reserve(rest);
+    for (size_t piece = 1; piece < pieces; ++piece)
+        writer.appendPiece(written[piece]);
+    return true;
+}
+
 // Plain: this is the standard codec itself, with no custom writer to ask for each nested value.
 template<bool Plain>
 void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value) const
 {
-    const auto writeNested = [&](const Value &nested) {
-        if constexpr (Plain) {
-            if (!writeScalar(writer, nested))
-                writeStandard<true>(writer, nested);
-        } else {
-            writeValue(writer, nested);
-        }
-    };
     if (writeScalar(writer, value))
         return;
     switch (value.kind()) {
@@ -298,17 +392,25 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
         const ValueList &list = *value.asList();
         writer.putU8(List);
         writer.putSize(list.size());
+        if (writeInPieces(writer, value, list.size(),
+                          [this, &list](ByteWriter &into, size_t i) { writeNested<Plain>(into, list[i]); }))
+            return;
         for (const Value &item : list)
-            writeNested(item);
+            writeNested<Plain>(writer, item);
         return;
     }
     case Value::Kind::Map: {
         const ValueMap &map = *value.asMap();
         writer.putU8(Map);
         writer.putSize(map.size());
+        if (writeInPieces(writer, value, map.size(), [this, &map](ByteWriter &into, size_t i) {
+                writeNested<Plain>(into, map[i].first);
+                writeNested<Plain>(into, map[i].second);
+            }))
+            return;
         for (const auto &[key, item] : map) {
-            writeNested(key);
-            writeNested(item);
+            writeNested<Plain>(writer, key);
+            writeNested<Plain>(writer, item);
         }
         return;
     }
@@ -404,14 +506,14 @@ void settle(const void *elements, bool goesWithArena) noexcept
 // Reads count elements into an empty container of this message: null slots first (a message
 // cut short leaves the rest of them null), then each element in its slot.
 template<typename Container, typename ReadElement>
-void fillContainer(Container &container, size_t count, size_t &depth, ValueArena *arena,
+void fillContainer(Container &container, size_t count, size_t &depth, ValueArena::Lane *lane,
                    bool inContainer, const ReadElement &readElement)
 {
     const Opened opened(depth);
     if (count != 0 && opened.full())
         failTooDeep();
     {
-        const ValueArena::AllocatingScope inArena(arena);
+        const ValueArena::AllocatingScope inArena(lane);
         container.resize(count);
     }
     bool releasesNothingElse = true;
@@ -465,7 +567,7 @@ void fillContainer(Container &container, size_t count, size_t &depth, ValueArena
             return true;
         }
         // Long text of a list or map goes next to the container, in the arena.
-        char *kept = static_cast<char *>(reader.m_arena->allocate(size, 1));
+        char *kept = static_cast<char *>(reader.m_lane->allocate(size, 1));
         std::memcpy(kept, text, size);
         fill<ValueString>(data, ValueString::borrowing(kept, size));
         return true;
@@ -485,6 +587,193 @@ void fillContainer(Container &container, size_t count, size_t &depth, ValueArena
     } else if (!readScalarInto(slot.m_data, type, reader, true)) {
         readStandardInto(slot, type, reader, true);
     }
+}
+
+namespace {
+
+// Moves at past count values there (type bytes included), values at the given depth, checking
+// them as the reader does: false where reading them would fail. Reads nothing into memory, so
+// a long list or map is cut into slices at element boundaries faster than it is read.
+bool skipValues(std::span<const uint8_t> bytes, size_t &at, size_t depth, size_t count)
+{
+    const uint8_t *data = bytes.data();
+    const size_t size = bytes.size();
+    size_t pos = at;
+    const auto sizeField = [data, size](size_t &pos, size_t &out) {
+        if (pos >= size)
+            return false;
+        const uint8_t first = data[pos++];
+        if (first < 254) {
+            out = first;
+            return true;
+        }
+        const size_t width = first == 254 ? 2 : 4;
+        if (width > size - pos)
+            return false;
+        uint32_t wide = 0;
+        std::memcpy(&wide, data + pos, width);
+        out = wide;
+        pos += width;
+        return true;
+    };
+    for (size_t n = 0; n < count; ++n) {
+        if (pos >= size)
+            return false;
+        size_t fixed = 0;
+        switch (data[pos++]) {
+        case StandardMessageCodec::Null:
+        case StandardMessageCodec::True:
+        case StandardMessageCodec::False:
+            continue;
+        case StandardMessageCodec::Int32:
+            fixed = 4;
+            break;
+        case StandardMessageCodec::Int64:
+            fixed = 8;
+            break;
+        case StandardMessageCodec::Float64: {
+            const size_t pad = (8 - pos % 8) % 8;
+            if (pad > size - pos)
+                return false;
+            pos += pad;
+            fixed = 8;
+            break;
+        }
+        case StandardMessageCodec::String:
+        case StandardMessageCodec::UInt8Array:
+            if (!sizeField(pos, fixed))
+                return false;
+            break;
+        case StandardMessageCodec::Int32Array:
+        case StandardMessageCodec::Float32Array:
+        case StandardMessageCodec::Int64Array:
+        case StandardMessageCodec::Float64Array: {
+            const uint8_t type = data[pos - 1];
+            const size_t width = type == StandardMessageCodec::Int32Array || type == StandardMessageCodec::Float32Array ? 4 : 8;
+            size_t items = 0;
+            if (!sizeField(pos, items))
+                return false;
+            const size_t pad = (width - pos % width) % width;
+            if (pad > size - pos)
+                return false;
+            pos += pad;
+            if (items > (size - pos) / width)
+                return false;
+            fixed = items * width;
+            break;
+        }
+        case StandardMessageCodec::List:
+        case StandardMessageCodec::Map: {
+            const size_t perElement = data[pos - 1] == StandardMessageCodec::Map ? 2 : 1;
+            size_t elements = 0;
+            if (!sizeField(pos, elements) || elements > (size - pos) / perElement)
+                return false;
+            if (elements == 0)
+                continue;
+            if (depth + 1 >= StandardMessageCodec::kMaxDepth || !skipValues(bytes, pos, depth + 1, elements * perElement))
+                return false;
+            continue;
+        }
+        default:
+            // Unknown, or a custom value, which only a subclass reads.
+            return false;
+        }
+        if (fixed > size - pos)
+            return false;
+        pos += fixed;
+    }
+    at = pos;
+    return true;
+}
+
+} // namespace
+
+// The calling thread cuts the elements into slices (skipValue) while other threads read each
+// slice as soon as its start is known; the calling thread reads the slices left over at the end.
+// Each slice reads as the whole message would be read from that element on (the same checks,
+// positions and depth), so a message that fails, fails with what the first failing slice met,
+// which is what reading it from end to end meets. Only the standard codec itself reads so: a
+// subclass's own values cannot be skipped.
+template<typename Container, typename ReadElement>
+bool StandardMessageCodec::readInSlices(Container &container, size_t count, ByteReader &reader,
+                                        const ReadElement &readElement) const
+{
+    if (reader.m_depth != 0 || !longEnough(count) || reader.remaining() < g_sliceBytes.load(std::memory_order_relaxed)
+        || typeid(*this) != typeid(StandardMessageCodec))
+        return false;
+    SlicePool &pool = SlicePool::instance();
+    if (pool.helpers() == 0)
+        return false;
+    const size_t first = reader.m_pos;
+    {
+        const Opened opened(reader.m_depth);
+        const size_t depth = reader.m_depth;
+        ValueArena::Lane *lane = laneOf(reader);
+        {
+            const ValueArena::AllocatingScope inArena(lane);
+            container.resize(count);
+        }
+        const size_t slices = sliceCount(count, pool);
+        const auto firstOf = [count, slices](size_t slice) { return count * slice / slices; };
+        std::unique_ptr<ValueArena::Lane[]> lanes(new ValueArena::Lane[slices]);
+        lane->arena()->share({lanes.get(), slices});
+        constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
+        constexpr size_t kAbandoned = kUnknown - 1;
+        std::unique_ptr<std::atomic<size_t>[]> starts(new std::atomic<size_t>[slices]);
+        for (size_t slice = 0; slice < slices; ++slice)
+            starts[slice].store(slice == 0 ? first : kUnknown, std::memory_order_relaxed);
+        std::vector<size_t> ends(slices, kUnknown);
+        std::vector<std::exception_ptr> failures(slices);
+        auto *elements = container.data();
+        SlicePool::Batch batch(slices, [&](size_t slice) {
+            size_t at = starts[slice].load(std::memory_order_acquire);
+            while (at == kUnknown) {
+                starts[slice].wait(kUnknown, std::memory_order_acquire);
+                at = starts[slice].load(std::memory_order_acquire);
+            }
+            if (at == kAbandoned)
+                return;
+            try {
+                ByteReader part(reader.m_bytes, at, depth, lanes[slice]);
+                for (size_t i = firstOf(slice); i < firstOf(slice + 1); ++i)
+                    readElement(elements[i], part);
+                ends[slice] = part.m_pos;
+            } catch (...) {
+                failures[slice] = std::current_exception();
+            }
+        });
+        pool.offer(batch);
+        constexpr size_t valuesPerElement = std::is_same_v<Container, ValueMap> ? 2 : 1;
+        size_t at = first;
+        size_t slice = 1;
+        for (; slice < slices; ++slice) {
+            if (!skipValues(reader.m_bytes, at, depth, (firstOf(slice) - firstOf(slice - 1)) * valuesPerElement))
+                break;
+            starts[slice].store(at, std::memory_order_release);
+            starts[slice].notify_all();
+        }
+        for (; slice < slices; ++slice) {
+            starts[slice].store(kAbandoned, std::memory_order_release);
+            starts[slice].notify_all();
+        }
+        pool.finish(batch);
+        bool read = true;
+        for (slice = 0; read && slice < slices; ++slice) {
+            if (failures[slice])
+                std::rethrow_exception(failures[slice]);
+            const size_t next = slice + 1 < slices ? starts[slice + 1].load(std::memory_order_relaxed) : ends[slice];
+            read = ends[slice] != kUnknown && ends[slice] == next;
+        }
+        if (read) {
+            reader.m_pos = ends[slices - 1];
+            settle(container.data(), false);
+            return true;
+        }
+    }
+    // The slices disagree with the cut (never seen): the message is read from end to end.
+    container.clear();
+    reader.m_pos = first;
+    return false;
 }
 
 // The tree is built where it will stay: every value straight into its slot in the container.
@@ -518,19 +807,27 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
         // Every element takes at least its type byte.
         if (count > reader.remaining())
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
-        fillContainer(fill<ValueList>(data), count, reader.m_depth, arenaOf(reader), inContainer,
-                      [&](Value &item) { readElementInto(item, reader); });
+        const auto readItem = [this](Value &item, ByteReader &from) { readElementInto(item, from); };
+        ValueList &list = fill<ValueList>(data);
+        if (!inContainer && readInSlices(list, count, reader, readItem))
+            return;
+        fillContainer(list, count, reader.m_depth, laneOf(reader), inContainer,
+                      [&](Value &item) { readItem(item, reader); });
         return;
     }
     case Map: {
         const size_t count = reader.readSize();
         if (count > reader.remaining() / 2)
             throw DecodingError("map of " + std::to_string(count) + " entries runs past the end");
-        fillContainer(fill<ValueMap>(data), count, reader.m_depth, arenaOf(reader), inContainer,
-                      [&](std::pair<Value, Value> &entry) {
-                          readElementInto(entry.first, reader);
-                          readElementInto(entry.second, reader);
-                      });
+        const auto readEntry = [this](std::pair<Value, Value> &entry, ByteReader &from) {
+            readElementInto(entry.first, from);
+            readElementInto(entry.second, from);
+        };
+        ValueMap &map = fill<ValueMap>(data);
+        if (!inContainer && readInSlices(map, count, reader, readEntry))
+            return;
+        fillContainer(map, count, reader.m_depth, laneOf(reader), inContainer,
+                      [&](std::pair<Value, Value> &entry) { readEntry(entry, reader); });
         return;
     }
     default:

@@ -64,9 +64,22 @@ protected:
     virtual bool writeCustom(ByteWriter &writer, const Value &value) const;
 
 private:
-    static ValueArena *arenaOf(ByteReader &reader);
+    static ValueArena::Lane *laneOf(ByteReader &reader);
     template<bool Plain>
     void writeStandard(ByteWriter &writer, const Value &value) const;
+    template<bool Plain>
+    void writeNested(ByteWriter &writer, const Value &value) const;
+    // Writes the elements of a long list or map (its type and size written) in pieces on
+    // several threads when it is large enough; false when it is not.
+    template<typename WriteElement>
+    static bool writeInPieces(ByteWriter &writer, const Value &container, std::size_t count,
+                              const WriteElement &writeElement);
+    // Reads the elements of a long list or map at the top of a message (its type and size
+    // read, the container empty) in slices on several threads; false when the message is not
+    // read that way, the container then empty again and the reader where it was.
+    template<typename Container, typename ReadElement>
+    bool readInSlices(Container &container, std::size_t count, ByteReader &reader,
+                      const ReadElement &readElement) const;
     static bool writeScalar(ByteWriter &writer, const Value &value);
     static size_t estimatedEnd(const Value &value, size_t offset);
     // Reads a value (type byte included) into a fresh null slot, at the top of a message or

@@ -62,12 +62,12 @@ public:
         if (n > (SIZE_MAX - ValueBlock::kSize) / sizeof(T))
             throw std::bad_array_new_length();
         const std::size_t bytes = ValueBlock::kSize + n * sizeof(T);
-        ValueArena *arena = ValueArena::allocatingFrom();
-        void *memory = arena ? arena->allocate(bytes, ValueBlock::kSize) : std::malloc(bytes);
+        ValueArena::Lane *lane = ValueArena::allocatingFrom();
+        void *memory = lane ? lane->allocate(bytes, ValueBlock::kSize) : std::malloc(bytes);
         if (!memory)
             throw std::bad_alloc();
         auto *block = static_cast<ValueBlock *>(memory);
-        block->arena = arena;
+        block->arena = lane ? lane->arena() : nullptr;
         block->flags = 0;
         return reinterpret_cast<T *>(static_cast<char *>(memory) + ValueBlock::kSize);
     }

@@ -121,7 +121,7 @@ ValueArena *ValueArena::create(std::size_t firstChunk)
     if (firstChunk >= kHugePage) {
         const auto kept = KeptChunk::instance().take(sizeof(Chunk) + firstChunk);
         if (kept.memory)
-            arena->use(arena->chunkAt(kept.memory, kept.bytes, kept.bytes - sizeof(Chunk)));
+            arena->use(arena->m_lane, arena->chunkAt(kept.memory, kept.bytes, kept.bytes - sizeof(Chunk)));
     }
 #endif
     return arena;
@@ -143,18 +143,45 @@ ValueArena::~ValueArena()
     }
 }
 
-void ValueArena::use(Chunk *chunk) noexcept
+void ValueArena::use(Lane &lane, Chunk *chunk) noexcept
 {
     chunk->previous = m_chunks;
     m_chunks = chunk;
-    m_next = chunk->begin;
-    m_end = chunk->end;
-    m_nextChunkSize = std::size_t(chunk->end - chunk->begin) * 2;
+    lane.m_next = chunk->begin;
+    lane.m_end = chunk->end;
+    lane.m_nextChunkSize = std::size_t(chunk->end - chunk->begin) * 2;
 }
 
-void *ValueArena::allocateInNewChunk(std::size_t bytes, std::size_t alignment)
+void ValueArena::share(std::span<Lane> lanes) noexcept
 {
-    const std::size_t room = std::max(m_nextChunkSize, bytes + alignment);
+    m_counted = true;
+    if (m_lane.m_next) {
+        m_sharedNext.store(reinterpret_cast<std::uintptr_t>(m_lane.m_next), std::memory_order_relaxed);
+        m_sharedEnd = reinterpret_cast<std::uintptr_t>(m_lane.m_end);
+        m_lane.m_next = m_lane.m_end;
+    }
+    for (Lane &lane : lanes) {
+        lane.m_arena = this;
+        // A lane that finds the shared room gone goes on with chunks of its own.
+        lane.m_nextChunkSize = std::size_t(1) << 20;
+    }
+}
+
+void *ValueArena::allocateInNewChunk(Lane &lane, std::size_t bytes, std::size_t alignment)
+{
+    if (m_sharedEnd != 0) {
+        // Small enough that the runs left part used at the end cost little, large enough that
+        // lanes seldom come back for more.
+        constexpr std::size_t kRun = std::size_t(256) << 10;
+        const std::size_t run = std::max(kRun, bytes + alignment);
+        const std::uintptr_t at = m_sharedNext.fetch_add(run, std::memory_order_relaxed);
+        if (at < m_sharedEnd && run <= m_sharedEnd - at) {
+            lane.m_next = reinterpret_cast<char *>(at);
+            lane.m_end = lane.m_next + run;
+            return lane.allocate(bytes, alignment);
+        }
+    }
+    const std::size_t room = std::max(lane.m_nextChunkSize, bytes + alignment);
     if (room > (std::size_t(-1) - sizeof(Chunk)) / 2)
         throw std::bad_alloc();
     void *memory = nullptr;
@@ -174,8 +201,11 @@ void *ValueArena::allocateInNewChunk(std::size_t bytes, std::size_t alignment)
         if (!memory)
             throw std::bad_alloc();
     }
-    use(chunkAt(memory, mappedBytes, room));
-    return allocate(bytes, alignment);
+    {
+        const std::lock_guard lock(m_chunksMutex);
+        use(lane, chunkAt(memory, mappedBytes, room));
+    }
+    return lane.allocate(bytes, alignment);
 }
 
 ValueArena::Chunk *ValueArena::chunkAt(void *memory, std::size_t mappedBytes, std::size_t room) noexcept

@@ -1,7 +1,15 @@
 // Encodes and decodes a 16 MB list of maps (records as a trip graph carries them) with the
-// standard codec, and copies the same bytes as the floor. Prints medians of several rounds
-// and the ratios to the floor.
+// standard codec, and copies the same bytes as the floor. Prints medians of several rounds,
+// the ratios to the floor, and the processor time of all threads per operation (the codec
+// may use several threads for a large message).
+//   bench_codec [COUNT]           a list of COUNT records (default 88,000)
+//   bench_codec small             a map of 10 entries and a list of 100 maps, many times each
+//   bench_codec COUNT encode      only encodes (or decode: only decodes), for profiles
+//   bench_codec COUNT sequential  never on several threads, for comparison
+#include "engine/slicethresholds.h"
 #include "engine/standardmessagecodec.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,46 +39,123 @@ engine::Value record(int i)
     });
 }
 
-template<typename F>
-double medianMs(int rounds, F &&f)
+double processorMs()
 {
-    std::vector<double> times;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Medians of the rounds, per operation; processor time of every thread.
+struct Timing
+{
+    double wallMs;
+    double processorMs;
+    double faults;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each round runs f repeat times; times are per run of f.
+template<typename F>
+Timing measure(int rounds, int repeat, F &&f)
+{
+    std::vector<double> wall;
+    std::vector<double> processor;
+    std::vector<double> faults;
     for (int r = 0; r < rounds; ++r) {
+        const double faultsBefore = pageFaults();
+        const double processorBefore = processorMs();
         const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        for (int i = 0; i < repeat; ++i)
+            f();
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repeat);
+        processor.push_back((processorMs() - processorBefore) / repeat);
+        faults.push_back((pageFaults() - faultsBefore) / repeat);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median(wall), median(processor), median(faults)};
+}
+
+volatile std::size_t sink = 0;
+
+// Copy, encode and decode of value, each against the copy in the same run.
+void compare(const char *name, const engine::Value &value, int rounds, int repeat, const std::string &only)
+{
+    const engine::StandardMessageCodec codec;
+    const std::vector<std::uint8_t> encoded = *codec.encodeMessage(value);
+    const Timing copy = measure(rounds, repeat, [&] {
+        std::vector<std::uint8_t> copied(encoded.size());
+        std::memcpy(copied.data(), encoded.data(), encoded.size());
+        sink = sink + copied[copied.size() / 2];
+    });
+    Timing encode{0, 0, 0};
+    Timing decode{0, 0, 0};
+    if (only != "decode")
+        encode = measure(rounds, repeat, [&] { sink = sink + codec.encodeMessage(value)->size(); });
+    if (only != "encode") {
+        decode = measure(rounds, repeat, [&] {
+            const engine::Value decoded = codec.decodeMessage(encoded);
+            sink = sink + decoded.asList()->size();
+        });
+    }
+    const double unit = repeat > 1 ? 1e3 : 1;
+    const char *units = repeat > 1 ? "us" : "ms";
+    std::printf("%s: bytes %zu\n"
+                "copy %.2f %s (processor %.2f)\n"
+                "encode %.2f %s (%.1fx), processor %.2f %s (%.1fx)\n"
+                "decode %.2f %s (%.1fx), processor %.2f %s (%.1fx)\n"
+                "encode+decode %.1fx the copy, processor %.1fx\n"
+                "page faults per operation: copy %.0f, encode %.0f, decode %.0f\n",
+                name, encoded.size(), copy.wallMs * unit, units, copy.processorMs * unit,
+                encode.wallMs * unit, units, encode.wallMs / copy.wallMs, encode.processorMs * unit, units,
+                encode.processorMs / copy.wallMs, decode.wallMs * unit, units, decode.wallMs / copy.wallMs,
+                decode.processorMs * unit, units, decode.processorMs / copy.wallMs,
+                (encode.wallMs + decode.wallMs) / copy.wallMs,
+                (encode.processorMs + decode.processorMs) / copy.wallMs, copy.faults, encode.faults,
+                decode.faults);
+}
+
+engine::Value records(int count)
+{
+    engine::ValueList items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(record(i));
+    return engine::Value(std::move(items));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const engine::StandardMessageCodec codec;
-    engine::ValueList items;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "small") {
+        // Channels carry many small messages: these must not pay for what large ones gain.
+        engine::ValueMap entries;
+        for (int i = 0; i < 10; ++i)
+            entries.emplace_back(engine::Value("key " + std::to_string(i)), engine::Value(std::int64_t(i)));
+        const engine::Value map(std::move(entries));
+        // The decoded value of the map is not a list: wrap it so the same measure reads it.
+        compare("map of 10 entries (in a list)", engine::Value::list({map}), 15, 20000, "");
+        compare("list of 100 maps", records(100), 15, 500, "");
+        return 0;
+    }
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "sequential")
+        engine::setSliceThresholds({std::size_t(-1), std::size_t(-1)});
     // About 16 MB once encoded.
-    const int count = argc > 1 ? std::atoi(argv[1]) : 88000;
-    for (int i = 0; i < count; ++i)
-        items.push_back(record(i));
-    const engine::Value value(std::move(items));
-    const std::vector<std::uint8_t> encoded = *codec.encodeMessage(value);
-
-    volatile std::size_t sink = 0;
-    const int rounds = 9;
-    const double copy = medianMs(rounds, [&] {
-        std::vector<std::uint8_t> copied(encoded.size());
-        std::memcpy(copied.data(), encoded.data(), encoded.size());
-        sink = sink + copied[copied.size() / 2];
-    });
-    const double encode = medianMs(rounds, [&] { sink = sink + codec.encodeMessage(value)->size(); });
-    const double decode = medianMs(rounds, [&] {
-        sink = sink + codec.decodeMessage(encoded).asList()->size();
-    });
-    std::printf("bytes %zu\ncopy %.2f ms\nencode %.2f ms (%.1fx)\ndecode %.2f ms (%.1fx)\n"
-                "encode+decode %.1fx the copy\n",
-                encoded.size(), copy, encode, encode / copy, decode, decode / copy,
-                (encode + decode) / copy);
+    const int count = !first.empty() ? std::atoi(first.c_str()) : 88000;
+    compare("list of maps", records(count), 9, 1, mode);
     return 0;
 }

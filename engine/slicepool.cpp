@@ -1,0 +1,83 @@
+#include "engine/slicepool.h"
+
+#include <algorithm>
+
+namespace engine {
+
+SlicePool &SlicePool::instance()
+{
+    // Past four threads a message is coded no faster: the work is bound by memory by then.
+    constexpr std::size_t kMostThreads = 4;
+    // Never destroyed: its threads wait for work until the process ends.
+    static auto *pool = new SlicePool(
+        std::min<std::size_t>(kMostThreads, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    return *pool;
+}
+
+SlicePool::SlicePool(std::size_t threads) : m_threads(threads)
+{
+    for (std::size_t i = 0; i < threads; ++i)
+        std::thread([this] { work(); }).detach();
+}
+
+std::size_t SlicePool::take(Batch &batch)
+{
+    const std::size_t slice = batch.m_next++;
+    if (batch.m_next == batch.m_count)
+        m_open.erase(std::find(m_open.begin(), m_open.end(), &batch));
+    ++batch.m_running;
+    return slice;
+}
+
+void SlicePool::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_offered.wait(lock, [this] { return !m_open.empty(); });
+        Batch &batch = *m_open.front();
+        const std::size_t slice = take(batch);
+        lock.unlock();
+        batch.m_run(slice);
+        lock.lock();
+        if (--batch.m_running == 0 && batch.m_next == batch.m_count)
+            batch.m_finished.notify_all();
+    }
+}
+
+void SlicePool::offer(Batch &batch)
+{
+    if (batch.m_count == 0 || m_threads == 0)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open.push_back(&batch);
+    }
+    if (batch.m_count > 1)
+        m_offered.notify_all();
+    else
+        m_offered.notify_one();
+}
+
+void SlicePool::finish(Batch &batch)
+{
+    std::unique_lock lock(m_mutex);
+    while (batch.m_next < batch.m_count) {
+        // A batch never offered (no threads) is not in the queue; take() must not look for it.
+        const bool offered = m_threads != 0;
+        std::size_t slice;
+        if (offered) {
+            slice = take(batch);
+        } else {
+            slice = batch.m_next++;
+            ++batch.m_running;
+        }
+        lock.unlock();
+        batch.m_run(slice);
+        lock.lock();
+        --batch.m_running;
+    }
+    // Slices taken by other threads: they run now, none of them waits for this thread.
+    batch.m_finished.wait(lock, [&batch] { return batch.m_running == 0; });
+}
+
+} // namespace engine
