@@ -94,12 +94,21 @@ public:
     // the message (appendPiece). Where it starts in the message is not known yet, so its
     // padding is written as if at offset 0 and noted down to the first 8-byte alignment: from
     // there on the padding is the same wherever the piece starts.
-    static ByteWriter piece()
+    // buffer: memory of an earlier piece to write into again (its old content is written over).
+    static ByteWriter piece(std::vector<uint8_t> buffer)
     {
         ByteWriter writer;
+        writer.m_bytes = std::move(buffer);
         writer.m_piece = true;
         writer.m_splits = false;
         return writer;
+    }
+    // The memory written into, for another piece.
+    std::vector<uint8_t> takeBuffer()
+    {
+        m_size = 0;
+        m_paddings.clear();
+        return std::move(m_bytes);
     }
     // Appends a piece, its padding made right for where it lands.
     void appendPiece(const ByteWriter &piece);

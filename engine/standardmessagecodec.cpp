@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 
@@ -81,6 +82,46 @@ bool longEnough(size_t count)
 {
     return count >= g_sliceElements.load(std::memory_order_relaxed);
 }
+
+// The memory of the pieces of the last long messages written, for the next ones: fresh memory
+// costs a page fault and the system's clearing per page, which was most of writing a piece.
+// Up to 64 MiB are kept, as the heap keeps free memory of its own.
+class SpareBuffers
+{
+public:
+    static SpareBuffers &instance()
+    {
+        // Never destroyed: pieces may be written while the process exits.
+        static auto *spares = new SpareBuffers;
+        return *spares;
+    }
+
+    std::vector<uint8_t> take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_buffers.empty())
+            return {};
+        std::vector<uint8_t> buffer = std::move(m_buffers.back());
+        m_buffers.pop_back();
+        m_bytes -= buffer.capacity();
+        return buffer;
+    }
+
+    void giveBack(std::vector<uint8_t> buffer)
+    {
+        constexpr size_t kMostBytes = size_t(64) << 20;
+        const std::lock_guard lock(m_mutex);
+        if (m_bytes + buffer.capacity() > kMostBytes)
+            return;
+        m_bytes += buffer.capacity();
+        m_buffers.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<uint8_t>> m_buffers;
+    size_t m_bytes = 0;
+};
 
 } // namespace
 
@@ -325,7 +366,7 @@ bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &contai
                 return;
             }
             // Written here, not in place: writers side by side would share cache lines.
-            ByteWriter into = ByteWriter::piece();
+            ByteWriter into = ByteWriter::piece(SpareBuffers::instance().take());
             into.reserve(estimate / count * (to - from) + 64);
             for (size_t i = from; i < to; ++i)
                 writeElement(into, i);
@@ -346,8 +387,10 @@ bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &contai
     for (size_t piece = 1; piece < pieces; ++piece)
         rest += written[piece].size() + 8;
     writer.reserve(rest);
-    for (size_t piece = 1; piece < pieces; ++piece)
+    for (size_t piece = 1; piece < pieces; ++piece) {
         writer.appendPiece(written[piece]);
+        SpareBuffers::instance().giveBack(written[piece].takeBuffer());
+    }
     return true;
 }
 
