@@ -6,8 +6,10 @@ namespace engine {
 
 SlicePool &SlicePool::instance()
 {
-    // Past four threads a message is coded no faster: the work is bound by memory by then.
-    constexpr std::size_t kMostThreads = 4;
+    // With more, a long message was coded no faster (the work is bound by memory, and reading
+    // by the one thread cutting the message into slices), only at a higher cost in processor
+    // time.
+    constexpr std::size_t kMostThreads = 3;
     // Never destroyed: its threads wait for work until the process ends.
     static auto *pool = new SlicePool(
         std::min<std::size_t>(kMostThreads, std::max(1u, std::thread::hardware_concurrency()) - 1));

@@ -65,10 +65,10 @@ size_t arrayEnd(const std::vector<T> &items, size_t offset)
 
 namespace {
 
-// Below a few megabytes and a few thousand elements, handing slices to other threads costs
-// more than it saves.
+// Measured on a list of records: at 1 MB its slices were coded no faster than the whole on
+// one thread, at 2 MB in half the time.
 std::atomic<size_t> g_sliceElements{2048};
-std::atomic<size_t> g_sliceBytes{size_t(2) << 20};
+std::atomic<size_t> g_sliceBytes{size_t(3) << 19};
 
 // Slices of a long list or map: a few per thread, so that a thread held up by others' work
 // leaves its share to the rest, and not so many that each is small.
@@ -642,15 +642,14 @@ bool skipValues(std::span<const uint8_t> bytes, size_t &at, size_t depth, size_t
     const uint8_t *data = bytes.data();
     const size_t size = bytes.size();
     size_t pos = at;
+    // The size field of text and arrays: one byte below 254, then 254 + uint16, then 255 + uint32.
     const auto sizeField = [data, size](size_t &pos, size_t &out) {
         if (pos >= size)
             return false;
-        const uint8_t first = data[pos++];
-        if (first < 254) {
-            out = first;
+        out = data[pos++];
+        if (out < 254) [[likely]]
             return true;
-        }
-        const size_t width = first == 254 ? 2 : 4;
+        const size_t width = out == 254 ? 2 : 4;
         if (width > size - pos)
             return false;
         uint32_t wide = 0;
@@ -659,71 +658,67 @@ bool skipValues(std::span<const uint8_t> bytes, size_t &at, size_t depth, size_t
         pos += width;
         return true;
     };
-    for (size_t n = 0; n < count; ++n) {
+    // The fixed length of the values up to Int64 after their type byte.
+    static constexpr uint8_t kFixed[] = {0, 0, 0, 4, 8};
+    static_assert(StandardMessageCodec::Null == 0 && StandardMessageCodec::Int64 == 4);
+    for (; count != 0; --count) {
         if (pos >= size)
             return false;
-        size_t fixed = 0;
-        switch (data[pos++]) {
-        case StandardMessageCodec::Null:
-        case StandardMessageCodec::True:
-        case StandardMessageCodec::False:
-            continue;
-        case StandardMessageCodec::Int32:
-            fixed = 4;
-            break;
-        case StandardMessageCodec::Int64:
-            fixed = 8;
-            break;
-        case StandardMessageCodec::Float64: {
-            const size_t pad = (8 - pos % 8) % 8;
-            if (pad > size - pos)
+        const uint8_t type = data[pos++];
+        size_t length = 0;
+        // Text is most of a tree of records: keys and most values.
+        if (type == StandardMessageCodec::String || type == StandardMessageCodec::UInt8Array) [[likely]] {
+            if (!sizeField(pos, length))
                 return false;
-            pos += pad;
-            fixed = 8;
-            break;
-        }
-        case StandardMessageCodec::String:
-        case StandardMessageCodec::UInt8Array:
-            if (!sizeField(pos, fixed))
-                return false;
-            break;
-        case StandardMessageCodec::Int32Array:
-        case StandardMessageCodec::Float32Array:
-        case StandardMessageCodec::Int64Array:
-        case StandardMessageCodec::Float64Array: {
-            const uint8_t type = data[pos - 1];
-            const size_t width = type == StandardMessageCodec::Int32Array || type == StandardMessageCodec::Float32Array ? 4 : 8;
-            size_t items = 0;
-            if (!sizeField(pos, items))
-                return false;
-            const size_t pad = (width - pos % width) % width;
-            if (pad > size - pos)
-                return false;
-            pos += pad;
-            if (items > (size - pos) / width)
-                return false;
-            fixed = items * width;
-            break;
-        }
-        case StandardMessageCodec::List:
-        case StandardMessageCodec::Map: {
-            const size_t perElement = data[pos - 1] == StandardMessageCodec::Map ? 2 : 1;
-            size_t elements = 0;
-            if (!sizeField(pos, elements) || elements > (size - pos) / perElement)
-                return false;
-            if (elements == 0)
+        } else if (type <= StandardMessageCodec::Int64) {
+            length = kFixed[type];
+        } else {
+            switch (type) {
+            case StandardMessageCodec::Float64: {
+                const size_t pad = (8 - pos % 8) % 8;
+                if (pad > size - pos)
+                    return false;
+                pos += pad;
+                length = 8;
+                break;
+            }
+            case StandardMessageCodec::Int32Array:
+            case StandardMessageCodec::Float32Array:
+            case StandardMessageCodec::Int64Array:
+            case StandardMessageCodec::Float64Array: {
+                const size_t width = type == StandardMessageCodec::Int32Array || type == StandardMessageCodec::Float32Array ? 4 : 8;
+                size_t items = 0;
+                if (!sizeField(pos, items))
+                    return false;
+                const size_t pad = (width - pos % width) % width;
+                if (pad > size - pos)
+                    return false;
+                pos += pad;
+                if (items > (size - pos) / width)
+                    return false;
+                length = items * width;
+                break;
+            }
+            case StandardMessageCodec::List:
+            case StandardMessageCodec::Map: {
+                const size_t perElement = type == StandardMessageCodec::Map ? 2 : 1;
+                size_t elements = 0;
+                if (!sizeField(pos, elements) || elements > (size - pos) / perElement)
+                    return false;
+                if (elements != 0
+                    && (depth + 1 >= StandardMessageCodec::kMaxDepth
+                        || !skipValues(bytes, pos, depth + 1, elements * perElement)))
+                    return false;
                 continue;
-            if (depth + 1 >= StandardMessageCodec::kMaxDepth || !skipValues(bytes, pos, depth + 1, elements * perElement))
+            }
+            default:
+                // Unknown, or a custom value, which only a subclass reads.
                 return false;
-            continue;
+            }
         }
-        default:
-            // Unknown, or a custom value, which only a subclass reads.
+        if (length > size - pos)
             return false;
-        }
-        if (fixed > size - pos)
-            return false;
-        pos += fixed;
+        pos += length;
     }
     at = pos;
     return true;

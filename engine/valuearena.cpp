@@ -155,25 +155,29 @@ void ValueArena::use(Lane &lane, Chunk *chunk) noexcept
 void ValueArena::share(std::span<Lane> lanes) noexcept
 {
     m_counted = true;
+    // Runs small enough that those left part used at the end cost little (a few for each lane
+    // in the room), large enough that lanes seldom come back for more.
+    constexpr std::size_t kLeastRun = std::size_t(4) << 10;
+    constexpr std::size_t kMostRun = std::size_t(256) << 10;
+    std::size_t room = 0;
     if (m_lane.m_next) {
+        room = std::size_t(m_lane.m_end - m_lane.m_next);
         m_sharedNext.store(reinterpret_cast<std::uintptr_t>(m_lane.m_next), std::memory_order_relaxed);
         m_sharedEnd = reinterpret_cast<std::uintptr_t>(m_lane.m_end);
         m_lane.m_next = m_lane.m_end;
     }
+    m_sharedRun = std::clamp(room / (8 * std::max<std::size_t>(lanes.size(), 1)), kLeastRun, kMostRun);
     for (Lane &lane : lanes) {
         lane.m_arena = this;
         // A lane that finds the shared room gone goes on with chunks of its own.
-        lane.m_nextChunkSize = std::size_t(1) << 20;
+        lane.m_nextChunkSize = 4 * m_sharedRun;
     }
 }
 
 void *ValueArena::allocateInNewChunk(Lane &lane, std::size_t bytes, std::size_t alignment)
 {
     if (m_sharedEnd != 0) {
-        // Small enough that the runs left part used at the end cost little, large enough that
-        // lanes seldom come back for more.
-        constexpr std::size_t kRun = std::size_t(256) << 10;
-        const std::size_t run = std::max(kRun, bytes + alignment);
+        const std::size_t run = std::max(m_sharedRun, bytes + alignment);
         const std::uintptr_t at = m_sharedNext.fetch_add(run, std::memory_order_relaxed);
         if (at < m_sharedEnd && run <= m_sharedEnd - at) {
             lane.m_next = reinterpret_cast<char *>(at);

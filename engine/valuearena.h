@@ -138,6 +138,7 @@ private:
     // The room the lanes share, taken a run at a time; the end is 0 until shared.
     std::atomic<std::uintptr_t> m_sharedNext{0};
     std::uintptr_t m_sharedEnd = 0;
+    std::size_t m_sharedRun = 0;
     Chunk *m_chunks = nullptr;
 };
 

@@ -6,6 +6,7 @@
 //   bench_codec small             a map of 10 entries and a list of 100 maps, many times each
 //   bench_codec COUNT encode      only encodes (or decode: only decodes), for profiles
 //   bench_codec COUNT sequential  never on several threads, for comparison
+//   bench_codec COUNT sliced      on several threads whatever the size (to choose the thresholds)
 #include "engine/slicethresholds.h"
 #include "engine/standardmessagecodec.h"
 
@@ -154,6 +155,8 @@ int main(int argc, char **argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "sequential")
         engine::setSliceThresholds({std::size_t(-1), std::size_t(-1)});
+    if (mode == "sliced")
+        engine::setSliceThresholds({2, 0});
     // About 16 MB once encoded.
     const int count = !first.empty() ? std::atoi(first.c_str()) : 88000;
     compare("list of maps", records(count), 9, 1, mode);
