@@ -37,14 +37,14 @@ public:
 class ByteWriter
 {
 public:
-    void putU8(uint8_t v) { *grow(1) = v; }
-    void putU16(uint16_t v) { putRaw(v); }
-    void putU32(uint32_t v) { putRaw(v); }
-    void putI32(int32_t v) { putRaw(v); }
-    void putI64(int64_t v) { putRaw(v); }
-    void putF32(float v) { putRaw(v); }
-    void putF64(double v) { putRaw(v); }
-    void putBytes(std::span<const uint8_t> bytes)
+    [[gnu::always_inline]] void putU8(uint8_t v) { *grow(1) = v; }
+    [[gnu::always_inline]] void putU16(uint16_t v) { putRaw(v); }
+    [[gnu::always_inline]] void putU32(uint32_t v) { putRaw(v); }
+    [[gnu::always_inline]] void putI32(int32_t v) { putRaw(v); }
+    [[gnu::always_inline]] void putI64(int64_t v) { putRaw(v); }
+    [[gnu::always_inline]] void putF32(float v) { putRaw(v); }
+    [[gnu::always_inline]] void putF64(double v) { putRaw(v); }
+    [[gnu::always_inline]] void putBytes(std::span<const uint8_t> bytes)
     {
         if (!bytes.empty())
             std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
@@ -52,7 +52,7 @@ public:
     // size bytes (at most kSmall) from a buffer of kSmall readable bytes: where there is room,
     // the whole buffer is copied at once and the bytes past size are written over next.
     static constexpr size_t kSmall = 16;
-    void putSmall(const uint8_t *from, size_t size)
+    [[gnu::always_inline]] void putSmall(const uint8_t *from, size_t size)
     {
         if (m_bytes.size() - m_size >= kSmall) {
             std::memcpy(m_bytes.data() + m_size, from, kSmall);
@@ -62,7 +62,7 @@ public:
         }
     }
     // Zero bytes until the message length is a multiple of alignment.
-    void alignTo(size_t alignment)
+    [[gnu::always_inline]] void alignTo(size_t alignment)
     {
         const size_t pad = (alignment - m_size % alignment) % alignment;
         if (m_piece) [[unlikely]]
@@ -71,7 +71,7 @@ public:
             std::memset(grow(pad), 0, pad);
     }
     // The codec's variable-length size: one byte below 254, then 254 + uint16, then 255 + uint32.
-    void putSize(size_t size)
+    [[gnu::always_inline]] void putSize(size_t size)
     {
         if (size < 254)
             putU8(static_cast<uint8_t>(size));
@@ -118,7 +118,8 @@ public:
     void setSplits(bool splits) noexcept { m_splits = splits; }
 
 private:
-    uint8_t *grow(size_t count)
+    // Inlined into the codec's loops, which call it for every field.
+    [[gnu::always_inline]] uint8_t *grow(size_t count)
     {
         if (count > m_bytes.size() - m_size)
             enlarge(count);
@@ -129,7 +130,7 @@ private:
     void enlarge(size_t count);
     void putLongSize(size_t size);
     template<typename T>
-    void putRaw(T v)
+    [[gnu::always_inline]] void putRaw(T v)
     {
         std::memcpy(grow(sizeof v), &v, sizeof v);
     }

@@ -341,11 +341,9 @@ template<bool Plain>
 }
 
 template<typename WriteElement>
-bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &container, size_t count,
-                                         const WriteElement &writeElement)
+[[gnu::noinline]] bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &container, size_t count,
+                                                           const WriteElement &writeElement)
 {
-    if (!writer.splits() || !longEnough(count))
-        return false;
     const size_t estimate = estimatedEnd(container, 0);
     if (estimate < g_sliceBytes.load(std::memory_order_relaxed))
         return false;
@@ -435,8 +433,9 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
         const ValueList &list = *value.asList();
         writer.putU8(List);
         writer.putSize(list.size());
-        if (writeInPieces(writer, value, list.size(),
-                          [this, &list](ByteWriter &into, size_t i) { writeNested<Plain>(into, list[i]); }))
+        if (longEnough(list.size()) && writer.splits()
+            && writeInPieces(writer, value, list.size(),
+                             [this, &list](ByteWriter &into, size_t i) { writeNested<Plain>(into, list[i]); }))
             return;
         for (const Value &item : list)
             writeNested<Plain>(writer, item);
@@ -446,7 +445,8 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
         const ValueMap &map = *value.asMap();
         writer.putU8(Map);
         writer.putSize(map.size());
-        if (writeInPieces(writer, value, map.size(), [this, &map](ByteWriter &into, size_t i) {
+        if (longEnough(map.size()) && writer.splits()
+            && writeInPieces(writer, value, map.size(), [this, &map](ByteWriter &into, size_t i) {
                 writeNested<Plain>(into, map[i].first);
                 writeNested<Plain>(into, map[i].second);
             }))
@@ -733,10 +733,10 @@ bool skipValues(std::span<const uint8_t> bytes, size_t &at, size_t depth, size_t
 // which is what reading it from end to end meets. Only the standard codec itself reads so: a
 // subclass's own values cannot be skipped.
 template<typename Container, typename ReadElement>
-bool StandardMessageCodec::readInSlices(Container &container, size_t count, ByteReader &reader,
+[[gnu::noinline]] bool StandardMessageCodec::readInSlices(Container &container, size_t count, ByteReader &reader,
                                         const ReadElement &readElement) const
 {
-    if (reader.m_depth != 0 || !longEnough(count) || reader.remaining() < g_sliceBytes.load(std::memory_order_relaxed)
+    if (reader.m_depth != 0 || reader.remaining() < g_sliceBytes.load(std::memory_order_relaxed)
         || typeid(*this) != typeid(StandardMessageCodec))
         return false;
     SlicePool &pool = SlicePool::instance();
@@ -753,8 +753,17 @@ bool StandardMessageCodec::readInSlices(Container &container, size_t count, Byte
         }
         const size_t slices = sliceCount(count, pool);
         const auto firstOf = [count, slices](size_t slice) { return count * slice / slices; };
-        std::unique_ptr<ValueArena::Lane[]> lanes(new ValueArena::Lane[slices]);
-        lane->arena()->share({lanes.get(), slices});
+        // Each slice's lane on a cache line of its own: lanes side by side would share lines
+        // that their threads write at every allocation.
+        struct alignas(64) SliceLane
+        {
+            ValueArena::Lane lane;
+        };
+        const std::unique_ptr<SliceLane[]> lanes(new SliceLane[slices]);
+        std::vector<ValueArena::Lane *> sharing(slices);
+        for (size_t slice = 0; slice < slices; ++slice)
+            sharing[slice] = &lanes[slice].lane;
+        lane->arena()->share(sharing);
         constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
         constexpr size_t kAbandoned = kUnknown - 1;
         std::unique_ptr<std::atomic<size_t>[]> starts(new std::atomic<size_t>[slices]);
@@ -772,7 +781,7 @@ bool StandardMessageCodec::readInSlices(Container &container, size_t count, Byte
             if (at == kAbandoned)
                 return;
             try {
-                ByteReader part(reader.m_bytes, at, depth, lanes[slice]);
+                ByteReader part(reader.m_bytes, at, depth, lanes[slice].lane);
                 for (size_t i = firstOf(slice); i < firstOf(slice + 1); ++i)
                     readElement(elements[i], part);
                 ends[slice] = part.m_pos;
@@ -847,7 +856,7 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
             throw DecodingError("list of " + std::to_string(count) + " elements runs past the end");
         const auto readItem = [this](Value &item, ByteReader &from) { readElementInto(item, from); };
         ValueList &list = fill<ValueList>(data);
-        if (!inContainer && readInSlices(list, count, reader, readItem))
+        if (!inContainer && longEnough(count) && readInSlices(list, count, reader, readItem))
             return;
         fillContainer(list, count, reader.m_depth, laneOf(reader), inContainer,
                       [&](Value &item) { readItem(item, reader); });
@@ -862,7 +871,7 @@ void StandardMessageCodec::readStandardInto(Value &slot, uint8_t type, ByteReade
             readElementInto(entry.second, from);
         };
         ValueMap &map = fill<ValueMap>(data);
-        if (!inContainer && readInSlices(map, count, reader, readEntry))
+        if (!inContainer && longEnough(count) && readInSlices(map, count, reader, readEntry))
             return;
         fillContainer(map, count, reader.m_depth, laneOf(reader), inContainer,
                       [&](std::pair<Value, Value> &entry) { readEntry(entry, reader); });

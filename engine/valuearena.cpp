@@ -152,7 +152,7 @@ void ValueArena::use(Lane &lane, Chunk *chunk) noexcept
     lane.m_nextChunkSize = std::size_t(chunk->end - chunk->begin) * 2;
 }
 
-void ValueArena::share(std::span<Lane> lanes) noexcept
+void ValueArena::share(std::span<Lane *const> lanes) noexcept
 {
     m_counted = true;
     // Runs small enough that those left part used at the end cost little (a few for each lane
@@ -167,10 +167,10 @@ void ValueArena::share(std::span<Lane> lanes) noexcept
         m_lane.m_next = m_lane.m_end;
     }
     m_sharedRun = std::clamp(room / (8 * std::max<std::size_t>(lanes.size(), 1)), kLeastRun, kMostRun);
-    for (Lane &lane : lanes) {
-        lane.m_arena = this;
+    for (Lane *lane : lanes) {
+        lane->m_arena = this;
         // A lane that finds the shared room gone goes on with chunks of its own.
-        lane.m_nextChunkSize = 4 * m_sharedRun;
+        lane->m_nextChunkSize = 4 * m_sharedRun;
     }
 }
 
@@ -205,10 +205,13 @@ void *ValueArena::allocateInNewChunk(Lane &lane, std::size_t bytes, std::size_t 
         if (!memory)
             throw std::bad_alloc();
     }
-    {
-        const std::lock_guard lock(m_chunksMutex);
-        use(lane, chunkAt(memory, mappedBytes, room));
-    }
+    // Until lanes are shared only the reading thread knows the arena.
+    std::unique_lock lock(m_chunksMutex, std::defer_lock);
+    if (m_sharedRun != 0)
+        lock.lock();
+    use(lane, chunkAt(memory, mappedBytes, room));
+    if (lock.owns_lock())
+        lock.unlock();
     return lane.allocate(bytes, alignment);
 }
 

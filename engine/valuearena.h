@@ -26,9 +26,8 @@ namespace engine {
 class ValueArena
 {
 public:
-    // Where one thread takes memory of the arena from. Lanes of different threads lie side by
-    // side: each has a cache line of its own.
-    class alignas(64) Lane
+    // Where one thread takes memory of the arena from.
+    class Lane
     {
     public:
         ValueArena *arena() const noexcept { return m_arena; }
@@ -90,7 +89,7 @@ public:
     // memory in use stays together at the start of a kept chunk); from now on the count of
     // references is kept with locked instructions. Called by the reading thread before the
     // others start.
-    void share(std::span<Lane> lanes) noexcept;
+    void share(std::span<Lane *const> lanes) noexcept;
 
     // The lane the lists and maps allocated on this thread go to; null for the heap.
     static Lane *allocatingFrom() noexcept { return t_allocatingFrom; }
