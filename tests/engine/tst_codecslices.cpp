@@ -1,6 +1,7 @@
 #include "engine/slicethresholds.h"
 #include "engine/standardmessagecodec.h"
 #include "tests/engine/enginetest.h"
+#include "tests/engine/pointcodec.h"
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@
 #include <thread>
 
 using namespace engine;
+using enginetest::Point;
+using enginetest::PointCodec;
 
 namespace {
 
@@ -29,19 +32,6 @@ private:
     SliceThresholds m_saved;
 };
 
-class Point final : public CustomValue
-{
-public:
-    Point(double x, double y) : x(x), y(y) { }
-    int typeTag() const override { return 140; }
-    bool equals(const CustomValue &other) const override
-    {
-        const auto &p = static_cast<const Point &>(other);
-        return p.x == x && p.y == y;
-    }
-    double x, y;
-};
-
 // A value written as a whole message of its own inside the outer one: writing it codes a
 // message from whatever thread writes the outer one.
 class Inner final : public CustomValue
@@ -53,47 +43,30 @@ public:
     Value held;
 };
 
-// Points under byte 140 (their doubles aligned from the message start), inner messages under
-// 150, every integer in the 64-bit form.
-class TestCodec final : public StandardMessageCodec
+// Points (their doubles aligned from the message start) and integers as the point codec
+// writes them, inner messages under byte 150.
+class TestCodec final : public PointCodec
 {
 public:
     Value readOfType(uint8_t type, ByteReader &reader) const override
     {
-        if (type == 150) {
-            const Value bytes = readValue(reader);
-            if (!bytes.asBytes())
-                throw DecodingError("inner message without bytes");
-            return Value(std::make_shared<Inner>(StandardMessageCodec().decodeMessage(*bytes.asBytes())));
-        }
-        if (type != 140)
-            return StandardMessageCodec::readOfType(type, reader);
-        const Value fields = readValue(reader);
-        const ValueList *list = fields.asList();
-        if (!list || list->size() != 2 || !(*list)[0].isDouble() || !(*list)[1].isDouble())
-            throw DecodingError("bad point");
-        return Value(std::make_shared<Point>(*(*list)[0].asDouble(), *(*list)[1].asDouble()));
+        if (type != 150)
+            return PointCodec::readOfType(type, reader);
+        const Value bytes = readValue(reader);
+        if (!bytes.asBytes())
+            throw DecodingError("inner message without bytes");
+        return Value(std::make_shared<Inner>(StandardMessageCodec().decodeMessage(*bytes.asBytes())));
     }
 
 protected:
     bool writeCustom(ByteWriter &writer, const Value &value) const override
     {
-        if (const auto *p = dynamic_cast<const Point *>(value.asCustom())) {
-            writer.putU8(140);
-            writeValue(writer, Value::list({Value(p->x), Value(p->y)}));
-            return true;
-        }
         if (const auto *inner = dynamic_cast<const Inner *>(value.asCustom())) {
             writer.putU8(150);
             writeValue(writer, Value(*StandardMessageCodec().encodeMessage(inner->held)));
             return true;
         }
-        if (const auto i = value.asInteger()) {
-            writer.putU8(Int64);
-            writer.putI64(*i);
-            return true;
-        }
-        return false;
+        return PointCodec::writeCustom(writer, value);
     }
 };
 
