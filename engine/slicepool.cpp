@@ -22,12 +22,21 @@ SlicePool::SlicePool(std::size_t threads) : m_threads(threads)
         std::thread([this] { work(); }).detach();
 }
 
+void SlicePool::requeue(Batch &batch)
+{
+    const bool open = m_threads != 0 && batch.m_next < batch.m_available;
+    if (open && !batch.m_queued)
+        m_open.push_back(&batch);
+    else if (!open && batch.m_queued)
+        m_open.erase(std::find(m_open.begin(), m_open.end(), &batch));
+    batch.m_queued = open;
+}
+
 std::size_t SlicePool::take(Batch &batch)
 {
     const std::size_t slice = batch.m_next++;
-    if (batch.m_next == batch.m_count)
-        m_open.erase(std::find(m_open.begin(), m_open.end(), &batch));
     ++batch.m_running;
+    requeue(batch);
     return slice;
 }
 
@@ -46,33 +55,31 @@ void SlicePool::work()
     }
 }
 
-void SlicePool::offer(Batch &batch)
+void SlicePool::offer(Batch &batch, std::size_t upTo)
 {
-    if (batch.m_count == 0 || m_threads == 0)
-        return;
+    std::size_t added = 0;
     {
         const std::lock_guard lock(m_mutex);
-        m_open.push_back(&batch);
+        const std::size_t available = std::min(upTo, batch.m_count);
+        if (available <= batch.m_available)
+            return;
+        added = available - std::max(batch.m_available, batch.m_next);
+        batch.m_available = available;
+        requeue(batch);
     }
-    if (batch.m_count > 1)
+    if (added > 1)
         m_offered.notify_all();
-    else
+    else if (added == 1)
         m_offered.notify_one();
 }
 
 void SlicePool::finish(Batch &batch)
 {
     std::unique_lock lock(m_mutex);
+    batch.m_available = batch.m_count;
+    requeue(batch);
     while (batch.m_next < batch.m_count) {
-        // A batch never offered (no threads) is not in the queue; take() must not look for it.
-        const bool offered = m_threads != 0;
-        std::size_t slice;
-        if (offered) {
-            slice = take(batch);
-        } else {
-            slice = batch.m_next++;
-            ++batch.m_running;
-        }
+        const std::size_t slice = take(batch);
         lock.unlock();
         batch.m_run(slice);
         lock.lock();

@@ -33,7 +33,10 @@ public:
         std::size_t m_count;
         std::function<void(std::size_t)> m_run;
         std::size_t m_next = 0;
+        // Slices below this may be taken now.
+        std::size_t m_available = 0;
         std::size_t m_running = 0;
+        bool m_queued = false;
         std::condition_variable m_finished;
     };
 
@@ -42,9 +45,13 @@ public:
     // Threads besides the caller's that may take slices.
     std::size_t helpers() const noexcept { return m_threads; }
 
-    // Lets the pool's threads take the batch's slices. The caller must then finish() it.
-    void offer(Batch &batch);
-    // Runs the slices nobody has taken yet, then waits for those taken by other threads.
+    // Lets the pool's threads take the batch's slices below upTo (all by default), for slices
+    // that can only start once others are known; called again as more can. The caller must
+    // then finish() the batch. No thread ever waits inside a slice for one to become
+    // available: a slice is taken only by a thread that can run it at once.
+    void offer(Batch &batch, std::size_t upTo = std::size_t(-1));
+    // Runs the slices nobody has taken yet (all are available from now on), then waits for
+    // those taken by other threads.
     void finish(Batch &batch);
     // offer() and finish() at once.
     void run(Batch &batch)
@@ -56,8 +63,10 @@ public:
 private:
     explicit SlicePool(std::size_t threads);
     void work();
-    // Takes the next slice of the batch at the front of the queue; the lock is held.
+    // The lock is held for these.
     std::size_t take(Batch &batch);
+    // Keeps the batch in the queue while it has slices to take.
+    void requeue(Batch &batch);
 
     std::size_t m_threads;
     std::mutex m_mutex;

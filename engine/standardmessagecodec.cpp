@@ -726,7 +726,7 @@ bool skipValues(std::span<const uint8_t> bytes, size_t &at, size_t depth, size_t
 
 } // namespace
 
-// The calling thread cuts the elements into slices (skipValue) while other threads read each
+// The calling thread cuts the elements into slices (skipValues) while other threads read each
 // slice as soon as its start is known; the calling thread reads the slices left over at the end.
 // Each slice reads as the whole message would be read from that element on (the same checks,
 // positions and depth), so a message that fails, fails with what the first failing slice met,
@@ -766,22 +766,18 @@ template<typename Container, typename ReadElement>
         lane->arena()->share(sharing);
         constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
         constexpr size_t kAbandoned = kUnknown - 1;
-        std::unique_ptr<std::atomic<size_t>[]> starts(new std::atomic<size_t>[slices]);
-        for (size_t slice = 0; slice < slices; ++slice)
-            starts[slice].store(slice == 0 ? first : kUnknown, std::memory_order_relaxed);
+        // Where each slice starts: known before the slice is offered to the pool, whose lock
+        // hands it over.
+        std::vector<size_t> starts(slices, kAbandoned);
+        starts[0] = first;
         std::vector<size_t> ends(slices, kUnknown);
         std::vector<std::exception_ptr> failures(slices);
         auto *elements = container.data();
         SlicePool::Batch batch(slices, [&](size_t slice) {
-            size_t at = starts[slice].load(std::memory_order_acquire);
-            while (at == kUnknown) {
-                starts[slice].wait(kUnknown, std::memory_order_acquire);
-                at = starts[slice].load(std::memory_order_acquire);
-            }
-            if (at == kAbandoned)
+            if (starts[slice] == kAbandoned)
                 return;
             try {
-                ByteReader part(reader.m_bytes, at, depth, lanes[slice].lane);
+                ByteReader part(reader.m_bytes, starts[slice], depth, lanes[slice].lane);
                 for (size_t i = firstOf(slice); i < firstOf(slice + 1); ++i)
                     readElement(elements[i], part);
                 ends[slice] = part.m_pos;
@@ -789,26 +785,21 @@ template<typename Container, typename ReadElement>
                 failures[slice] = std::current_exception();
             }
         });
-        pool.offer(batch);
+        pool.offer(batch, 1);
         constexpr size_t valuesPerElement = std::is_same_v<Container, ValueMap> ? 2 : 1;
         size_t at = first;
-        size_t slice = 1;
-        for (; slice < slices; ++slice) {
+        for (size_t slice = 1; slice < slices; ++slice) {
             if (!skipValues(reader.m_bytes, at, depth, (firstOf(slice) - firstOf(slice - 1)) * valuesPerElement))
                 break;
-            starts[slice].store(at, std::memory_order_release);
-            starts[slice].notify_all();
-        }
-        for (; slice < slices; ++slice) {
-            starts[slice].store(kAbandoned, std::memory_order_release);
-            starts[slice].notify_all();
+            starts[slice] = at;
+            pool.offer(batch, slice + 1);
         }
         pool.finish(batch);
         bool read = true;
-        for (slice = 0; read && slice < slices; ++slice) {
+        for (size_t slice = 0; read && slice < slices; ++slice) {
             if (failures[slice])
                 std::rethrow_exception(failures[slice]);
-            const size_t next = slice + 1 < slices ? starts[slice + 1].load(std::memory_order_relaxed) : ends[slice];
+            const size_t next = slice + 1 < slices ? starts[slice + 1] : ends[slice];
             read = ends[slice] != kUnknown && ends[slice] == next;
         }
         if (read) {
