@@ -44,29 +44,29 @@ void ByteWriter::enlarge(size_t count)
 void ByteWriter::notePadding(size_t pad, size_t alignment)
 {
     m_paddings.push_back({m_size, pad, alignment});
-    // Past an 8-byte alignment every later padding is the same wherever the piece lands.
+    // Past an 8-byte alignment every later padding is the same wherever the segment lands.
     if (alignment == 8)
-        m_piece = false;
+        m_segment = false;
 }
 
-void ByteWriter::appendPiece(const ByteWriter &piece)
+void ByteWriter::appendSegment(const ByteWriter &segment)
 {
     size_t from = 0;
-    const auto append = [this, &piece](size_t begin, size_t end) {
+    const auto append = [this, &segment](size_t begin, size_t end) {
         if (end == begin)
             return;
         // Straight into the room reserved, not cleared first as field by field.
         m_bytes.resize(m_size);
-        m_bytes.insert(m_bytes.end(), piece.m_bytes.begin() + std::ptrdiff_t(begin),
-                       piece.m_bytes.begin() + std::ptrdiff_t(end));
+        m_bytes.insert(m_bytes.end(), segment.m_bytes.begin() + std::ptrdiff_t(begin),
+                       segment.m_bytes.begin() + std::ptrdiff_t(end));
         m_size += end - begin;
     };
-    for (const Padding &padding : piece.m_paddings) {
+    for (const Padding &padding : segment.m_paddings) {
         append(from, padding.at);
         alignTo(padding.alignment);
         from = padding.at + padding.length;
     }
-    append(from, piece.m_size);
+    append(from, segment.m_size);
 }
 
 void ByteWriter::putLongSize(size_t size)

@@ -65,7 +65,7 @@ public:
     [[gnu::always_inline]] void alignTo(size_t alignment)
     {
         const size_t pad = (alignment - m_size % alignment) % alignment;
-        if (m_piece) [[unlikely]]
+        if (m_segment) [[unlikely]]
             notePadding(pad, alignment);
         if (pad != 0)
             std::memset(grow(pad), 0, pad);
@@ -90,30 +90,30 @@ public:
     // Room for at least this many more bytes without growing again.
     void reserve(size_t more);
 
-    // A piece of a message written apart, by another thread, to be appended to the writer of
-    // the message (appendPiece). Where it starts in the message is not known yet, so its
+    // A segment of a message written apart, by another thread, to be appended to the writer of
+    // the message (appendSegment). Where it starts in the message is not known yet, so its
     // padding is written as if at offset 0 and noted down to the first 8-byte alignment: from
-    // there on the padding is the same wherever the piece starts.
-    // buffer: memory of an earlier piece to write into again (its old content is written over).
-    static ByteWriter piece(std::vector<uint8_t> buffer)
+    // there on the padding is the same wherever the segment starts.
+    // buffer: memory of an earlier segment to write into again (its old content is written over).
+    static ByteWriter segment(std::vector<uint8_t> buffer)
     {
         ByteWriter writer;
         writer.m_bytes = std::move(buffer);
-        writer.m_piece = true;
+        writer.m_segment = true;
         writer.m_splits = false;
         return writer;
     }
-    // The memory written into, for another piece.
+    // The memory written into, for another segment.
     std::vector<uint8_t> takeBuffer()
     {
         m_size = 0;
         m_paddings.clear();
         return std::move(m_bytes);
     }
-    // Appends a piece, its padding made right for where it lands.
-    void appendPiece(const ByteWriter &piece);
-    // Whether a long list or map may be written in pieces on several threads: not within a
-    // piece itself.
+    // Appends a segment, its padding made right for where it lands.
+    void appendSegment(const ByteWriter &segment);
+    // Whether a long list or map may be written in segments on several threads: not within a
+    // segment itself.
     bool splits() const noexcept { return m_splits; }
     void setSplits(bool splits) noexcept { m_splits = splits; }
 
@@ -147,8 +147,8 @@ private:
     std::vector<uint8_t> m_bytes;
     size_t m_size = 0;
     bool m_splits = true;
-    // A piece whose padding is still noted down.
-    bool m_piece = false;
+    // A segment whose padding is still noted down.
+    bool m_segment = false;
     std::vector<Padding> m_paddings;
 };
 

@@ -83,15 +83,15 @@ bool longEnough(size_t count)
     return count >= g_sliceElements.load(std::memory_order_relaxed);
 }
 
-// The memory of the pieces of the last long messages written, for the next ones: fresh memory
-// costs a page fault and the system's clearing per page, which was most of writing a piece.
+// The memory of the segments of the last long messages written, for the next ones: fresh memory
+// costs a page fault and the system's clearing per page, which was most of writing a segment.
 // Up to 64 MiB are kept, as the heap keeps free memory of its own.
 class SpareBuffers
 {
 public:
     static SpareBuffers &instance()
     {
-        // Never destroyed: pieces may be written while the process exits.
+        // Never destroyed: segments may be written while the process exits.
         static auto *spares = new SpareBuffers;
         return *spares;
     }
@@ -341,7 +341,7 @@ template<bool Plain>
 }
 
 template<typename WriteElement>
-[[gnu::noinline]] bool StandardMessageCodec::writeInPieces(ByteWriter &writer, const Value &container, size_t count,
+[[gnu::noinline]] bool StandardMessageCodec::writeInSegments(ByteWriter &writer, const Value &container, size_t count,
                                                            const WriteElement &writeElement)
 {
     const size_t estimate = estimatedEnd(container, 0);
@@ -350,27 +350,27 @@ template<typename WriteElement>
     SlicePool &pool = SlicePool::instance();
     if (pool.helpers() == 0)
         return false;
-    const size_t pieces = sliceCount(count, pool);
-    // The first piece goes straight into the message; the others are appended once written.
-    std::vector<ByteWriter> written(pieces);
-    std::vector<std::exception_ptr> failures(pieces);
-    SlicePool::Batch batch(pieces, [&](size_t piece) {
-        const size_t from = count * piece / pieces;
-        const size_t to = count * (piece + 1) / pieces;
+    const size_t segments = sliceCount(count, pool);
+    // The first segment goes straight into the message; the others are appended once written.
+    std::vector<ByteWriter> written(segments);
+    std::vector<std::exception_ptr> failures(segments);
+    SlicePool::Batch batch(segments, [&](size_t segment) {
+        const size_t from = count * segment / segments;
+        const size_t to = count * (segment + 1) / segments;
         try {
-            if (piece == 0) {
+            if (segment == 0) {
                 for (size_t i = from; i < to; ++i)
                     writeElement(writer, i);
                 return;
             }
             // Written here, not in place: writers side by side would share cache lines.
-            ByteWriter into = ByteWriter::piece(SpareBuffers::instance().take());
+            ByteWriter into = ByteWriter::segment(SpareBuffers::instance().take());
             into.reserve(estimate / count * (to - from) + 64);
             for (size_t i = from; i < to; ++i)
                 writeElement(into, i);
-            written[piece] = std::move(into);
+            written[segment] = std::move(into);
         } catch (...) {
-            failures[piece] = std::current_exception();
+            failures[segment] = std::current_exception();
         }
     });
     writer.setSplits(false);
@@ -382,12 +382,12 @@ template<typename WriteElement>
             std::rethrow_exception(failure);
     }
     size_t rest = 0;
-    for (size_t piece = 1; piece < pieces; ++piece)
-        rest += written[piece].size() + 8;
+    for (size_t segment = 1; segment < segments; ++segment)
+        rest += written[segment].size() + 8;
     writer.reserve(rest);
-    for (size_t piece = 1; piece < pieces; ++piece) {
-        writer.appendPiece(written[piece]);
-        SpareBuffers::instance().giveBack(written[piece].takeBuffer());
+    for (size_t segment = 1; segment < segments; ++segment) {
+        writer.appendSegment(written[segment]);
+        SpareBuffers::instance().giveBack(written[segment].takeBuffer());
     }
     return true;
 }
@@ -434,7 +434,7 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
         writer.putU8(List);
         writer.putSize(list.size());
         if (longEnough(list.size()) && writer.splits()
-            && writeInPieces(writer, value, list.size(),
+            && writeInSegments(writer, value, list.size(),
                              [this, &list](ByteWriter &into, size_t i) { writeNested<Plain>(into, list[i]); }))
             return;
         for (const Value &item : list)
@@ -446,7 +446,7 @@ void StandardMessageCodec::writeStandard(ByteWriter &writer, const Value &value)
         writer.putU8(Map);
         writer.putSize(map.size());
         if (longEnough(map.size()) && writer.splits()
-            && writeInPieces(writer, value, map.size(), [this, &map](ByteWriter &into, size_t i) {
+            && writeInSegments(writer, value, map.size(), [this, &map](ByteWriter &into, size_t i) {
                 writeNested<Plain>(into, map[i].first);
                 writeNested<Plain>(into, map[i].second);
             }))

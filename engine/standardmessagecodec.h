@@ -69,10 +69,10 @@ private:
     void writeStandard(ByteWriter &writer, const Value &value) const;
     template<bool Plain>
     void writeNested(ByteWriter &writer, const Value &value) const;
-    // Writes the elements of a long list or map (its type and size written) in pieces on
+    // Writes the elements of a long list or map (its type and size written) in segments on
     // several threads when it is large enough; false when it is not.
     template<typename WriteElement>
-    static bool writeInPieces(ByteWriter &writer, const Value &container, std::size_t count,
+    static bool writeInSegments(ByteWriter &writer, const Value &container, std::size_t count,
                               const WriteElement &writeElement);
     // Reads the elements of a long list or map at the top of a message (its type and size
     // read, the container empty) in slices on several threads; false when the message is not

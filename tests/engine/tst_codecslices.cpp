@@ -97,7 +97,7 @@ Value listOf(int count, Make make)
     return Value(std::move(items));
 }
 
-// Values whose pieces start at every offset modulo 8, with padding before their first aligned
+// Values whose segments start at every offset modulo 8, with padding before their first aligned
 // field or none.
 Value mixed(int i)
 {
