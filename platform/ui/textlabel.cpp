@@ -43,7 +43,7 @@ bool TextLabel::handled() const
     const QFont shownFont = font();
     const int horizontal = int(QStyle::visualAlignment(Qt::LeftToRight, alignment()) & Qt::AlignHorizontal_Mask &
                                ~Qt::AlignAbsolute);
-    return !shown.isEmpty() && wordWrap() && textFormat() == Qt::PlainText && !buddy() && margin() == 0 &&
+    return !shown.isEmpty() && textFormat() == Qt::PlainText && !buddy() && margin() == 0 &&
            indent() <= 0 && frameWidth() == 0 && horizontal == Qt::AlignLeft &&
            !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) &&
            !shownFont.underline() && !shownFont.strikeOut() && !shownFont.overline() && plainLine(shown);
@@ -57,6 +57,9 @@ TextLabel::Layout TextLabel::layOut(qreal lineWidth) const
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);
+    // A line that never wraps is as wide as its spaces at the end too.
+    if (!m_line.wrap)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
     laidOut.layout->setTextOption(option);
     laidOut.layout->setCacheEnabled(true);
     const qreal leading = QFontMetricsF(m_line.font).leading();
@@ -81,10 +84,12 @@ const TextLabel::Line &TextLabel::line() const
 {
     const QString shown = text();
     const QFont shownFont = font();
-    if (m_line.unbounded.layout && m_line.text == shown && m_line.font == shownFont)
+    const bool wrap = wordWrap();
+    if (m_line.unbounded.layout && m_line.text == shown && m_line.font == shownFont && m_line.wrap == wrap)
         return m_line;
     m_line.text = shown;
     m_line.font = shownFont;
+    m_line.wrap = wrap;
     m_line.wrapped.clear();
     m_line.unbounded = layOut(kUnboundedWidth);
     m_line.single = m_line.unbounded.layout->lineCount() == 1;
@@ -109,6 +114,8 @@ bool TextLabel::fits(int width) const
     // The room past the natural width covers the overhang of the last glyph, which decides
     // whether a line breaks but is not part of the natural width.
     const Line &shown = line();
+    if (!shown.wrap)
+        return shown.single;
     return shown.single && shown.unbounded.width + 2 * fontMetrics().height() <= width;
 }
 
@@ -128,9 +135,11 @@ QSize TextLabel::sizeForWidth(int width) const
     const QFontMetrics metrics = fontMetrics();
     // Asked for its preferred size, a wrapping label tries narrower widths while its text stays
     // within a few lines.
-    const bool tryWidth = width < 0;
+    const bool tryWidth = width < 0 && wordWrap();
     if (tryWidth)
         width = std::min(metrics.averageCharWidth() * 80, maximumSize().width());
+    else if (width < 0)
+        width = 2000;
     width -= marginSize.width();
     QRect measured = bounds(width);
     if (tryWidth && measured.height() < 4 * metrics.lineSpacing() && measured.width() > width / 2)

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-// A wrapping label of plain text that keeps its text laid out. A QLabel lays its text out anew for
+// A label of plain text that keeps its text laid out. A QLabel lays its text out anew for
 // each of its size hints and for every paint, and shaping is what costs: a line with a colour emoji
 // decodes the emoji's picture each time only to learn its width. This label lays its text out once
 // on one line and once per width it is measured or painted at, and answers its size hints and paints
@@ -42,6 +42,7 @@ private:
     {
         QString text;
         QFont font;
+        bool wrap = true;
         // On one line at any width; not valid when the text breaks even so.
         Layout unbounded;
         bool single = false;
@@ -57,7 +58,7 @@ private:
     // QFontMetrics::boundingRect(0, 0, width, 2000, flags, text).
     QRect bounds(int width) const;
     // Whether the text fits on one line in `width` with room for the overhang of its last glyph:
-    // then it is laid out as at any greater width.
+    // then it is laid out as at any greater width. A label that does not wrap always fits.
     bool fits(int width) const;
     QSize sizeForWidth(int width) const;
 

@@ -16,16 +16,19 @@ struct Pair
     QLabel *labels[2] = {};
 };
 
-void setUp(QLabel *label, const QString &text, Qt::Alignment alignment, const QString &sheet, bool enabled)
+void setUp(QLabel *label, const QString &text, Qt::Alignment alignment, const QString &sheet, bool enabled, bool wrap)
 {
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap);
     label->setText(text);
     if (alignment)
         label->setAlignment(alignment);
     if (!sheet.isEmpty())
         label->setStyleSheet(sheet);
     label->setEnabled(enabled);
+    // A line that does not wrap may be given less room than it needs; it is then cut off.
+    if (!wrap)
+        label->setMinimumWidth(1);
 }
 
 } // namespace
@@ -50,6 +53,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wrap");
 
         const QString emoji = QString::fromUtf8("📍 Tasca 4 • 🕒 2027-06-08T20:00:00.000 • 4 coming • 4 post(s)");
         const QString longText = QStringLiteral("A longer post that wraps over two or three lines at phone width, so "
@@ -59,32 +63,41 @@ private Q_SLOTS:
             const auto row = [&at](const char *what) -> QTestData & {
                 return QTest::newRow(QByteArray(what).append('/').append(at).constData());
             };
-            row("short") << QStringLiteral("Timeline 7") << 0 << QString() << true << width;
-            row("emoji") << emoji << 0 << QString() << true << width;
-            row("wraps") << longText << 0 << QString() << true << width;
-            row("trailing spaces") << QStringLiteral("Trailing   ") << 0 << QString() << true << width;
-            row("ampersand") << QStringLiteral("Bread & butter") << 0 << QString() << true << width;
+            // On one line whatever the room: clipped where it is wider.
+            for (const auto &[name, line, alignment] :
+                 {std::tuple{"one line", QStringLiteral("Ana Souza"), 0},
+                  std::tuple{"one line, emoji", emoji, 0},
+                  std::tuple{"one line, trailing spaces", QStringLiteral("2026-07-04   "), 0},
+                  std::tuple{"one line, wider than the room", longText, 0},
+                  std::tuple{"one line, bottom", QStringLiteral("Ben Ortiz"), int(Qt::AlignLeft | Qt::AlignBottom)},
+                  std::tuple{"one line, right", QStringLiteral("Ben Ortiz"), int(Qt::AlignRight | Qt::AlignVCenter)}})
+                row(name) << line << alignment << QString() << true << width << false;
+            row("short") << QStringLiteral("Timeline 7") << 0 << QString() << true << width << true;
+            row("emoji") << emoji << 0 << QString() << true << width << true;
+            row("wraps") << longText << 0 << QString() << true << width << true;
+            row("trailing spaces") << QStringLiteral("Trailing   ") << 0 << QString() << true << width << true;
+            row("ampersand") << QStringLiteral("Bread & butter") << 0 << QString() << true << width << true;
             row("one long word")
-                << QStringLiteral("photo-1234567890-abcdefghijklmnopqrstuvwxyz.jpg") << 0 << QString() << true << width;
-            row("top") << emoji << int(Qt::AlignLeft | Qt::AlignTop) << QString() << true << width;
+                << QStringLiteral("photo-1234567890-abcdefghijklmnopqrstuvwxyz.jpg") << 0 << QString() << true << width << true;
+            row("top") << emoji << int(Qt::AlignLeft | Qt::AlignTop) << QString() << true << width << true;
             row("bottom") << QStringLiteral("Short note 3") << int(Qt::AlignLeft | Qt::AlignBottom)
-                                          << QString() << true << width;
+                                          << QString() << true << width << true;
             row("right") << QStringLiteral("Short note 3") << int(Qt::AlignRight | Qt::AlignVCenter)
-                                         << QString() << true << width;
-            row("centred") << emoji << int(Qt::AlignCenter) << QString() << true << width;
+                                         << QString() << true << width << true;
+            row("centred") << emoji << int(Qt::AlignCenter) << QString() << true << width << true;
             row("new lines") << QStringLiteral("First line\nsecond line") << 0 << QString() << true
-                                             << width;
-            row("tabs") << QStringLiteral("Name\tvalue") << 0 << QString() << true << width;
-            row("right to left") << QString::fromUtf8("שלום עולם") << 0 << QString() << true << width;
+                                             << width << true;
+            row("tabs") << QStringLiteral("Name\tvalue") << 0 << QString() << true << width << true;
+            row("right to left") << QString::fromUtf8("שלום עולם") << 0 << QString() << true << width << true;
             row("bold, own colour")
-                << emoji << 0 << QStringLiteral("font-weight: 700; color: #b3261e;") << true << width;
+                << emoji << 0 << QStringLiteral("font-weight: 700; color: #b3261e;") << true << width << true;
             row("padding") << QStringLiteral("Picked up") << 0
-                                           << QStringLiteral("padding: 10px; font-weight: 600;") << true << width;
+                                           << QStringLiteral("padding: 10px; font-weight: 600;") << true << width << true;
             row("border") << QStringLiteral("Picked up") << 0
                                           << QStringLiteral("border: 2px solid #857370; border-radius: 10px;")
-                                          << true << width;
-            row("disabled") << emoji << 0 << QString() << false << width;
-            row("empty") << QString() << 0 << QString() << true << width;
+                                          << true << width << true;
+            row("disabled") << emoji << 0 << QString() << false << width << true;
+            row("empty") << QString() << 0 << QString() << true << width << true;
         }
     }
 
@@ -96,12 +109,13 @@ private Q_SLOTS:
         QFETCH(QString, sheet);
         QFETCH(bool, enabled);
         QFETCH(int, width);
+        QFETCH(bool, wrap);
 
         Pair pair;
         pair.labels[0] = new ui::TextLabel;
         pair.labels[1] = new QLabel;
         for (int i = 0; i < 2; ++i) {
-            setUp(pair.labels[i], text, Qt::Alignment(alignment), sheet, enabled);
+            setUp(pair.labels[i], text, Qt::Alignment(alignment), sheet, enabled, wrap);
             pair.labels[i]->setProperty("role", QStringLiteral("secondary"));
             auto *column = new QVBoxLayout(&pair.window[i]);
             column->setContentsMargins(3, 3, 3, 3);
