@@ -1,10 +1,11 @@
 #include "app/screens/shared/plainlabel.h"
 
-#include <QLabel>
+#include "platform/ui/textlabel.h"
 
 QLabel *plainLabel(const QString &text, const QString &objectName, const char *role)
 {
-    auto *label = new QLabel(text);
+    // Rows of long lists are made of these: a label that shapes its text once per text.
+    auto *label = new ui::TextLabel(text);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

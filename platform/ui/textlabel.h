@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLabel>
+#include <QTextLayout>
+
+#include <map>
+#include <memory>
+
+namespace ui {
+
+// A label of plain text that keeps its text laid out. A QLabel lays its text out anew for
+// each of its size hints and for every paint, and shaping is what costs: a line with a colour emoji
+// decodes the emoji's picture each time only to learn its width. This label lays its text out once
+// on one line and once per width it is measured or painted at, and answers its size hints and paints
+// from those, with the sizes and pixels QLabel gives. What it does not lay out the same way (tabs,
+// line breaks in the text, right-to-left text, other alignments, a frame, a buddy, a disabled look,
+// a text taller than its room) it leaves to QLabel.
+class TextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TextLabel(const QString &text = {}, QWidget *parent = nullptr);
+    ~TextLabel() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The text laid out at one line width, as QPainter lays it out to draw it, with the size of
+    // its lines as QFontMetrics::boundingRect gives it.
+    struct Layout
+    {
+        std::unique_ptr<QTextLayout> layout;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    struct Line
+    {
+        QString text;
+        QFont font;
+        bool wrap = true;
+        // On one line at any width; not valid when the text breaks even so.
+        Layout unbounded;
+        bool single = false;
+        // At the widths measured and painted at.
+        std::map<int, Layout> wrapped;
+    };
+
+    // Whether the label is one this class measures and paints itself.
+    bool handled() const;
+    const Line &line() const;
+    Layout layOut(qreal lineWidth) const;
+    const Layout &layoutAt(int lineWidth) const;
+    // QFontMetrics::boundingRect(0, 0, width, 2000, flags, text).
+    QRect bounds(int width) const;
+    // Whether the text fits on one line in `width` with room for the overhang of its last glyph:
+    // then it is laid out as at any greater width. A label that does not wrap always fits.
+    bool fits(int width) const;
+    QSize sizeForWidth(int width) const;
+
+    mutable Line m_line;
+};
+
+} // namespace ui
