@@ -258,14 +258,15 @@ double worstFrame(QAbstractScrollArea *area)
 
 void report(const char *screen, int rows, double floor, double open, double worst, double plain, double idle)
 {
+    const double openCpu = takeOpenCpu();
     if (open < 0) {
         qInfo("%-18s %6d rows  floor %8.1f ms  open: not within %lld s", screen, rows, floor, kOpenLimitMs / 1000);
         return;
     }
     // The screen's scroll and then the QListView's were the last two: their worst frames in processor time.
-    qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
+    qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  open processor time %7.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
           "worst idle step %6.2f ms  processor time %6.2f ms against %5.2f ms (%4.1fx)",
-          screen, rows, floor, open, open / floor, worst, plain, worst / plain, idle, listbench::g_previousWorstCpu,
+          screen, rows, floor, open, open / floor, openCpu, openCpu / floor, worst, plain, worst / plain, idle, listbench::g_previousWorstCpu,
           listbench::g_worstCpu, listbench::g_previousWorstCpu / listbench::g_worstCpu);
 }
 
@@ -363,7 +364,7 @@ private Q_SLOTS:
         std::vector<double> opens;
         QAbstractScrollArea *area = nullptr;
         for (int run = 0; run < 3; ++run) {
-            QElapsedTimer clock;
+            OpenClock clock;
             clock.start();
             QWidget *page = nullptr;
             QString firstRow;
@@ -470,7 +471,7 @@ void ListsBench::other(const QString &screen, int rows)
     std::vector<double> opens;
     QAbstractScrollArea *area = nullptr;
     for (int run = 0; run < 3; ++run) {
-        QElapsedTimer clock;
+        OpenClock clock;
         clock.start();
         QWidget *page = nullptr;
         if (screen == u"itinerary")

@@ -488,7 +488,7 @@ private Q_SLOTS:
         QAbstractScrollArea *area = nullptr;
         const int runs = large ? 1 : 3;
         for (int run = 0; run < runs; ++run) {
-            QElapsedTimer clock;
+            OpenClock clock;
             clock.start();
             if (screen == u"thread")
                 QTest::mouseClick(timelines->findChild<QWidget *>(QStringLiteral("timelineCard")), Qt::LeftButton);

@@ -155,7 +155,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([timelines] { return timelines->findChild<QWidget *>(QStringLiteral("timelineCard")); }));
         }
         for (int run = 0; run < 3; ++run) {
-            QElapsedTimer clock;
+            OpenClock clock;
             clock.start();
             QWidget *page = nullptr;
             std::function<bool()> shown;

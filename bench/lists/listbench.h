@@ -28,10 +28,38 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Processor time of the calling thread in milliseconds. A frame measured in it is the frame's own
+// work, without the time the thread waited for a core on a loaded machine.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The wall clock of an open, and the processor time the opening thread spent since it started.
+class OpenClock : public QElapsedTimer
+{
+public:
+    void start()
+    {
+        QElapsedTimer::start();
+        m_cpu = threadCpuMs();
+    }
+    double cpuMs() const { return threadCpuMs() - m_cpu; }
+
+private:
+    double m_cpu = 0;
+};
+
+// The processor time of each open of the screen being measured; reportScreen prints their median
+// and clears them.
+inline std::vector<double> g_openCpus;
+
 // Waits until `ready` holds, lets pending layouts run and paints the window once; milliseconds
-// from `clock`, or -1 when the limit passed first.
+// from `clock`, or -1 when the limit passed first. The open's processor time goes to g_openCpus.
 template<typename Ready>
-double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
+double openTime(OpenClock &clock, QWidget *window, Ready ready)
 {
     while (!ready()) {
         if (clock.elapsed() > kOpenLimitMs)
@@ -41,16 +69,17 @@ double openTime(QElapsedTimer &clock, QWidget *window, Ready ready)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     window->repaint();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double wall = double(clock.nsecsElapsed()) / 1e6;
+    g_openCpus.push_back(clock.cpuMs());
+    return wall;
 }
 
-// Processor time of the calling thread in milliseconds. A frame measured in it is the frame's own
-// work, without the time the thread waited for a core on a loaded machine.
-inline double threadCpuMs()
+// The median processor time of the opens measured since the last call, which forgets them.
+inline double takeOpenCpu()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    const double cpu = g_openCpus.empty() ? 0 : median(g_openCpus);
+    g_openCpus.clear();
+    return cpu;
 }
 
 // The slowest frame in processor time of the last scroll to the end, and of the scroll before it:
@@ -104,14 +133,16 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
 inline void reportScreen(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain,
                          const QString &more = {})
 {
+    const double openCpu = takeOpenCpu();
     if (open < 0) {
         qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
               kOpenLimitMs / 1000);
         return;
     }
-    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  worst of %4d frames %7.2f ms  plain QListView "
+    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)  "
+          "worst of %4d frames %7.2f ms  plain QListView "
           "%6.2f ms  (%5.1fx)  processor time %6.2f ms against %5.2f ms (%4.1fx)%s",
-          qPrintable(screen), rows, floor, open, open / floor, pages, worst, plain, worst / plain, g_previousWorstCpu,
+          qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, pages, worst, plain, worst / plain, g_previousWorstCpu,
           g_worstCpu, g_previousWorstCpu / g_worstCpu, qPrintable(more));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/longlist.h"
 
+#include "platform/ui/firstpaint.h"
 #include "platform/ui/page.h"
 
 #include <QAbstractButton>
@@ -247,6 +248,27 @@ void LongList::showEvent(QShowEvent *event)
     scheduleRelayout();
 }
 
+void LongList::awaitPaint()
+{
+    if (m_awaitingPaint || !m_unpainted || !isVisible())
+        return;
+    m_awaitingPaint = true;
+    // What is painted: the content of the area the rows are seen through (a scroll area's viewport
+    // is covered by its content and gets no paint of its own).
+    QWidget *painted = m_content;
+    if (QAbstractScrollArea *outer = m_fitsContent ? outerArea() : nullptr) {
+        auto *column = qobject_cast<QScrollArea *>(outer);
+        painted = column && column->widget() ? column->widget() : outer->viewport();
+    }
+    afterFirstPaint(painted, [self = QPointer<LongList>(this)] {
+        if (!self)
+            return;
+        self->m_awaitingPaint = false;
+        self->m_unpainted = false;
+        self->relayout();
+    });
+}
+
 void LongList::moveEvent(QMoveEvent *event)
 {
     QScrollArea::moveEvent(event);
@@ -441,6 +463,7 @@ void LongList::relayout()
         return;
     }
     m_laidOutHidden = false;
+    awaitPaint();
     m_inLayout = true;
     m_prefetchWanted = false;
     const int scrolledTo = verticalScrollBar()->value();
@@ -487,7 +510,7 @@ void LongList::relayout()
     updateCurrentFrame();
     if (verticalScrollBar()->value() != scrolledTo)
         scheduleRelayout();
-    if (m_prefetchWanted && !m_prefetch.isActive())
+    if (m_prefetchWanted && !m_prefetch.isActive() && !m_awaitingPaint)
         m_prefetch.start();
 }
 
@@ -550,7 +573,9 @@ void LongList::layoutPass(bool &changed)
     const int width = rowWidth();
     for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
-        if (!made.row && (m_scrolling || m_inViewFirst) && (row < firstShown || row > lastShown)) {
+        // A list inside a page makes the rows off the view after the page's first paint.
+        if (!made.row && (m_scrolling || m_inViewFirst || (m_awaitingPaint && m_fitsContent)) &&
+            (row < firstShown || row > lastShown)) {
             m_prefetchWanted = true;
             continue;
         }
@@ -740,6 +765,9 @@ void LongList::scheduleRelayout()
 
 void LongList::onReset()
 {
+    // A list filled for the first time is a list being opened.
+    if (m_made.empty())
+        m_unpainted = true;
     cancelDrag();
     retireAll();
     m_made.clear();
@@ -795,6 +823,12 @@ void LongList::onChanged(int first, int last)
 void LongList::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    // Hidden in a window on screen (being shown, or on a covered page): the show event lays the
+    // list out where it is in view.
+    if (!isVisible() && window()->isVisible()) {
+        m_laidOutHidden = true;
+        return;
+    }
     // Only the height changed (a list that fits its content grows as rows scrolled into view are
     // measured; a taller window): as on a scroll step, the rows in view are made now and those
     // around them in idle time.

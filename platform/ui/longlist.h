@@ -152,6 +152,10 @@ private:
     void watch(QWidget *widget);
     int madeRowOf(QObject *watched) const;
     void scheduleRelayout();
+    // Until the list is painted on screen, the rows of its first screenful that lie off the view
+    // and its margins wait for the turn after that paint, so that showing a page costs the rows
+    // it shows.
+    void awaitPaint();
     void updateCurrentFrame();
 
     void onReset();
@@ -215,6 +219,9 @@ private:
     // leaves the rows around them to idle time.
     bool m_inViewFirst = false;
     bool m_prefetchWanted = false;
+    bool m_awaitingPaint = false;
+    // Not painted on screen since it was made or first filled.
+    bool m_unpainted = true;
     // The list takes the focus from a row it retires.
     bool m_focusFromRow = false;
 

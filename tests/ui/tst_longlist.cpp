@@ -62,17 +62,17 @@ struct Fixture
     }
 };
 
-// A list of 200 rows that fits its content, in a scrolling column 600 high below `above` pixels
-// of other content.
+// A list of 200 rows (or `count`) that fits its content, in a scrolling column 600 high below
+// `above` pixels of other content.
 struct ColumnFixture
 {
     ui::RecordListModel model;
     QScrollArea outer;
     ui::LongList *list = new ui::LongList;
 
-    explicit ColumnFixture(int above)
+    explicit ColumnFixture(int above, int count = 200)
     {
-        model.setRows(rowsOf(200));
+        model.setRows(rowsOf(count));
         outer.setWidgetResizable(true);
         auto *column = new QWidget;
         auto *layout = new QVBoxLayout(column);
@@ -349,6 +349,55 @@ private Q_SLOTS:
         QVERIFY(list->rowWidget(199));
         QVERIFY(!list->rowWidget(100));
         QVERIFY(list->madeRowCount() < 80);
+    }
+
+    void aListInsideAColumnFilledOnScreenMakesRowsOffTheViewAfterThePaint_data()
+    {
+        QTest::addColumn<int>("above");
+        QTest::newRow("in view") << 100;
+        QTest::newRow("just below the view") << 700;
+        QTest::newRow("far below the view") << 3000;
+    }
+    void aListInsideAColumnFilledOnScreenMakesRowsOffTheViewAfterThePaint()
+    {
+        QFETCH(int, above);
+        ColumnFixture f(above, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.outer));
+        QCoreApplication::processEvents();
+        ui::LongList *list = f.list;
+        QCOMPARE(list->madeRowCount(), 0);
+        const auto inView = [&f](const QWidget *row) {
+            const QRect placed(row->mapTo(f.outer.viewport(), QPoint(0, 0)), row->size());
+            return placed.intersects(f.outer.viewport()->rect());
+        };
+
+        // The records arrive: the rows the column shows are made at once, and only they.
+        f.model.setRows(rowsOf(200));
+        int madeAtOnce = 0;
+        for (int row = 0; row < 200; ++row) {
+            if (const QWidget *made = list->rowWidget(row)) {
+                QVERIFY2(inView(made), qPrintable(QStringLiteral("row %1 made off the view").arg(row)));
+                ++madeAtOnce;
+            }
+        }
+        QCOMPARE(madeAtOnce > 0, above < 600);
+
+        // Once painted, the rest of the first screenful and the rows just below the view follow,
+        // and every row sits where the list measured it.
+        QTRY_VERIFY(list->rowWidget(0));
+        QTRY_VERIFY(list->madeRowCount() > madeAtOnce);
+        QVERIFY(list->madeRowCount() < 60);
+        const QWidget *previous = nullptr;
+        for (int row = 0; row < 200; ++row) {
+            const QWidget *made = list->rowWidget(row);
+            if (!made)
+                continue;
+            QVERIFY(made->isVisibleTo(list));
+            QCOMPARE(made->height(), made->heightForWidth(made->width()));
+            if (previous)
+                QVERIFY(made->y() >= previous->geometry().bottom());
+            previous = made;
+        }
     }
 
     void keysInAListInsideAColumnScrollTheColumn()
