@@ -133,10 +133,23 @@ void LongList::setRowBinder(RowBinder binder)
         dropSpares();
 }
 
+void LongList::setRowKind(RowKind kind)
+{
+    m_rowKind = std::move(kind);
+    // Spares and rows were sorted by the kinds before.
+    dropSpares();
+    onReset();
+}
+
+QVariant LongList::kindOf(const QModelIndex &index) const
+{
+    return m_rowKind ? m_rowKind(index) : QVariant(0);
+}
+
 void LongList::dropSpares()
 {
-    for (QWidget *spare : m_spare)
-        delete spare;
+    for (const Spare &spare : m_spare)
+        delete spare.row;
     m_spare.clear();
 }
 
@@ -637,7 +650,8 @@ LongList::Made LongList::make(int row)
 {
     Made made;
     const QModelIndex index = m_model->index(row, 0);
-    made.row = reuse(index);
+    made.kind = kindOf(index);
+    made.row = reuse(made.kind, index);
     if (made.row) {
         made.row->setProperty(kRowProperty, row);
         made.row->show();
@@ -660,11 +674,15 @@ LongList::Made LongList::make(int row)
     return made;
 }
 
-QWidget *LongList::reuse(const QModelIndex &index)
+QWidget *LongList::reuse(const QVariant &kind, const QModelIndex &index)
 {
-    // The latest spare first: it is the likeliest to be of the kind the rows around it are.
+    if (!kind.isValid())
+        return nullptr;
+    // The latest spare of the kind first: the rows it showed were nearest.
     for (auto it = m_spare.rbegin(); it != m_spare.rend(); ++it) {
-        QWidget *spare = *it;
+        if (it->kind != kind)
+            continue;
+        QWidget *spare = it->row;
         if (m_rowBinder(spare, index)) {
             m_spare.erase(std::next(it).base());
             return spare;
@@ -705,11 +723,11 @@ void LongList::retire(Made &made, bool outOfView)
         }
         // Spares are only rows that left the view: a row retired because its record changed may
         // be the sender of that change, and must not be shown again as another record at once.
-        if (outOfView && m_rowBinder && widget == made.row && !inUse) {
+        if (outOfView && m_rowBinder && widget == made.row && made.kind.isValid() && !inUse) {
             widget->hide();
-            m_spare.push_back(widget);
+            m_spare.push_back(Spare{made.kind, widget});
             if (m_spare.size() > kMaxSpareRows) {
-                delete m_spare.front();
+                delete m_spare.front().row;
                 m_spare.erase(m_spare.begin());
             }
             continue;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <map>
@@ -21,7 +22,8 @@ namespace ui {
 // follows the pointer, the rows of its section make room, and on release the row is moved in the
 // model, which then reports rowsMoved. A widget of a row with the property "dragHandle" set lifts
 // the row at once when pressed. With a row binder, rows that a scroll step takes out of view are
-// kept and shown again with the records scrolled into view, so that scrolling makes few widgets.
+// kept and shown again with records of their kind scrolled into view, so that scrolling makes few
+// widgets.
 class LongList : public QScrollArea
 {
     Q_OBJECT
@@ -31,9 +33,14 @@ public:
 
     using RowFactory = std::function<QWidget *(const QModelIndex &index)>;
     using HeadingFactory = std::function<QWidget *(const QString &section)>;
-    // Shows the record at index in a row the factory made before for another record; false when
-    // that row cannot show it (another kind of row), and a new row is made instead. A binder
-    // changes what the row's widgets show, not which widgets it has.
+    // The kind of row a record needs: rows of one kind have the same widgets, so a row is shown
+    // again only with records of its own kind. A null kind marks a row that is never shown again
+    // with another record. Without a kind function every row is of one kind.
+    using RowKind = std::function<QVariant(const QModelIndex &index)>;
+    // Shows the record at index in a row of its kind the factory made before for another record;
+    // false when that row cannot take another record now (it is still busy with its own), and
+    // another spare or a new row is used. A binder changes what the row's widgets show, not which
+    // widgets it has.
     using RowBinder = std::function<bool(QWidget *row, const QModelIndex &index)>;
 
     explicit LongList(QWidget *parent = nullptr);
@@ -44,6 +51,7 @@ public:
     void setRowFactory(RowFactory factory);
     void setHeadingFactory(HeadingFactory factory);
     void setRowBinder(RowBinder binder);
+    void setRowKind(RowKind kind);
     // A widget above the rows (an introduction, an empty-list note); the list takes it.
     void setHeader(QWidget *header);
     QWidget *header() const { return m_header; }
@@ -97,6 +105,13 @@ private:
     {
         QWidget *row = nullptr;
         QWidget *heading = nullptr;
+        // The kind of the record the row shows, read when it was made or last bound.
+        QVariant kind;
+    };
+    struct Spare
+    {
+        QVariant kind;
+        QWidget *row = nullptr;
     };
     struct Drag
     {
@@ -143,7 +158,8 @@ private:
     void layoutPass(bool &changed);
     void place(int row, Made &made);
     Made make(int row);
-    QWidget *reuse(const QModelIndex &index);
+    QWidget *reuse(const QVariant &kind, const QModelIndex &index);
+    QVariant kindOf(const QModelIndex &index) const;
     void dropSpares();
     // A row out of view may be kept for the binder; one whose record changed never is.
     void retire(Made &made, bool outOfView = false);
@@ -174,8 +190,9 @@ private:
     RowFactory m_rowFactory;
     HeadingFactory m_headingFactory;
     RowBinder m_rowBinder;
-    // Rows a scroll step took out of view, hidden, waiting for the binder.
-    std::vector<QWidget *> m_spare;
+    RowKind m_rowKind;
+    // Rows a scroll step took out of view, hidden, waiting for the binder, oldest first.
+    std::vector<Spare> m_spare;
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_currentFrame = nullptr;

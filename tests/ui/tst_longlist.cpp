@@ -159,33 +159,57 @@ private Q_SLOTS:
 
     void rowsScrolledOutShowTheRecordsScrolledIn_data()
     {
-        QTest::addColumn<bool>("oddRowsBind");
-        QTest::newRow("every row binds") << true;
-        // Another kind of row: those are made anew, the others still reuse.
-        QTest::newRow("odd rows are another kind") << false;
+        // How the rows of odd records differ from the others.
+        QTest::addColumn<QString>("odd");
+        QTest::newRow("every row binds") << QStringLiteral("same kind");
+        // Rows of two kinds: each shows again only records of its own kind, and both reuse.
+        QTest::newRow("odd rows are another kind") << QStringLiteral("other kind");
+        // Rows that are never shown again with another record are made anew, once each.
+        QTest::newRow("odd rows are never reused") << QStringLiteral("no kind");
+        // A row still busy with its odd record refuses another one: a new row is made instead.
+        QTest::newRow("rows of odd records stay busy") << QStringLiteral("busy");
     }
 
     void rowsScrolledOutShowTheRecordsScrolledIn()
     {
-        QFETCH(bool, oddRowsBind);
+        QFETCH(QString, odd);
         Fixture f(2000);
+        const auto keyOf = [](const QModelIndex &index) { return index.data(ui::RecordListModel::KeyRole).toLongLong(); };
         int made = 0;
-        f.list.setRowFactory([&made](const QModelIndex &index) {
+        int bound = 0;
+        int kindsRead = 0;
+        int wrongKind = 0;
+        f.list.setRowFactory([&made, keyOf](const QModelIndex &index) {
             ++made;
-            return makeRow(index);
+            QWidget *row = makeRow(index);
+            row->setProperty("oddKind", keyOf(index) % 2 == 1);
+            row->setProperty("key", keyOf(index));
+            return row;
         });
-        f.list.setRowBinder([oddRowsBind](QWidget *row, const QModelIndex &index) {
-            const qint64 key = index.data(ui::RecordListModel::KeyRole).toLongLong();
-            if (!oddRowsBind && key % 2 == 1)
+        f.list.setRowBinder([&](QWidget *row, const QModelIndex &index) {
+            const bool oddRecord = keyOf(index) % 2 == 1;
+            if (odd == QLatin1String("other kind") && row->property("oddKind").toBool() != oddRecord)
+                ++wrongKind;
+            if (odd == QLatin1String("busy") && row->property("key").toLongLong() % 2 == 1)
                 return false;
+            ++bound;
             // What makeRow shows, shown again in the row made for another record.
             QWidget *fresh = makeRow(index);
             row->setObjectName(fresh->objectName());
+            row->setProperty("key", keyOf(index));
             row->findChild<QLabel *>()->setText(fresh->findChild<QLabel *>()->text());
             row->findChild<QToolButton *>()->setObjectName(fresh->findChild<QToolButton *>()->objectName());
             delete fresh;
             return true;
         });
+        if (odd == QLatin1String("other kind") || odd == QLatin1String("no kind")) {
+            f.list.setRowKind([&kindsRead, keyOf, odd](const QModelIndex &index) -> QVariant {
+                ++kindsRead;
+                if (keyOf(index) % 2 == 0)
+                    return 0;
+                return odd == QLatin1String("no kind") ? QVariant() : QVariant(1);
+            });
+        }
         QVERIFY(QTest::qWaitForWindowExposed(&f.list));
         QVERIFY(made > 3);
         QScrollBar *bar = f.list.verticalScrollBar();
@@ -203,10 +227,14 @@ private Q_SLOTS:
             }
         }
         QVERIFY(f.list.rowWidget(1999));
+        QCOMPARE(wrongKind, 0);
+        // A record's kind is read once as it comes into view, not once for every spare tried.
+        if (odd == QLatin1String("other kind"))
+            QVERIFY2(kindsRead <= made + bound, qPrintable(QStringLiteral("%1 > %2").arg(kindsRead).arg(made + bound)));
         // Rows that bind are made for a few screenfuls only, where making one per record would have
         // made 2,000; odd rows that do not bind are made anew, once each.
         const int fewScreenfuls = 100;
-        if (oddRowsBind)
+        if (odd == QLatin1String("same kind") || odd == QLatin1String("other kind"))
             QVERIFY2(made < fewScreenfuls, qPrintable(QString::number(made)));
         else
             QVERIFY2(made >= 1000 && made < 1000 + fewScreenfuls, qPrintable(QString::number(made)));

@@ -193,12 +193,13 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     m_column->setStyleSheet(cardsStyleSheet());
     m_column->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A card that scrolled out shows an entry scrolling in; the note and the empty card are made anew.
-    m_column->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *card = qobject_cast<ContactCard *>(row);
+    m_column->setRowKind([this](const QModelIndex &index) {
         const qint64 key = m_model->keyAt(index.row());
-        if (!card || key < 1 || size_t(key - 1) >= m_entries.size())
-            return false;
-        card->bind(m_entries[size_t(key - 1)], int(key - 1));
+        return key >= 1 && size_t(key - 1) < m_entries.size() ? QVariant(0) : QVariant();
+    });
+    m_column->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        const qint64 key = m_model->keyAt(index.row());
+        static_cast<ContactCard *>(row)->bind(m_entries[size_t(key - 1)], int(key - 1));
         return true;
     });
     m_column->setModel(m_model);

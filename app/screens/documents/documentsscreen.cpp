@@ -94,8 +94,8 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
     m_list->setRowFactory([this](const QModelIndex &index) { return section(index.row()); });
     // A section that scrolled out shows one scrolling in, unless its box is still busy with a file.
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *card = qobject_cast<DocumentSectionCard *>(row);
-        if (!card || card->box()->isBusy() || size_t(index.row()) >= m_sections.size())
+        auto *card = static_cast<DocumentSectionCard *>(row);
+        if (card->box()->isBusy())
             return false;
         showSection(card, index.row());
         return true;

@@ -339,8 +339,7 @@ void HealthScreen::makeList(RecordList &list, const QString &objectName, const Q
         return nullptr;
     });
     list.list->setRowBinder([show](QWidget *row, const QModelIndex &index) {
-        auto *card = qobject_cast<HealthCard *>(row);
-        return card && show(card, index);
+        return show(static_cast<HealthCard *>(row), index);
     });
     list.list->setModel(list.model);
     // Return on the current row presses it.

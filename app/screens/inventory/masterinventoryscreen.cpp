@@ -106,9 +106,15 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     m_list->setFooterSpace(96);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A row that scrolled out shows an item scrolling in, when both are of one kind.
-    m_list->setRowBinder([this](QWidget *widget, const QModelIndex &index) {
-        auto *row = qobject_cast<MasterRow *>(widget);
-        return row && showRow(row, index.row());
+    m_list->setRowKind([this](const QModelIndex &index) {
+        const size_t position = size_t(index.row());
+        return position < m_items.size()
+                   ? QVariant::fromValue(MasterRow::kindOf(m_items[position], m_selectMode, !m_targets.isEmpty()))
+                   : QVariant();
+    });
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        showRow(static_cast<MasterRow *>(row), index.row());
+        return true;
     });
     m_list->setModel(m_model);
     m_list->setDragEnabled(true);
@@ -319,15 +325,10 @@ QWidget *MasterInventoryScreen::rowFor(int position)
     return row;
 }
 
-bool MasterInventoryScreen::showRow(MasterRow *row, int position)
+void MasterInventoryScreen::showRow(MasterRow *row, int position)
 {
-    if (position < 0 || size_t(position) >= m_items.size())
-        return false;
     const PackingItem &item = m_items[size_t(position)];
-    if (row->kind() != MasterRow::kindOf(item, m_selectMode, !m_targets.isEmpty()))
-        return false;
     row->bind(item, position == 0, position == int(m_items.size()) - 1, m_selection.contains(item.id()));
-    return true;
 }
 
 QCoro::Task<> MasterInventoryScreen::onReorder(int from, int to)

@@ -49,9 +49,8 @@ private:
     void rebuild();
     void updateChrome();
     QWidget *rowFor(int position);
-    // What a row shows, on a row made for the item and on one that showed another; false when the
-    // row is of another kind than the item needs.
-    bool showRow(MasterRow *row, int position);
+    // What a row shows, on a row made for the item and on one of its kind that showed another.
+    void showRow(MasterRow *row, int position);
     QWidget *introFor(bool selectMode, bool empty) const;
     // A drag has already moved the row in the list's model; the items follow and the order is saved.
     void onDragged(int from, int to);

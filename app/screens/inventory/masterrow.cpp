@@ -39,7 +39,6 @@ QToolButton *compactButton(const QString &iconName, QWidget *parent)
 
 MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     : ui::Card(parent)
-    , m_kind(kind)
     , m_item(Json::object())
 {
     // Every widget is made in its place, so that none is moved and styled again once made.

@@ -38,7 +38,6 @@ public:
 
     MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent = nullptr);
 
-    const Kind &kind() const { return m_kind; }
     // Everything the row shows comes from here, on a new row and on one shown again.
     void bind(const PackingItem &item, bool first, bool last, bool selected);
     const PackingItem &item() const { return m_item; }
@@ -59,7 +58,6 @@ protected:
 private:
     void name(const QString &id);
 
-    Kind m_kind;
     PackingItem m_item;
     QVBoxLayout *m_texts = nullptr;
     QLabel *m_title = nullptr;

@@ -142,10 +142,16 @@ ItineraryScreen::ItineraryScreen(TripContext ctx, bool showIdeas, QWidget *paren
     m_list->setSectionSpacing(kCardSpacing);
     m_list->setFooterSpace(kCardSpacing + kFloatingButtonClearance);
     m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
-        return size_t(index.row()) < m_pieces.size() ? makePiece(m_pieces[size_t(index.row())]) : nullptr;
+        return size_t(index.row()) < m_pieces.size() ? makePiece(m_pieces[size_t(index.row())], boundOf(index.row()).looks)
+                                                     : nullptr;
+    });
+    // A card shows another piece with rows of the same kinds.
+    m_list->setRowKind([this](const QModelIndex &index) {
+        return size_t(index.row()) < m_pieces.size() ? QVariant(boundOf(index.row()).shape) : QVariant();
     });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        return index.row() >= 0 && size_t(index.row()) < m_pieces.size() && showPiece(row, index.row());
+        showRows(row, boundOf(index.row()).looks);
+        return true;
     });
     m_list->setModel(m_model);
     // An empty idea board says so in the middle of the page instead.
@@ -222,15 +228,24 @@ QString ItineraryScreen::shapeOf(const Piece &piece, const std::vector<std::opti
     return shape;
 }
 
-QWidget *ItineraryScreen::makePiece(const Piece &piece) const
+const ItineraryScreen::Bound &ItineraryScreen::boundOf(int index)
 {
-    std::vector<std::optional<EntryLook>> looks;
-    for (const PieceRow &row : piece.rows)
-        looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
+    if (m_bound.index != index) {
+        const Piece &piece = m_pieces[size_t(index)];
+        m_bound.index = index;
+        m_bound.looks.clear();
+        for (const PieceRow &row : piece.rows)
+            m_bound.looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
+        m_bound.shape = shapeOf(piece, m_bound.looks);
+    }
+    return m_bound;
+}
+
+QWidget *ItineraryScreen::makePiece(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks) const
+{
     // Made inside the list, so that the filled card is not moved and styled again whole.
     auto *card = new ui::Card(m_list->widget());
     card->setObjectName(piece.card);
-    card->setProperty("pieceShape", shapeOf(piece, looks));
     if (piece.continuesAbove || piece.continuesBelow) {
         // The theme drops the rounded corners and the border where pieces meet; half the row
         // spacing on each side keeps the rows evenly apart across the join.
@@ -250,23 +265,6 @@ QWidget *ItineraryScreen::makePiece(const Piece &piece) const
     }
     showRows(card, looks);
     return card;
-}
-
-bool ItineraryScreen::showPiece(QWidget *card, int index)
-{
-    // The list offers one spare after another for a piece: its looks are read once.
-    if (m_bound.index != index) {
-        const Piece &piece = m_pieces[size_t(index)];
-        m_bound.index = index;
-        m_bound.looks.clear();
-        for (const PieceRow &row : piece.rows)
-            m_bound.looks.push_back(row.look ? std::optional<EntryLook>(row.look()) : std::nullopt);
-        m_bound.shape = shapeOf(piece, m_bound.looks);
-    }
-    if (card->property("pieceShape").toString() != m_bound.shape)
-        return false;
-    showRows(card, m_bound.looks);
-    return true;
 }
 
 void ItineraryScreen::showRows(QWidget *card, const std::vector<std::optional<EntryLook>> &looks)

@@ -69,15 +69,21 @@ private:
         bool continuesBelow = false;
         std::vector<PieceRow> rows;
     };
+    struct Bound
+    {
+        int index = -1;
+        std::vector<std::optional<EntryLook>> looks;
+        QString shape;
+    };
 
     void rebuild();
     void startCard(const QString &objectName);
     void addRow(const QString &kind, std::function<QWidget *()> make);
     void addEntry(std::function<EntryLook()> look);
-    QWidget *makePiece(const Piece &piece) const;
-    // Shows the piece at index in a card made before for another one; false when that card has other
-    // rows.
-    bool showPiece(QWidget *card, int index);
+    // The looks and shape of the piece at index, read once for the list's question of its kind and
+    // the card then made or shown again for it.
+    const Bound &boundOf(int index);
+    QWidget *makePiece(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks) const;
     static QString shapeOf(const Piece &piece, const std::vector<std::optional<EntryLook>> &looks);
     static void showRows(QWidget *card, const std::vector<std::optional<EntryLook>> &looks);
     void buildItinerary();
@@ -94,13 +100,7 @@ private:
     ui::LongList *m_list = nullptr;
     ui::RecordListModel *m_model = nullptr;
     std::vector<Piece> m_pieces;
-    // The looks and shape of the piece the list last asked a spare card to show.
-    struct Bound
-    {
-        int index = -1;
-        std::vector<std::optional<EntryLook>> looks;
-        QString shape;
-    };
+    // The piece whose kind the list asked for last.
     Bound m_bound;
     int m_cardCount = 0;
     quint64 m_rebuilds = 0;

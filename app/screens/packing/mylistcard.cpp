@@ -123,7 +123,15 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
         const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
         return item ? itemRow(*item) : nullptr;
     });
-    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) { return bindRow(row, index); });
+    m_list->setRowKind([this](const QModelIndex &index) {
+        const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
+        return item ? QVariant(PackingItemRow::kindOf(*item)) : QVariant();
+    });
+    // The list hands over only rows of the item's kind, so rows with its lines.
+    m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        static_cast<PackingItemRow *>(row)->bind(*itemById(index.data(ui::RecordListModel::KeyRole).toLongLong()));
+        return true;
+    });
     m_list->setModel(m_model);
     QPointer<MyListCard> self(this);
     connect(m_model, &QAbstractItemModel::rowsMoved, this,
@@ -249,16 +257,6 @@ QWidget *MyListCard::itemRow(const PackingItem &item)
         put(row, row->item().id(), Json{{"quantity", row->item().quantity() + delta}});
     });
     return row;
-}
-
-bool MyListCard::bindRow(QWidget *row, const QModelIndex &index) const
-{
-    auto *itemRow = qobject_cast<PackingItemRow *>(row);
-    const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
-    if (!itemRow || !item || itemRow->kind() != PackingItemRow::kindOf(*item))
-        return false;
-    itemRow->bind(*item);
-    return true;
 }
 
 void MyListCard::put(QWidget *row, qint64 itemId, Json partial)

@@ -43,7 +43,6 @@ private:
     void rebuild();
     QWidget *groupHeading(const QString &group) const;
     QWidget *itemRow(const PackingItem &item);
-    bool bindRow(QWidget *row, const QModelIndex &index) const;
     const PackingItem *itemById(qint64 id) const;
     void put(QWidget *row, qint64 itemId, Json partial);
     QCoro::Task<> putNow(QPointer<QWidget> row, qint64 itemId, Json partial);

@@ -31,7 +31,6 @@ public:
 
     // Which of the optional parts an item's row has; rows of one kind have the same widgets.
     static int kindOf(const PackingItem &item);
-    int kind() const { return m_kind; }
     // Shows an item of the row's kind: every text, mark, state and name the row has.
     void bind(const PackingItem &item);
     const PackingItem &item() const { return m_item; }

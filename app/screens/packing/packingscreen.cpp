@@ -100,14 +100,14 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
     body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < items->size() ? new SharedItemRow((*items)[size_t(index.row())], content) : nullptr;
     });
+    // Working out the style rules of the crossed-out name again costs most of showing an item, so
+    // a row shows items packed as its own was.
+    body->setRowKind([items](const QModelIndex &index) {
+        return size_t(index.row()) < items->size() ? QVariant(SharedItemRow::packedOf((*items)[size_t(index.row())]))
+                                                   : QVariant();
+    });
     body->setRowBinder([items](QWidget *row, const QModelIndex &index) {
-        auto *shared = qobject_cast<SharedItemRow *>(row);
-        if (!shared || size_t(index.row()) >= items->size())
-            return false;
-        const PackingItem &item = (*items)[size_t(index.row())];
-        if (shared->packed() != SharedItemRow::packedOf(item))
-            return false;
-        shared->bind(item);
+        static_cast<SharedItemRow *>(row)->bind((*items)[size_t(index.row())]);
         return true;
     });
     body->setModel(model);

@@ -65,7 +65,6 @@ bool SharedItemRow::packedOf(const PackingItem &item)
 void SharedItemRow::bind(const PackingItem &item)
 {
     const bool packed = packedOf(item);
-    m_packed = packed;
     m_mark->setIcon(markOf(packed), QColor::fromRgba(kTeal));
     m_name->setText(item.name());
     packing::setPackedMark(m_name, packed);

@@ -21,14 +21,11 @@ public:
 
     // Shows an item: every mark and text the row has.
     void bind(const PackingItem &item);
-    // Whether the row shows a packed item. Working out the style rules of the crossed-out name
-    // again costs most of showing an item, so a row shows items packed as its own was.
-    bool packed() const { return m_packed; }
+    // Whether a row shows the item packed: rows of packed and unpacked items are of two kinds.
     static bool packedOf(const PackingItem &item);
 
 private:
     ui::IconMark *m_mark = nullptr;
     RowLabel *m_name = nullptr;
     RowLabel *m_line = nullptr;
-    bool m_packed = false;
 };

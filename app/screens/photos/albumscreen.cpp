@@ -147,10 +147,7 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
         return size_t(index.row()) < m_photos.size() ? photoTile(m_photos[size_t(index.row())]) : nullptr;
     });
     m_grid->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *tile = qobject_cast<PhotoTile *>(row);
-        if (!tile || size_t(index.row()) >= m_photos.size())
-            return false;
-        tile->showPhoto(m_photos[size_t(index.row())]);
+        static_cast<PhotoTile *>(row)->showPhoto(m_photos[size_t(index.row())]);
         return true;
     });
     m_grid->setModel(m_model);

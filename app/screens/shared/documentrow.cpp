@@ -29,8 +29,6 @@ QToolButton *iconButton(const QString &iconName, const QString &tip, const QStri
 
 DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
     : QWidget(parent)
-    , m_withOpen(withOpen)
-    , m_withMove(withMove)
 {
     setObjectName(QStringLiteral("documentRow"));
     auto *layout = new QHBoxLayout(this);

@@ -24,7 +24,6 @@ public:
     static bool hasMove(bool canMove, const DocEntry &entry) { return canMove && !entry.pending; }
     // The line under the name: a pending note and the size, those there are; empty for neither.
     static QString subtitleOf(const DocEntry &entry);
-    bool isKind(bool withOpen, bool withMove) const { return m_withOpen == withOpen && m_withMove == withMove; }
 
     // Everything the row shows comes from here, on a new row and on one shown again.
     void bind(const DocEntry &entry, bool enabled);
@@ -39,8 +38,6 @@ Q_SIGNALS:
 
 private:
     DocEntry m_entry;
-    bool m_withOpen;
-    bool m_withMove;
     quint64 m_targetsRevision = 0;
     ElidedLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

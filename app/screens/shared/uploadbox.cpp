@@ -167,15 +167,14 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
     m_rowsModel = new ui::RecordListModel(m_rows);
     m_rows->setRowFactory([this](const QModelIndex &index) { return documentRow(index.row()); });
     // A row that scrolled out shows a file scrolling in, when it has the buttons that file needs.
-    m_rows->setRowBinder([this](QWidget *widget, const QModelIndex &index) {
-        auto *row = qobject_cast<DocumentRow *>(widget);
-        const int position = index.row();
-        if (!row || position >= m_documents.size())
-            return false;
-        const DocEntry &entry = m_documents.at(position);
-        if (!row->isKind(DocumentRow::hasOpen(canOpen(), entry), DocumentRow::hasMove(canMove(), entry)))
-            return false;
-        showRow(row, position);
+    m_rows->setRowKind([this](const QModelIndex &index) {
+        if (index.row() >= m_documents.size())
+            return QVariant();
+        const DocEntry &entry = m_documents.at(index.row());
+        return QVariant(int(DocumentRow::hasOpen(canOpen(), entry)) | int(DocumentRow::hasMove(canMove(), entry)) << 1);
+    });
+    m_rows->setRowBinder([this](QWidget *row, const QModelIndex &index) {
+        showRow(static_cast<DocumentRow *>(row), index.row());
         return true;
     });
     m_rows->setModel(m_rowsModel);

@@ -58,7 +58,6 @@ ShoppingCard::Shape ShoppingCard::shapeOf(const Json &item, const TripContext &c
 
 ShoppingCard::ShoppingCard(const Shape &shape, const TripContext &ctx, Actions actions, QWidget *parent)
     : ui::Card(parent)
-    , m_shape(shape)
     , m_ctx(ctx)
     , m_actions(std::move(actions))
 {

@@ -38,13 +38,11 @@ public:
 
     ShoppingCard(const Shape &shape, const TripContext &ctx, Actions actions, QWidget *parent);
 
-    const Shape &shape() const { return m_shape; }
     // Whether its receipts box is busy with a file of the item it shows.
     bool isBusy() const;
     void setItem(const Json &item);
 
 private:
-    Shape m_shape;
     TripContext m_ctx;
     Actions m_actions;
     Json m_item;

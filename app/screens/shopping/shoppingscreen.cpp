@@ -103,19 +103,17 @@ ShoppingScreen::ShoppingScreen(TripContext ctx, QWidget *parent)
     m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < m_shown.size() ? card(m_shown[size_t(index.row())]) : nullptr;
     });
-    // A card shows another item of its shape; one of another shape is made anew, and one busy
-    // with a receipt keeps it.
+    // A card shows another item of its shape, unless it is busy with a receipt of its own.
+    m_list->setRowKind([this](const QModelIndex &index) {
+        return size_t(index.row()) < m_shown.size()
+                   ? QVariant::fromValue(ShoppingCard::shapeOf(m_shown[size_t(index.row())], m_ctx))
+                   : QVariant();
+    });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *card = dynamic_cast<ShoppingCard *>(row);
-        if (!card || card->isBusy() || index.row() < 0 || size_t(index.row()) >= m_shown.size())
+        auto *card = static_cast<ShoppingCard *>(row);
+        if (card->isBusy())
             return false;
-        const Json &item = m_shown[size_t(index.row())];
-        // The list offers one spare after another for a row: the row's shape is read once.
-        if (!m_bindShape || m_bindShape->first != index.row())
-            m_bindShape.emplace(index.row(), ShoppingCard::shapeOf(item, m_ctx));
-        if (!(card->shape() == m_bindShape->second))
-            return false;
-        card->setItem(item);
+        card->setItem(m_shown[size_t(index.row())]);
         return true;
     });
     m_list->setHeadingFactory([](const QString &section) -> QWidget * {
@@ -172,7 +170,6 @@ void ShoppingScreen::rebuild()
         }
     }
     m_shown = std::move(shown);
-    m_bindShape.reset();
     m_model->setRows(std::move(rows));
 }
 

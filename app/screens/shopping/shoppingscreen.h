@@ -56,6 +56,4 @@ private:
     ui::RecordListModel *m_model = nullptr;
     // The items in shown order (to pick up first, then picked up), one a row of the list.
     std::vector<Json> m_shown;
-    // The shape of the item the list last asked a spare card to show, by row.
-    std::optional<std::pair<int, ShoppingCard::Shape>> m_bindShape;
 };

@@ -39,7 +39,6 @@ PostCard::Shape PostCard::shapeOf(const Json &post, std::optional<qint64> userId
 
 PostCard::PostCard(const Shape &shape, Actions actions, QWidget *parent)
     : ui::Card(parent)
-    , m_shape(shape)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("postCard"));

@@ -41,7 +41,6 @@ public:
 
     PostCard(const Shape &shape, Actions actions, QWidget *parent);
 
-    const Shape &shape() const { return m_shape; }
     void setPost(const Json &post);
 
 private:
@@ -51,7 +50,6 @@ private:
         QLabel *name = nullptr;
     };
 
-    Shape m_shape;
     Actions m_actions;
     Json m_post;
     std::vector<Json> m_media;

@@ -167,10 +167,7 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *card = dynamic_cast<TimelineCard *>(row);
-        if (!card || index.row() < 0 || size_t(index.row()) >= m_shown.size())
-            return false;
-        card->setTimeline(m_shown[size_t(index.row())]);
+        static_cast<TimelineCard *>(row)->setTimeline(m_shown[size_t(index.row())]);
         return true;
     });
     m_list->setModel(m_model);

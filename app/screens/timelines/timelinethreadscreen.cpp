@@ -161,18 +161,14 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     m_list->setPadding(16);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
-    // A card shows another post of its shape; one of another shape is made anew.
+    // A card shows another post of its shape.
+    m_list->setRowKind([this](const QModelIndex &index) {
+        return size_t(index.row()) < m_posts.size()
+                   ? QVariant::fromValue(PostCard::shapeOf(m_posts[size_t(index.row())], userId()))
+                   : QVariant();
+    });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
-        auto *card = dynamic_cast<PostCard *>(row);
-        if (!card || index.row() < 0 || size_t(index.row()) >= m_posts.size())
-            return false;
-        const Json &post = m_posts[size_t(index.row())];
-        // The list offers one spare after another for a row: the row's shape is read once.
-        if (!m_bindShape || m_bindShape->first != index.row())
-            m_bindShape.emplace(index.row(), PostCard::shapeOf(post, userId()));
-        if (!(card->shape() == m_bindShape->second))
-            return false;
-        card->setPost(post);
+        static_cast<PostCard *>(row)->setPost(m_posts[size_t(index.row())]);
         return true;
     });
     m_list->setModel(m_model);
@@ -262,7 +258,6 @@ void TimelineThreadScreen::showThread()
                                                        QStringLiteral("noPosts"), true)
                                            : nullptr);
     }
-    m_bindShape.reset();
     m_model->setRows(recordRows(m_posts));
 }
 

@@ -98,8 +98,6 @@ private:
     QWidget *m_eventCard = nullptr;
     ui::RecordListModel *m_model = nullptr;
     ui::LongList *m_list = nullptr;
-    // The shape of the post the list last asked a spare card to show, by row.
-    std::optional<std::pair<int, PostCard::Shape>> m_bindShape;
     QLabel *m_attachedLine = nullptr;
     QWidget *m_expenseRow = nullptr;
     ui::TextField *m_what = nullptr;
