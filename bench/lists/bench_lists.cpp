@@ -14,6 +14,7 @@
 #include "tests/packing/packingtest.h"
 #include "bench/lists/listbench.h"
 #include "tests/support/screenshot.h"
+#include "platform/ui/page.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -299,6 +300,28 @@ class ListsBench : public QObject
 
 private Q_SLOTS:
     void initTestCase() { applyTheme(*qApp, buildTheme()); }
+
+    // What any page costs to open before it shows a row: a page with its title bar and an empty
+    // scrolling body, opened and painted in the same window as the screens. An open against a floor
+    // of a millisecond or two cannot come nearer to it than this.
+    void barePage()
+    {
+        PackingHarness h(Json{{"trip", Json{{"id", 7}, {"name", "Alps"}}}});
+        std::vector<double> opens;
+        for (int run = 0; run < 5; ++run) {
+            OpenClock clock;
+            clock.start();
+            auto *page = new ui::Page;
+            page->setTitle(QStringLiteral("Alps"));
+            page->setBody(new QScrollArea);
+            h.nav->open(page, QStringLiteral("bare"));
+            opens.push_back(openTime(clock, h.nav.get(), [] { return true; }));
+            h.nav->popPage(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        qInfo("%-18s %11s  open %9.1f ms  open processor time %7.1f ms", "bare page", "", median(opens),
+              takeOpenCpu());
+    }
 
     void sizes_data()
     {
