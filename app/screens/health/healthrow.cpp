@@ -1,6 +1,7 @@
 #include "app/screens/health/healthrow.h"
 
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,12 +27,12 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
     setMinimumHeight(kIconSide + 2 * kVerticalMargin);
 
     // Made inside the row: a label moved into it by the layout would be styled once more.
-    m_title = new QLabel(this);
+    m_title = new ui::TextLabel({}, this);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new ui::TextLabel({}, this);
     m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);

@@ -27,9 +27,11 @@ enum RowPart {
 };
 
 // The row's texts take their colour and font from the list's style sheet, by the kind of line.
-RowLabel *rowLabel(const char *line, QWidget *parent)
+ui::TextLabel *rowLabel(const char *line, QWidget *parent)
 {
-    auto *label = new RowLabel(parent);
+    auto *label = new ui::TextLabel({}, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     label->setProperty("line", QLatin1String(line));
     return label;
 }
@@ -99,10 +101,10 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_name = rowLabel("name", details);
     m_name->setObjectName(QStringLiteral("itemName"));
     column->addWidget(m_name);
-    const auto optional = [&](int part, const char *line) -> RowLabel * {
+    const auto optional = [&](int part, const char *line) -> ui::TextLabel * {
         if (!(m_kind & part))
             return nullptr;
-        RowLabel *label = rowLabel(line, details);
+        ui::TextLabel *label = rowLabel(line, details);
         column->addWidget(label);
         return label;
     };

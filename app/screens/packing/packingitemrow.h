@@ -2,7 +2,7 @@
 
 #include "app/core/packingitem.h"
 #include "app/screens/packing/photothumb.h"
-#include "app/screens/packing/rowlabel.h"
+#include "platform/ui/textlabel.h"
 
 #include <QWidget>
 
@@ -48,14 +48,14 @@ private:
     int m_kind = 0;
     QCheckBox *m_check = nullptr;
     PhotoThumb *m_photo = nullptr;
-    RowLabel *m_name = nullptr;
-    RowLabel *m_detail = nullptr;
-    RowLabel *m_stored = nullptr;
-    RowLabel *m_serial = nullptr;
-    RowLabel *m_loaned = nullptr;
-    RowLabel *m_private = nullptr;
+    ui::TextLabel *m_name = nullptr;
+    ui::TextLabel *m_detail = nullptr;
+    ui::TextLabel *m_stored = nullptr;
+    ui::TextLabel *m_serial = nullptr;
+    ui::TextLabel *m_loaned = nullptr;
+    ui::TextLabel *m_private = nullptr;
     QToolButton *m_privacy = nullptr;
     QToolButton *m_minus = nullptr;
-    RowLabel *m_quantity = nullptr;
+    ui::TextLabel *m_quantity = nullptr;
     ui::IconMark *m_handle = nullptr;
 };

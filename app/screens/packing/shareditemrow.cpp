@@ -1,7 +1,7 @@
 #include "app/screens/packing/shareditemrow.h"
 
 #include "app/screens/packing/packinglists.h"
-#include "app/screens/packing/rowlabel.h"
+#include "platform/ui/textlabel.h"
 #include "platform/ui/iconmark.h"
 
 #include <QHBoxLayout>
@@ -45,7 +45,9 @@ SharedItemRow::SharedItemRow(const PackingItem &item, QWidget *list) : QWidget(l
     rowLayout->addWidget(m_mark, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     const auto text = [this](const char *name) {
-        auto *label = new RowLabel(this);
+        auto *label = new ui::TextLabel({}, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
         label->setObjectName(QLatin1String(name));
         return label;
     };
