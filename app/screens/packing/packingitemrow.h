@@ -2,13 +2,13 @@
 
 #include "app/core/packingitem.h"
 #include "app/screens/packing/photothumb.h"
-#include "platform/ui/textlabel.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QToolButton;
 namespace ui {
 class IconMark;
@@ -48,14 +48,14 @@ private:
     int m_kind = 0;
     QCheckBox *m_check = nullptr;
     PhotoThumb *m_photo = nullptr;
-    ui::TextLabel *m_name = nullptr;
-    ui::TextLabel *m_detail = nullptr;
-    ui::TextLabel *m_stored = nullptr;
-    ui::TextLabel *m_serial = nullptr;
-    ui::TextLabel *m_loaned = nullptr;
-    ui::TextLabel *m_private = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_detail = nullptr;
+    QLabel *m_stored = nullptr;
+    QLabel *m_serial = nullptr;
+    QLabel *m_loaned = nullptr;
+    QLabel *m_private = nullptr;
     QToolButton *m_privacy = nullptr;
     QToolButton *m_minus = nullptr;
-    ui::TextLabel *m_quantity = nullptr;
+    QLabel *m_quantity = nullptr;
     ui::IconMark *m_handle = nullptr;
 };

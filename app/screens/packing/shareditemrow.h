@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
+class QLabel;
 namespace ui {
 class IconMark;
-class TextLabel;
 }
 
 // A row of a list another member shares: the packed mark, the item's name and one line of its
@@ -26,6 +26,6 @@ public:
 
 private:
     ui::IconMark *m_mark = nullptr;
-    ui::TextLabel *m_name = nullptr;
-    ui::TextLabel *m_line = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_line = nullptr;
 };
