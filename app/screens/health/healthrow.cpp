@@ -1,5 +1,6 @@
 #include "app/screens/health/healthrow.h"
 
+#include "app/screens/shared/plainlabel.h"
 #include "platform/ui/icons.h"
 
 #include <QKeyEvent>
@@ -26,16 +27,9 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
     setMinimumHeight(kIconSide + 2 * kVerticalMargin);
 
     // Made inside the row: a label moved into it by the layout would be styled once more.
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("rowTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
+    m_title = plainLabel({}, QStringLiteral("rowTitle"), nullptr, this);
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setProperty("role", QStringLiteral("secondary"));
+    m_subtitle = plainLabel({}, QStringLiteral("rowSubtitle"), "secondary", this);
     texts->addWidget(m_subtitle);
     setContent(iconName, iconColor, title, subtitle, trailingIcon);
 }

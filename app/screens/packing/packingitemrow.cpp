@@ -1,12 +1,14 @@
 #include "app/screens/packing/packingitemrow.h"
 
 #include "app/screens/packing/packinglists.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QStringBuilder>
 #include <QToolButton>
@@ -27,9 +29,9 @@ enum RowPart {
 };
 
 // The row's texts take their colour and font from the list's style sheet, by the kind of line.
-RowLabel *rowLabel(const char *line, QWidget *parent)
+QLabel *rowLabel(const char *line, QWidget *parent)
 {
-    auto *label = new RowLabel(parent);
+    QLabel *label = plainLabel({}, {}, nullptr, parent);
     label->setProperty("line", QLatin1String(line));
     return label;
 }
@@ -99,10 +101,10 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_name = rowLabel("name", details);
     m_name->setObjectName(QStringLiteral("itemName"));
     column->addWidget(m_name);
-    const auto optional = [&](int part, const char *line) -> RowLabel * {
+    const auto optional = [&](int part, const char *line) -> QLabel * {
         if (!(m_kind & part))
             return nullptr;
-        RowLabel *label = rowLabel(line, details);
+        QLabel *label = rowLabel(line, details);
         column->addWidget(label);
         return label;
     };

@@ -2,13 +2,13 @@
 
 #include "app/core/packingitem.h"
 #include "app/screens/packing/photothumb.h"
-#include "app/screens/packing/rowlabel.h"
 
 #include <QWidget>
 
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QToolButton;
 namespace ui {
 class IconMark;
@@ -48,14 +48,14 @@ private:
     int m_kind = 0;
     QCheckBox *m_check = nullptr;
     PhotoThumb *m_photo = nullptr;
-    RowLabel *m_name = nullptr;
-    RowLabel *m_detail = nullptr;
-    RowLabel *m_stored = nullptr;
-    RowLabel *m_serial = nullptr;
-    RowLabel *m_loaned = nullptr;
-    RowLabel *m_private = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_detail = nullptr;
+    QLabel *m_stored = nullptr;
+    QLabel *m_serial = nullptr;
+    QLabel *m_loaned = nullptr;
+    QLabel *m_private = nullptr;
     QToolButton *m_privacy = nullptr;
     QToolButton *m_minus = nullptr;
-    RowLabel *m_quantity = nullptr;
+    QLabel *m_quantity = nullptr;
     ui::IconMark *m_handle = nullptr;
 };

@@ -1,10 +1,11 @@
 #include "app/screens/packing/shareditemrow.h"
 
 #include "app/screens/packing/packinglists.h"
-#include "app/screens/packing/rowlabel.h"
+#include "app/screens/shared/plainlabel.h"
 #include "platform/ui/iconmark.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStringBuilder>
 #include <QVBoxLayout>
 
@@ -45,9 +46,7 @@ SharedItemRow::SharedItemRow(const PackingItem &item, QWidget *list) : QWidget(l
     rowLayout->addWidget(m_mark, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     const auto text = [this](const char *name) {
-        auto *label = new RowLabel(this);
-        label->setObjectName(QLatin1String(name));
-        return label;
+        return plainLabel({}, QLatin1String(name), nullptr, this);
     };
     m_name = text("sharedItemName");
     texts->addWidget(m_name);

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class RowLabel;
+class QLabel;
 namespace ui {
 class IconMark;
 }
@@ -26,6 +26,6 @@ public:
 
 private:
     ui::IconMark *m_mark = nullptr;
-    RowLabel *m_name = nullptr;
-    RowLabel *m_line = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_line = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/screens/shared/elidedlabel.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,7 @@ DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
     m_title = new ElidedLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("documentTitle"));
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new ui::TextLabel({}, this);
     m_subtitle->setObjectName(QStringLiteral("documentSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setProperty("role", QStringLiteral("secondary"));
