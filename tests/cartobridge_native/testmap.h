@@ -4,8 +4,16 @@
 #include "cartobridge/native/overlaycontroller.h"
 #include "cartobridge/native/weftmapview.h"
 #include "recordingsink.h"
+#include "tests/support/pictures.h"
 
 #include <QStringList>
+
+// A pin's icon: a picture of one colour, with an alpha channel, in PNG form.
+inline cartobridge::Bytes pngBytes(QSize size, QColor colour = Qt::magenta)
+{
+    const QByteArray png = pngOf(colour, size, QImage::Format_ARGB32);
+    return cartobridge::Bytes(png.begin(), png.end());
+}
 
 // A map view with the annotation and overlay halves of a host wired to it, as the view's host
 // wires them, and a sink that records the callbacks.

@@ -4,7 +4,6 @@
 #include "platform/mapkit/userlocationsource.h"
 #include "testmap.h"
 
-#include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -21,17 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const mapkit::Coordinate kLisbon{38.7223, -9.1393};
-
-Bytes pngBytes(QSize size, QColor colour = Qt::magenta)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(data.begin(), data.end());
-}
 
 PlatformAnnotation marker(const std::string &id, double lat = kLisbon.latitude,
                           double lng = kLisbon.longitude)

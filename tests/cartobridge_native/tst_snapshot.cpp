@@ -3,7 +3,6 @@
 #include "cartobridge/native/weftsnapshot.h"
 #include "testmap.h"
 
-#include <QBuffer>
 #include <QTest>
 
 using namespace cartobridge;
@@ -19,17 +18,6 @@ QImage decode(const QByteArray &png)
     QImage image;
     image.loadFromData(png, "PNG");
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-Bytes pngBytes(QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(data.begin(), data.end());
 }
 
 // Colours this close to each other count as the same in an anti-aliased image.
