@@ -1,10 +1,10 @@
 #include "platform/ui/textlabel.h"
 
 #include <QPainter>
-
-#include <cmath>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <cmath>
 
 namespace ui {
 
