@@ -110,7 +110,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     // carries the gap below it, each group but the first the gap above it.
     const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     m_model = new ui::RecordListModel(this);
-    m_list = new ui::LongList;
+    m_list = new ui::LongList(this);
     m_list->setObjectName(QStringLiteral("groupRows"));
     m_list->setFitsContent(true);
     m_list->setPadding(0);
@@ -132,7 +132,6 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
         static_cast<PackingItemRow *>(row)->bind(*itemById(index.data(ui::RecordListModel::KeyRole).toLongLong()));
         return true;
     });
-    m_list->setModel(m_model);
     QPointer<MyListCard> self(this);
     connect(m_model, &QAbstractItemModel::rowsMoved, this,
             [self](const QModelIndex &, int start, int, const QModelIndex &, int row) {
@@ -170,6 +169,15 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     column()->addStretch();
 
     rebuild();
+}
+
+void MyListCard::showEvent(QShowEvent *event)
+{
+    ui::Card::showEvent(event);
+    // The list takes its rows once the card is shown in its place: made before, they would be
+    // made and measured at a width the card does not have yet, and measured again.
+    if (!m_list->model())
+        m_list->setModel(m_model);
 }
 
 void MyListCard::setEntry(Json entry)

@@ -39,6 +39,9 @@ public:
     // Moves an item of a group from one position in the group to another and saves the order.
     QCoro::Task<> reorderInGroup(const QString &group, int from, int to);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *groupHeading(const QString &group) const;
