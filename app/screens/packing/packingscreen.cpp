@@ -82,7 +82,10 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
     header->setAccessibleName(title);
     card->addWidget(header);
 
-    auto *body = new ui::LongList;
+    // Made in the card and closed before it has rows: moved in or hidden afterwards, every row it
+    // made would be styled again.
+    auto *body = new ui::LongList(card);
+    body->hide();
     body->setObjectName(QStringLiteral("sharedListBody"));
     body->setFitsContent(true);
     body->setPadding(0);
@@ -110,10 +113,9 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         static_cast<SharedItemRow *>(row)->bind((*items)[size_t(index.row())]);
         return true;
     });
-    body->setModel(model);
     if (items->empty())
         body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
-    body->hide();
+    body->setModel(model);
     card->addWidget(body);
     // Room over while the card waits for the page's layout goes below the list (see MyListCard).
     card->column()->addStretch();
