@@ -2,6 +2,7 @@
 
 #include "app/screens/inventory/masterinventoryscreen.h"
 #include "app/screens/inventory/masteritemsheet.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
 
@@ -13,19 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
-// style sheet of its own.
-QLabel *textLabel(const QString &objectName, bool muted, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (muted)
-        label->setProperty("role", QStringLiteral("secondary"));
-    return label;
-}
 
 QToolButton *compactButton(const QString &iconName, QWidget *parent)
 {
@@ -57,7 +45,9 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     }
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(2);
-    m_title = textLabel(QStringLiteral("masterTitle"), false, row);
+    // Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
+    // style sheet of its own.
+    m_title = plainLabel({}, QStringLiteral("masterTitle"), nullptr, row);
     m_texts->addWidget(m_title);
 
     if (kind.selectMode) {
@@ -118,7 +108,7 @@ void MasterRow::bind(const PackingItem &item, bool first, bool last, bool select
         m_subtitle = nullptr;
     } else {
         if (!m_subtitle) {
-            m_subtitle = textLabel(QStringLiteral("masterSubtitle"), true, m_title->parentWidget());
+            m_subtitle = plainLabel({}, QStringLiteral("masterSubtitle"), "secondary", m_title->parentWidget());
             m_texts->addWidget(m_subtitle);
         }
         m_subtitle->setText(subtitle);
