@@ -276,7 +276,7 @@ void ItineraryScreen::showRows(QWidget *card, const std::vector<std::optional<En
         auto *row = static_cast<EntryRow *>(column->itemAt(int(i))->widget());
         row->setEntry(looks[i]->iconName, looks[i]->iconColor, looks[i]->title, looks[i]->subtitle);
         if (looks[i]->onlyMe != (row->trailing() != nullptr))
-            row->setTrailing(looks[i]->onlyMe ? new OnlyMeChip : nullptr);
+            row->setTrailing(looks[i]->onlyMe ? new OnlyMeChip(row) : nullptr);
         row->setOnClicked(looks[i]->onClicked);
     }
 }
