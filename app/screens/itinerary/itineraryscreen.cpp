@@ -44,7 +44,7 @@ constexpr QRgb kIdeaColor = 0xFF8B5CF6;
 constexpr int kMaxContentWidth = 720;
 // A long card is cut into pieces of this many rows, each made only when it comes into view; the
 // pieces of a card join into one.
-constexpr int kRowsPerPiece = 12;
+constexpr int kRowsPerPiece = 6;
 // Room under the last card for the floating button.
 constexpr int kFloatingButtonClearance = 96;
 // The gap between cards, and between the rows of a card.
