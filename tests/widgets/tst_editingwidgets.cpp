@@ -18,6 +18,7 @@
 #include "platform/ui/textfield.h"
 #include "tests/widgets/widgettest.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void dismissedPickerChangesNothing();
 
     void shareOverride();
+
+    void elidedLabelShowsItsTextCutToItsPlace_data();
+    void elidedLabelShowsItsTextCutToItsPlace();
 
     void linkRecords();
     void removingPendingLinkRemovesThatRowOnly();
@@ -241,6 +245,76 @@ void EditingWidgetsTest::dismissedPickerChangesNothing()
     boxes->pickTime();
     QCOMPARE(m_pickerCalls.size(), 2);
     QVERIFY(m_reported.isEmpty());
+}
+
+// However the label is placed (by a layout, by hand, at the size it was made with, before or after
+// its text is given), once shown it shows its text cut to its own width.
+void EditingWidgetsTest::elidedLabelShowsItsTextCutToItsPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("placing");
+    QTest::addColumn<bool>("textFirst");
+    QTest::addColumn<bool>("cut");
+    const QString longText = QStringLiteral("A very long name of a place that no narrow label can show whole");
+    for (const bool textFirst : {true, false}) {
+        const char *order = textFirst ? "text first" : "placed first";
+        QTest::addRow("made size, %s", order) << longText << QStringLiteral("made size") << textFirst << true;
+        QTest::addRow("laid out at made size, %s", order)
+            << longText << QStringLiteral("laid out at made size") << textFirst << true;
+        QTest::addRow("narrow, %s", order) << longText << QStringLiteral("narrow") << textFirst << true;
+        QTest::addRow("layout, %s", order) << longText << QStringLiteral("layout") << textFirst << true;
+        QTest::addRow("wide, %s", order) << QStringLiteral("Lisbon") << QStringLiteral("wide") << textFirst << false;
+    }
+    // Text of more than one line is cut at once, as before any place is known.
+    QTest::addRow("two lines, made size") << QStringLiteral("First line\nsecond line of a long text")
+                                          << QStringLiteral("made size") << true << true;
+}
+
+void EditingWidgetsTest::elidedLabelShowsItsTextCutToItsPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, placing);
+    QFETCH(bool, textFirst);
+    QFETCH(bool, cut);
+
+    QWidget host;
+    host.resize(160, 80);
+    auto *label = new ElidedLabel(QString(), &host);
+    if (textFirst)
+        label->setFullText(text);
+    if (placing == u"made size") {
+        // Moved, never resized: a label keeps the size it was made with.
+        label->move(4, 4);
+    } else if (placing == u"narrow") {
+        label->setGeometry(4, 4, 60, 24);
+    } else if (placing == u"wide") {
+        label->setGeometry(4, 4, 150, 24);
+    } else if (placing == u"laid out at made size") {
+        // A layout moves the label but gives it the very size it was made with: no resize reaches it.
+        const QSize made = label->size();
+        auto *box = new QWidget(&host);
+        box->setGeometry(QRect(QPoint(0, 0), made + QSize(6, 6)));
+        label->setParent(box);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(3, 3, 3, 3);
+        row->addWidget(label);
+        row->activate();
+        QCOMPARE(label->geometry(), QRect(QPoint(3, 3), made));
+    } else {
+        auto *row = new QHBoxLayout(&host);
+        row->addWidget(label);
+    }
+    if (!textFirst)
+        label->setFullText(text);
+    host.show();
+    QCoreApplication::sendPostedEvents();
+
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->fullText(), text);
+    const int width = label->contentsRect().width();
+    QVERIFY(width > 0);
+    QCOMPARE(label->text(), label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    QCOMPARE(label->text() != text, cut);
 }
 
 void EditingWidgetsTest::shareOverride()

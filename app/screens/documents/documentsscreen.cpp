@@ -5,6 +5,7 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/documents/documentsectioncard.h"
 #include "app/screens/shared/opendocument.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
@@ -101,16 +102,14 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
         return true;
     });
     m_list->setModel(m_model);
-    auto *intro = new QLabel(QStringLiteral(
-        "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
-        "General is for trip-wide files. Add a file inside a section to file it under that entry; any file can be "
-        "moved later."));
-    intro->setObjectName(QStringLiteral("documentsIntro"));
-    intro->setTextFormat(Qt::PlainText);
-    intro->setWordWrap(true);
-    // Muted by the theme's rule for secondary text rather than by a style sheet of its own.
-    intro->setProperty("role", QStringLiteral("secondary"));
-    m_list->setHeader(intro);
+    // Muted by the theme's rule for secondary text rather than by a style sheet of its own; a label
+    // that keeps its text laid out, as the list measures it more than once while the page opens.
+    m_list->setHeader(plainLabel(
+        QStringLiteral(
+            "Every file uploaded anywhere in this trip lands here, grouped by the stay or travel entry it belongs to — "
+            "General is for trip-wide files. Add a file inside a section to file it under that entry; any file can be "
+            "moved later."),
+        QStringLiteral("documentsIntro"), "secondary"));
     m_switch = new ui::LoadSwitch(m_list);
     setBody(m_switch);
     connect(m_switch, &ui::LoadSwitch::retryRequested, this, [this] { load(); });

@@ -23,7 +23,8 @@ EntryRow::EntryRow(bool icon, QWidget *parent)
     row->setContentsMargins(4, 8, 4, 8);
     row->setSpacing(12);
     if (icon) {
-        m_icon = new QLabel;
+        // Every part is made inside the row, so that none is moved and styled again.
+        m_icon = new QLabel(this);
         m_icon->setObjectName(QStringLiteral("rowIcon"));
         m_icon->setFixedSize(24, 24);
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -31,7 +32,7 @@ EntryRow::EntryRow(bool icon, QWidget *parent)
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(2);
     // One-line labels: rows stay cheap to lay out in lists of thousands; long texts are cut.
-    m_title = new ElidedLabel(QString());
+    m_title = new ElidedLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     // Looks come from the theme's roles: a style sheet of their own would be parsed again for
     // every row of a long list.
@@ -55,7 +56,7 @@ void EntryRow::setEntry(const QString &iconName, const QColor &iconColor, const 
     while (m_subtitle.size() > lines.size())
         delete m_subtitle.takeLast();
     while (m_subtitle.size() < lines.size()) {
-        auto *label = new ElidedLabel(QString());
+        auto *label = new ElidedLabel(QString(), this);
         label->setObjectName(QStringLiteral("rowSubtitle"));
         label->setProperty("role", QStringLiteral("secondary"));
         m_texts->addWidget(label);

@@ -44,7 +44,7 @@ constexpr QRgb kIdeaColor = 0xFF8B5CF6;
 constexpr int kMaxContentWidth = 720;
 // A long card is cut into pieces of this many rows, each made only when it comes into view; the
 // pieces of a card join into one.
-constexpr int kRowsPerPiece = 12;
+constexpr int kRowsPerPiece = 6;
 // Room under the last card for the floating button.
 constexpr int kFloatingButtonClearance = 96;
 // The gap between cards, and between the rows of a card.
@@ -276,7 +276,7 @@ void ItineraryScreen::showRows(QWidget *card, const std::vector<std::optional<En
         auto *row = static_cast<EntryRow *>(column->itemAt(int(i))->widget());
         row->setEntry(looks[i]->iconName, looks[i]->iconColor, looks[i]->title, looks[i]->subtitle);
         if (looks[i]->onlyMe != (row->trailing() != nullptr))
-            row->setTrailing(looks[i]->onlyMe ? new OnlyMeChip : nullptr);
+            row->setTrailing(looks[i]->onlyMe ? new OnlyMeChip(row) : nullptr);
         row->setOnClicked(looks[i]->onClicked);
     }
 }

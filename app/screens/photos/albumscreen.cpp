@@ -185,11 +185,10 @@ Json AlbumScreen::album() const
     return m_opened;
 }
 
-std::vector<Json> AlbumScreen::photos() const
+std::vector<Json> AlbumScreen::photosOf(const Json &album)
 {
-    const Json record = album();
-    const auto it = record.find("photos");
-    return it == record.end() ? std::vector<Json>() : asMapList(*it);
+    const auto it = album.find("photos");
+    return it == album.end() ? std::vector<Json>() : asMapList(*it);
 }
 
 qint64 AlbumScreen::albumId() const
@@ -207,7 +206,7 @@ void AlbumScreen::redraw()
         m_stack->setCurrentIndex(0);
         return;
     }
-    std::vector<Json> list = photos();
+    std::vector<Json> list = photosOf(record);
     // A tile is made again only when its photo's record changed; its image then loads anew.
     QList<ui::RecordListModel::Row> rows;
     for (size_t i = 0; i < list.size(); ++i)
@@ -219,7 +218,8 @@ void AlbumScreen::redraw()
 
 QWidget *AlbumScreen::photoTile(const Json &photo)
 {
-    auto *tile = new PhotoTile(m_context, albumId(), photo, m_images);
+    // Made inside the grid, so that the tile is not moved and styled again once made.
+    auto *tile = new PhotoTile(m_context, albumId(), photo, m_images, m_grid->widget());
     tile->setOnTap([this](const Json &shown) { openPhoto(shown); });
     tile->setOnLongPress([this](const Json &shown) { savePhoto(shown); });
     return tile;

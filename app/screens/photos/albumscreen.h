@@ -38,7 +38,8 @@ public:
 
     // The album as the trip graph holds it now, else the record the screen was opened with.
     Json album() const;
-    std::vector<Json> photos() const;
+    // The photo records of an album record.
+    static std::vector<Json> photosOf(const Json &album);
     qint64 albumId() const;
 
     QCoro::Task<> addPhotos();

@@ -13,7 +13,24 @@ void ElidedLabel::setFullText(const QString &text)
     m_fullText = text;
     // A tool tip would read markup in the text as rich text; this one shows it as written.
     setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+    // Until a layout gives the label its width there is nothing to cut to: a line of text is as
+    // tall whole as cut, and the resize that comes with the first show cuts it.
+    const bool oneLine =
+        !text.contains(u'\n') && !text.contains(QChar::LineSeparator) && !text.contains(QChar::ParagraphSeparator);
+    if (!testAttribute(Qt::WA_Resized) && oneLine) {
+        setText(text);
+        m_cut = false;
+        return;
+    }
     elide();
+}
+
+void ElidedLabel::setVisible(bool visible)
+{
+    // Shown without ever being placed: cut to the size it was made with, which it is then sized to.
+    if (visible && !m_cut && !testAttribute(Qt::WA_Resized))
+        elide();
+    QLabel::setVisible(visible);
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -30,4 +47,5 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::elide()
 {
     setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(0, contentsRect().width())));
+    m_cut = true;
 }

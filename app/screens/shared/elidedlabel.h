@@ -14,6 +14,7 @@ public:
     const QString &fullText() const { return m_fullText; }
 
     QSize minimumSizeHint() const override;
+    void setVisible(bool visible) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -22,4 +23,6 @@ private:
     void elide();
 
     QString m_fullText;
+    // Whether the text shown is the full text cut to the label's present width.
+    bool m_cut = false;
 };

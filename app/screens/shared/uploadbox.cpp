@@ -373,13 +373,18 @@ void UploadBox::rebuildRows()
             kind[2] = 's';
         rows.append({qint64(i) + 1, QString(), kind});
     }
+    m_shownInRebuild.clear();
+    m_rebuilding = true;
     m_rowsModel->setRows(std::move(rows));
+    m_rebuilding = false;
+    // Rows the model kept show the files and handlers of now too.
     for (int i = 0; i < int(m_documents.size()); ++i) {
-        if (auto *row = qobject_cast<DocumentRow *>(m_rows->rowWidget(i)))
+        auto *row = qobject_cast<DocumentRow *>(m_rows->rowWidget(i));
+        if (row && std::find(m_shownInRebuild.begin(), m_shownInRebuild.end(), row) == m_shownInRebuild.end())
             showRow(row, i);
     }
+    m_shownInRebuild.clear();
     m_addAnother->setVisible(!m_documents.isEmpty());
-    updateEnabled();
 }
 
 QWidget *UploadBox::documentRow(int position)
@@ -411,6 +416,8 @@ QWidget *UploadBox::documentRow(int position)
 
 void UploadBox::showRow(DocumentRow *row, int position)
 {
+    if (m_rebuilding)
+        m_shownInRebuild.push_back(row);
     row->setMoveTargets(m_moveTargets, m_targetsRevision);
     row->bind(m_documents.at(position), !m_busy);
 }

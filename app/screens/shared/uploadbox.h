@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class DocumentRow;
 class QLabel;
@@ -113,5 +114,9 @@ private:
     ui::RecordListModel *m_rowsModel = nullptr;
     // Counts changes of the move targets, so that a row brings its Move menu up to date only after one.
     quint64 m_targetsRevision = 1;
+    // Rows the list made or showed again while the box was taking new rows: they show the files
+    // already, and need no second pass.
+    std::vector<const QWidget *> m_shownInRebuild;
+    bool m_rebuilding = false;
     QPushButton *m_addAnother = nullptr;
 };

@@ -63,16 +63,18 @@ ShoppingCard::ShoppingCard(const Shape &shape, const TripContext &ctx, Actions a
 {
     setObjectName(shape.picked ? QStringLiteral("pickedItemCard") : QStringLiteral("itemCard"));
 
+    // Every part is made inside the card, so that the filled card's parts are not moved and
+    // styled again one by one.
     // Header: status icon, title, "Only me" chip, menu.
-    auto *header = new QWidget;
+    auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    auto *status = new QLabel;
+    auto *status = new QLabel(header);
     status->setObjectName(QStringLiteral("statusIcon"));
     status->setPixmap(ui::iconPixmap(QStringLiteral("shopping_bag"), 24,
                                      QColor::fromRgba(shape.picked ? kPickedColor : theme::primary), devicePixelRatioF()));
     headerRow->addWidget(status);
-    m_title = plainLabel(QString(), QStringLiteral("itemTitle"));
+    m_title = plainLabel(QString(), QStringLiteral("itemTitle"), nullptr, header);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(17);
     titleFont.setWeight(QFont::ExtraBold);
@@ -80,12 +82,12 @@ ShoppingCard::ShoppingCard(const Shape &shape, const TripContext &ctx, Actions a
     m_title->setFont(titleFont);
     headerRow->addWidget(m_title, 1);
     if (shape.onlyMe) {
-        auto *chip = new ui::Chip(QStringLiteral("Only me"), QStringLiteral("lock"));
+        auto *chip = new ui::Chip(QStringLiteral("Only me"), QStringLiteral("lock"), header);
         chip->setObjectName(QStringLiteral("onlyMeChip"));
         chip->setIconSize(14);
         headerRow->addWidget(chip);
     }
-    auto *menuButton = new QToolButton;
+    auto *menuButton = new QToolButton(header);
     menuButton->setObjectName(QStringLiteral("itemMenuButton"));
     menuButton->setIcon(ui::icon(QStringLiteral("more_vert")));
     menuButton->setPopupMode(QToolButton::InstantPopup);
@@ -106,26 +108,28 @@ ShoppingCard::ShoppingCard(const Shape &shape, const TripContext &ctx, Actions a
     addWidget(header);
 
     if (shape.details) {
-        m_details = mutedLabel(QString(), QStringLiteral("detailLine"));
+        m_details = mutedLabel(QString(), QStringLiteral("detailLine"), this);
         addWidget(m_details);
     }
 
-    auto *buttons = new QWidget;
+    if (shape.picked) {
+        m_pickupBox = plainLabel(QString(), QStringLiteral("pickupBox"), nullptr, this);
+        addWidget(m_pickupBox);
+    }
+    auto *buttons = new QWidget(this);
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     if (shape.picked) {
-        m_pickupBox = plainLabel(QString(), QStringLiteral("pickupBox"));
-        addWidget(m_pickupBox);
-        auto *editPickup = ui::outlinedButton(QStringLiteral("Edit pick-up"), QStringLiteral("edit"));
+        auto *editPickup = ui::outlinedButton(QStringLiteral("Edit pick-up"), QStringLiteral("edit"), buttons);
         editPickup->setObjectName(QStringLiteral("editPickupButton"));
         connect(editPickup, &QPushButton::clicked, this, [this] { m_actions.pickUp(m_item); });
-        auto *undo = ui::outlinedButton(QStringLiteral("Un-pick"), QStringLiteral("undo"));
+        auto *undo = ui::outlinedButton(QStringLiteral("Un-pick"), QStringLiteral("undo"), buttons);
         undo->setObjectName(QStringLiteral("unpickButton"));
         connect(undo, &QPushButton::clicked, this, [this] { m_actions.unpick(m_item); });
         buttonRow->addWidget(editPickup);
         buttonRow->addWidget(undo);
     } else {
-        auto *pick = ui::filledButton(QStringLiteral("Pick this up"));
+        auto *pick = ui::filledButton(QStringLiteral("Pick this up"), buttons);
         pick->setIcon(ui::icon(QStringLiteral("shopping_bag")));
         pick->setObjectName(QStringLiteral("pickUpButton"));
         connect(pick, &QPushButton::clicked, this, [this] { m_actions.pickUp(m_item); });
@@ -135,15 +139,15 @@ ShoppingCard::ShoppingCard(const Shape &shape, const TripContext &ctx, Actions a
     addWidget(buttons);
 
     // Receipts.
-    addWidget(sectionHeading(QStringLiteral("Receipt")));
+    addWidget(sectionHeading(QStringLiteral("Receipt"), this));
     auto *note = mutedLabel(QStringLiteral("Snap or upload the receipt \u2014 it is saved here and in the trip Documents."),
-                            QStringLiteral("receiptNote"));
+                            QStringLiteral("receiptNote"), this);
     QFont noteFont = note->font();
     noteFont.setPixelSize(13);
     note->setFont(noteFont);
     addWidget(note);
 
-    m_receipts = new UploadBox(platformOf(m_ctx));
+    m_receipts = new UploadBox(platformOf(m_ctx), this);
     // Each handler reads the item the card shows when it starts, and keeps it to its end.
     m_receipts->setOnAdd([this](QString fileName, QByteArray bytes, std::optional<QString> mime) -> QCoro::Task<> {
         const TripContext ctx = m_ctx;

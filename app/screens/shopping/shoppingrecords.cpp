@@ -45,9 +45,9 @@ QString money(qint64 cents)
     return QLatin1Char('$') % centsText(cents);
 }
 
-QLabel *mutedLabel(const QString &text, const QString &objectName)
+QLabel *mutedLabel(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *label = plainLabel(text, objectName);
+    auto *label = plainLabel(text, objectName, nullptr, parent);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
     label->setPalette(palette);

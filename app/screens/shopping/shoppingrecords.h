@@ -7,6 +7,7 @@
 #include <optional>
 
 class QLabel;
+class QWidget;
 
 // Reading the shopping items the shopping screen and its cards show.
 namespace shopping {
@@ -21,7 +22,7 @@ std::optional<QString> presentText(const Json &item, const char *key);
 QString centsText(qint64 cents);
 // Money on this screen always shows a dollar sign, whatever the trip's currency.
 QString money(qint64 cents);
-// A grey plain-text line of the screen.
-QLabel *mutedLabel(const QString &text, const QString &objectName);
+// A grey plain-text line of the screen, made inside `parent` when one is given.
+QLabel *mutedLabel(const QString &text, const QString &objectName, QWidget *parent = nullptr);
 
 } // namespace shopping
