@@ -9,7 +9,6 @@
 
 namespace ui {
 
-
 // The card paints its background itself rather than through a styled background: the look is
 // the style's, drawn from pieces the style painted once (see CardBackground).
 Card::Card(QWidget *parent) : QFrame(parent)
@@ -83,7 +82,12 @@ void Card::paintEvent(QPaintEvent *event)
         m_lookRatio = devicePixelRatioF();
     }
     QPainter painter(this);
-    if (m_look && CardBackground::fits(rect()) && frameRect() == rect()) {
+    // The pieces hold whole device pixels: a painter that scales otherwise (a card rendered into
+    // a picture of another scale) gets the style's painting.
+    const QTransform device = painter.deviceTransform();
+    const bool wholePixels = device.type() <= QTransform::TxScale && device.m11() == m_lookRatio
+                             && device.m22() == m_lookRatio;
+    if (m_look && wholePixels && CardBackground::fits(rect()) && frameRect() == rect()) {
         m_look->paint(painter, rect());
         return;
     }

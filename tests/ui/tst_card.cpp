@@ -150,6 +150,16 @@ private Q_SLOTS:
         // The first paint after a restyle, and the ones after it.
         QCOMPARE(firstDifference(shot(grounds[0]), shot(grounds[1]), card->geometry()), QString());
         QCOMPARE(firstDifference(shot(grounds[0]), shot(grounds[1]), card->geometry()), QString());
+
+        // Rendered into a picture at twice the scale, where the pieces have no whole pixels.
+        QImage pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            pictures[i] = QImage(grounds[i].size() * 2, QImage::Format_RGB32);
+            QPainter painter(&pictures[i]);
+            painter.scale(2, 2);
+            grounds[i].render(&painter);
+        }
+        QCOMPARE(firstDifference(pictures[0], pictures[1], QRect(card->geometry().topLeft() * 2, card->size() * 2)), QString());
     }
 
     void keepsTheLooksItCanPaintFromPieces_data()
