@@ -72,7 +72,6 @@ QLabel[role="rowTitle"] { font-size: 15px; font-weight: 600; }
 ui--Card { background: @card; border: 1px solid @border; border-radius: 20px; }
 ui--Card[continuesAbove="true"] { border-top: none; border-top-left-radius: 0; border-top-right-radius: 0; }
 ui--Card[continuesBelow="true"] { border-bottom: none; border-bottom-left-radius: 0; border-bottom-right-radius: 0; }
-ui--Card QLabel { background: transparent; }
 ui--Chip { font-size: 12px; }
 /* Rows of long lists are styled here rather than by sheets of their own: a widget's own sheet
    gives it a style of its own, made and polished again for every row. */
