@@ -16,8 +16,9 @@ namespace ui {
 // blits, where the style clips to a rounded path and strokes the border's arcs on every paint.
 //
 // The pieces are cut from the style's own painting of a small card, and a look is only kept
-// where laying the pieces out at another size gives, over a background of every shade, exactly
-// the pixels the style paints there. Otherwise (corners wider than a piece, a fractional device
+// where laying the pieces out at another size gives, over a background of every shade, the
+// pixels the style paints there (in the soft pixels of the corners, within a few steps; see
+// kCornerSteps). Otherwise (corners wider than a piece, a fractional device
 // pixel ratio, anything that does not repeat along the edges) the card is left to the style.
 class CardBackground
 {
