@@ -24,6 +24,8 @@ public:
     void setContent(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                     const QString &trailingIcon = QString());
 
+    QSize sizeHint() const override;
+
     QString iconName() const { return m_iconName; }
     QString title() const;
     QString subtitle() const;
