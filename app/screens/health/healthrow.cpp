@@ -33,7 +33,7 @@ public:
 
 HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                      const QString &trailingIcon, QWidget *parent)
-    : QFrame(parent)
+    : QWidget(parent)
 {
     auto *texts = new QVBoxLayout(this);
     m_texts = texts;
@@ -101,12 +101,11 @@ void HealthRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         activate();
-    QFrame::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
-void HealthRow::paintEvent(QPaintEvent *event)
+void HealthRow::paintEvent(QPaintEvent *)
 {
-    QFrame::paintEvent(event);
     QPainter painter(this);
     // Centred in the height between the margins, as a layout centres a widget.
     const QRect room = contentsRect();
@@ -122,5 +121,5 @@ void HealthRow::keyPressEvent(QKeyEvent *event)
         activate();
         return;
     }
-    QFrame::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QFrame>
+#include <QWidget>
 #include <QPixmap>
 #include <QString>
 
@@ -13,7 +13,7 @@ class QLayout;
 // the row in the room its layout leaves beside the texts: a long list makes many rows, and each
 // widget less in a row is one less to style and place. A row can be given other content later,
 // as a long list shows another record in it.
-class HealthRow final : public QFrame
+class HealthRow final : public QWidget
 {
     Q_OBJECT
 public:
