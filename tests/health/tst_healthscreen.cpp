@@ -521,6 +521,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_window->navigator()->findChild<MedicalIdScreen *>());
         auto *guide = m_window->navigator()->findChild<MedicalIdScreen *>();
         QCOMPARE(guide->title(), QStringLiteral("Set up Medical ID"));
+        settle();
+        screenshot(m_window->navigator(), QStringLiteral("medical-id"));
         const QString block = guide->findChild<QLabel *>(QStringLiteral("copyBlock"))->text();
         QVERIFY(block.contains(QStringLiteral(" - Ventolin — 100 mcg — As needed")));
         QVERIFY(!block.contains(QStringLiteral("Sertraline")));
