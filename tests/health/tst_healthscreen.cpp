@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace peopletest;
@@ -394,6 +395,68 @@ private Q_SLOTS:
                  u"Medication 299"_qs);
     }
 
+    // A row's texts stand where a plain column of the same labels puts them, at every width and
+    // in every height the row is given.
+    void rowTextsStandWhereAColumnOfLabelsPutsThem_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("trailing");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("extra");
+        const QString longText = u"Mirror this info into Apple’s Medical ID so it can be reached from your locked phone"_qs;
+        for (int width : {120, 240, 480, 900}) {
+            for (int extra : {0, 30}) {
+                QTest::addRow("short-%d-%d", width, extra) << u"Ana Souza"_qs << u"Sister · +351 900 000 000"_qs << true << width << extra;
+                QTest::addRow("long-%d-%d", width, extra) << longText << longText << true << width << extra;
+                QTest::addRow("title only-%d-%d", width, extra) << u"Lia"_qs << QString() << true << width << extra;
+                QTest::addRow("no trailing-%d-%d", width, extra) << longText << u"Daily"_qs << false << width << extra;
+            }
+        }
+    }
+
+    void rowTextsStandWhereAColumnOfLabelsPutsThem()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, trailing);
+        QFETCH(int, width);
+        QFETCH(int, extra);
+        QWidget holder;
+        auto *row = new HealthRow(u"medication"_qs, QColor(), title, subtitle, trailing ? u"edit"_qs : QString(), &holder);
+        auto *titleLabel = row->findChild<QLabel *>(u"rowTitle"_qs);
+        auto *subtitleLabel = row->findChild<QLabel *>(u"rowSubtitle"_qs);
+        QVERIFY(titleLabel && subtitleLabel);
+        // The same labels in a plain column with the row's margins.
+        QWidget reference(&holder);
+        reference.setMinimumHeight(row->minimumHeight());
+        auto *column = new QVBoxLayout(&reference);
+        column->setSpacing(2);
+        column->setContentsMargins(40, 6, trailing ? 40 : 0, 6);
+        QLabel *copies[2];
+        for (int i = 0; i < 2; ++i) {
+            const QLabel *shown = i == 0 ? titleLabel : subtitleLabel;
+            copies[i] = new QLabel(shown->text());
+            copies[i]->setFont(shown->font());
+            copies[i]->setTextFormat(Qt::PlainText);
+            copies[i]->setWordWrap(true);
+            column->addWidget(copies[i]);
+        }
+        copies[1]->setVisible(!subtitle.isEmpty());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(row->hasHeightForWidth(), reference.hasHeightForWidth());
+        const int height = std::max(row->heightForWidth(width), row->minimumHeight());
+        QCOMPARE(height, std::max(reference.heightForWidth(width), reference.minimumHeight()));
+        row->setGeometry(0, 0, width, height + extra);
+        reference.setGeometry(0, 0, width, height + extra);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(titleLabel->geometry(), copies[0]->geometry());
+        QCOMPARE(subtitleLabel->isVisibleTo(row), copies[1]->isVisibleTo(&reference));
+        if (!subtitle.isEmpty())
+            QCOMPARE(subtitleLabel->geometry(), copies[1]->geometry());
+    }
+
     void rowsScrolledOutShowTheRecordsScrolledInAsFreshRows()
     {
         Json contacts = Json::array();
@@ -521,6 +584,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_window->navigator()->findChild<MedicalIdScreen *>());
         auto *guide = m_window->navigator()->findChild<MedicalIdScreen *>();
         QCOMPARE(guide->title(), QStringLiteral("Set up Medical ID"));
+        settle();
+        screenshot(m_window->navigator(), QStringLiteral("medical-id"));
         const QString block = guide->findChild<QLabel *>(QStringLiteral("copyBlock"))->text();
         QVERIFY(block.contains(QStringLiteral(" - Ventolin — 100 mcg — As needed")));
         QVERIFY(!block.contains(QStringLiteral("Sertraline")));

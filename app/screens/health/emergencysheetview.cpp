@@ -2,6 +2,7 @@
 
 #include "app/screens/health/healthrow.h"
 #include "app/screens/health/healthtext.h"
+#include "app/screens/shared/plainlabel.h"
 #include "platform/ui/scrollcolumn.h"
 
 #include <QLabel>
@@ -11,12 +12,10 @@ namespace {
 
 const QString kNoneListed = QStringLiteral("None listed");
 
-QLabel *plain(const QString &text, const QString &objectName)
+// The sheet is read out to others: its texts can be selected, to copy them.
+QLabel *plain(const QString &text, const QString &objectName, const char *role = nullptr, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, objectName, role, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -29,18 +28,18 @@ QWidget *row(const QString &label, const QString &value, const QString &objectNa
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(2);
-    auto *title = plain(label, QStringLiteral("sheetRowLabel"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    auto *title = plain(label, QStringLiteral("sheetRowLabel"), nullptr, box);
+    QFont bold = title->font();
+    bold.setWeight(QFont::Bold);
+    title->setFont(bold);
     layout->addWidget(title);
-    layout->addWidget(plain(value, QStringLiteral("sheetRowValue")));
+    layout->addWidget(plain(value, QStringLiteral("sheetRowValue"), nullptr, box));
     return box;
 }
 
 QLabel *heading(const QString &text, const QString &objectName)
 {
-    auto *label = plain(text, objectName);
-    label->setProperty("role", QStringLiteral("heading"));
-    return label;
+    return plain(text, objectName, "heading");
 }
 
 } // namespace

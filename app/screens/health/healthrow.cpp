@@ -8,17 +8,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWidgetItem>
 
 namespace {
 constexpr int kIconSide = 24;
 // Between an icon and the texts.
 constexpr int kGap = 16;
 constexpr int kVerticalMargin = 6;
+
+// A text of the row, as the row's column holds it. The column places its texts by their height
+// for the row's width alone; asked for their preferred and least sizes too, as a widget item
+// asks, each wrapping label would lay its text out at four or five more widths that nothing
+// shows, for every row made.
+class TextItem final : public QWidgetItem
+{
+public:
+    using QWidgetItem::QWidgetItem;
+
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override { return QSize(0, 0); }
+    QSize maximumSize() const override { return isEmpty() ? QSize(0, 0) : widget()->maximumSize(); }
+};
 } // namespace
 
 HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                      const QString &trailingIcon, QWidget *parent)
-    : QFrame(parent)
+    : QWidget(parent)
 {
     auto *texts = new QVBoxLayout(this);
     m_texts = texts;
@@ -28,9 +43,9 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
 
     // Made inside the row: a label moved into it by the layout would be styled once more.
     m_title = plainLabel({}, QStringLiteral("rowTitle"), nullptr, this);
-    texts->addWidget(m_title);
+    texts->addItem(new TextItem(m_title));
     m_subtitle = plainLabel({}, QStringLiteral("rowSubtitle"), "secondary", this);
-    texts->addWidget(m_subtitle);
+    texts->addItem(new TextItem(m_subtitle));
     setContent(iconName, iconColor, title, subtitle, trailingIcon);
 }
 
@@ -60,6 +75,12 @@ void HealthRow::setContent(const QString &iconName, const QColor &iconColor, con
     update();
 }
 
+QSize HealthRow::sizeHint() const
+{
+    // Its height follows its width; the least size is all a column needs besides.
+    return minimumSizeHint();
+}
+
 QString HealthRow::title() const
 {
     return m_title->text();
@@ -80,12 +101,11 @@ void HealthRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         activate();
-    QFrame::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
-void HealthRow::paintEvent(QPaintEvent *event)
+void HealthRow::paintEvent(QPaintEvent *)
 {
-    QFrame::paintEvent(event);
     QPainter painter(this);
     // Centred in the height between the margins, as a layout centres a widget.
     const QRect room = contentsRect();
@@ -101,5 +121,5 @@ void HealthRow::keyPressEvent(QKeyEvent *event)
         activate();
         return;
     }
-    QFrame::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }

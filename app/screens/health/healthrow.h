@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QFrame>
+#include <QWidget>
 #include <QPixmap>
 #include <QString>
 
@@ -13,7 +13,7 @@ class QLayout;
 // the row in the room its layout leaves beside the texts: a long list makes many rows, and each
 // widget less in a row is one less to style and place. A row can be given other content later,
 // as a long list shows another record in it.
-class HealthRow final : public QFrame
+class HealthRow final : public QWidget
 {
     Q_OBJECT
 public:
@@ -23,6 +23,8 @@ public:
     // Everything the row shows, and whether it is clickable, as the constructor sets it.
     void setContent(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
                     const QString &trailingIcon = QString());
+
+    QSize sizeHint() const override;
 
     QString iconName() const { return m_iconName; }
     QString title() const;

@@ -332,6 +332,9 @@ void HealthScreen::makeList(RecordList &list, const QString &objectName, const Q
     list.list->setRowFactory([this, shownIn, show, cardName, rowName, opener](const QModelIndex &index) -> QWidget * {
         // Made inside the list it shows in, so that it is not moved and styled again once filled.
         auto *card = new HealthCard(cardName, rowName, shownIn->widget());
+        // As wide as the list shows it: showing it lays its column out at the width it has, and a
+        // card at a widget's first size would wrap its texts at every word first.
+        card->resize(shownIn->viewport()->width(), card->height());
         connect(card->row(), &HealthRow::clicked, this, [this, card, opener] { (this->*opener)(card->record()); });
         if (show(card, index))
             return card;

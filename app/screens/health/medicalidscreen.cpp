@@ -2,6 +2,7 @@
 
 #include "app/screens/common/messages.h"
 #include "app/screens/health/healthtext.h"
+#include "app/screens/shared/plainlabel.h"
 #include "engine/appentry.h"
 #include "engine/serviceregistry.h"
 #include "platform/services/urllauncher.h"
@@ -16,26 +17,17 @@
 
 namespace {
 
-QLabel *plain(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *note(const QString &text, const QString &objectName)
 {
-    auto *label = plain(text, objectName);
-    label->setProperty("role", QStringLiteral("secondary"));
-    return label;
+    return plainLabel(text, objectName, "secondary");
 }
 
 QLabel *step(const QString &text, const QString &objectName)
 {
-    auto *label = plain(text, objectName);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    QLabel *label = plainLabel(text, objectName);
+    QFont bold = label->font();
+    bold.setWeight(QFont::Bold);
+    label->setFont(bold);
     return label;
 }
 
@@ -69,7 +61,7 @@ MedicalIdScreen::MedicalIdScreen(const std::optional<Json> &reply, const engine:
     column->addWidget(step(QStringLiteral("3. Copy these across, field by field"), QStringLiteral("step3")));
     auto *card = new ui::Card;
     card->setObjectName(QStringLiteral("copyCard"));
-    auto *block = plain(health::medicalIdCopyBlock(reply.value_or(Json::object())), QStringLiteral("copyBlock"));
+    QLabel *block = plainLabel(health::medicalIdCopyBlock(reply.value_or(Json::object())), QStringLiteral("copyBlock"));
     block->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     card->addWidget(block);
     column->addWidget(card);
