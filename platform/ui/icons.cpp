@@ -48,33 +48,36 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = m_color;
-        if (!c.isValid()) {
-            const QPalette pal = QApplication::palette();
-            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
-                          QPalette::WindowText);
-        } else if (mode == QIcon::Disabled) {
-            c.setAlphaF(c.alphaF() * 0.38);
-        }
-        paintGlyph(painter, rect, m_name, c);
+        paintGlyph(painter, rect, m_name, colorFor(mode));
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pm(size * scale);
+        // A button asks for its icon's picture on every paint; drawing the glyph shapes its
+        // ligature each time, so each picture is drawn once and shared.
+        const QColor color = colorFor(mode);
+        const QString key = QStringLiteral("roamwell-icon-engine/%1/%2x%3/%4/%5")
+                                .arg(m_name)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(QString::number(color.rgba(), 16))
+                                .arg(scale);
+        QPixmap pm;
+        if (QPixmapCache::find(key, &pm))
+            return pm;
+        pm = QPixmap(size * scale);
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter p(&pm);
+            paintGlyph(&p, QRect(QPoint(0, 0), size), m_name, color);
+        }
+        QPixmapCache::insert(key, pm);
         return pm;
     }
 
@@ -82,6 +85,18 @@ public:
     QString key() const override { return QStringLiteral("ui.glyph"); }
 
 private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        QColor c = m_color;
+        if (!c.isValid()) {
+            const QPalette pal = QApplication::palette();
+            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        } else if (mode == QIcon::Disabled) {
+            c.setAlphaF(c.alphaF() * 0.38);
+        }
+        return c;
+    }
+
     QString m_name;
     QColor m_color;
 };

@@ -85,38 +85,65 @@ const TextLabel::Line &TextLabel::line() const
     const QString shown = text();
     const QFont shownFont = font();
     const bool wrap = wordWrap();
-    if (m_line.unbounded.layout && m_line.text == shown && m_line.font == shownFont && m_line.wrap == wrap)
+    if (m_line.known && m_line.text == shown && m_line.font == shownFont && m_line.wrap == wrap)
         return m_line;
+    m_line.known = true;
     m_line.text = shown;
     m_line.font = shownFont;
     m_line.wrap = wrap;
     m_line.wrapped.clear();
-    m_line.unbounded = layOut(kUnboundedWidth);
-    m_line.single = m_line.unbounded.layout->lineCount() == 1;
+    m_line.unbounded = Layout();
+    m_line.single = false;
+    return m_line;
+}
+
+const TextLabel::Line &TextLabel::unboundedLine() const
+{
+    const Line &shown = line();
+    if (!shown.unbounded.layout) {
+        m_line.unbounded = layOut(kUnboundedWidth);
+        m_line.single = m_line.unbounded.layout->lineCount() == 1;
+    }
     return m_line;
 }
 
 const TextLabel::Layout &TextLabel::layoutAt(int lineWidth) const
 {
     const Line &shown = line();
-    if (fits(lineWidth))
+    // Shaping is what costs, and each layout shapes its text again: a text not laid out on one
+    // line yet is laid out at the width asked first, which serves as the one-line layout when
+    // the text fits there.
+    if (!shown.wrap)
+        return unboundedLine().unbounded;
+    if (shown.unbounded.layout && fits(lineWidth))
         return shown.unbounded;
     if (const auto known = shown.wrapped.find(lineWidth); known != shown.wrapped.end())
         return known->second;
+    Layout laidOut = layOut(lineWidth);
+    if (!shown.unbounded.layout && laidOut.layout->lineCount() == 1 && fitsOneLine(laidOut.width, lineWidth)) {
+        m_line.unbounded = std::move(laidOut);
+        m_line.single = true;
+        return m_line.unbounded;
+    }
     // A label is measured at a few widths and painted at one; more are from resizing.
     if (m_line.wrapped.size() >= 8)
         m_line.wrapped.clear();
-    return m_line.wrapped.emplace(lineWidth, layOut(lineWidth)).first->second;
+    return m_line.wrapped.emplace(lineWidth, std::move(laidOut)).first->second;
+}
+
+bool TextLabel::fitsOneLine(qreal naturalWidth, int width) const
+{
+    // The room past the natural width covers the overhang of the last glyph, which decides
+    // whether a line breaks but is not part of the natural width.
+    return naturalWidth + 2 * fontMetrics().height() <= width;
 }
 
 bool TextLabel::fits(int width) const
 {
-    // The room past the natural width covers the overhang of the last glyph, which decides
-    // whether a line breaks but is not part of the natural width.
-    const Line &shown = line();
+    const Line &shown = unboundedLine();
     if (!shown.wrap)
         return shown.single;
-    return shown.single && shown.unbounded.width + 2 * fontMetrics().height() <= width;
+    return shown.single && fitsOneLine(shown.unbounded.width, width);
 }
 
 QRect TextLabel::bounds(int width) const

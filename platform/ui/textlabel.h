@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLayoutItem>
 #include <QTextLayout>
 
 #include <map>
@@ -40,10 +41,13 @@ private:
     };
     struct Line
     {
+        // Whether the fields below describe the label's text, font and wrapping.
+        bool known = false;
         QString text;
         QFont font;
         bool wrap = true;
-        // On one line at any width; not valid when the text breaks even so.
+        // On one line at any width; not valid when the text breaks even so. Laid out when first
+        // needed: a label measured and painted at one width is laid out at that width only.
         Layout unbounded;
         bool single = false;
         // At the widths measured and painted at.
@@ -53,6 +57,8 @@ private:
     // Whether the label is one this class measures and paints itself.
     bool handled() const;
     const Line &line() const;
+    // The line with its text laid out on one line.
+    const Line &unboundedLine() const;
     Layout layOut(qreal lineWidth) const;
     const Layout &layoutAt(int lineWidth) const;
     // QFontMetrics::boundingRect(0, 0, width, 2000, flags, text).
@@ -60,9 +66,25 @@ private:
     // Whether the text fits on one line in `width` with room for the overhang of its last glyph:
     // then it is laid out as at any greater width. A label that does not wrap always fits.
     bool fits(int width) const;
+    // Whether a line of this natural width, laid out in `width`, is as it is at any greater width.
+    bool fitsOneLine(qreal naturalWidth, int width) const;
     QSize sizeForWidth(int width) const;
 
     mutable Line m_line;
+};
+
+// A wrapping label as a row's column holds it: placed by its height for the column's width alone.
+// Asked for its preferred and least sizes too, as a widget item asks, a wrapping label would lay its
+// text out at more widths that nothing shows, each time a row is given another record. Its width
+// is what the column leaves it beside the other items (the column's stretch gives it the rest).
+class TextLabelItem final : public QWidgetItem
+{
+public:
+    using QWidgetItem::QWidgetItem;
+
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override { return QSize(0, 0); }
+    QSize maximumSize() const override { return isEmpty() ? QSize(0, 0) : widget()->maximumSize(); }
 };
 
 } // namespace ui

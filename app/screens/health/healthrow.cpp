@@ -2,33 +2,19 @@
 
 #include "app/screens/shared/plainlabel.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWidgetItem>
 
 namespace {
 constexpr int kIconSide = 24;
 // Between an icon and the texts.
 constexpr int kGap = 16;
 constexpr int kVerticalMargin = 6;
-
-// A text of the row, as the row's column holds it. The column places its texts by their height
-// for the row's width alone; asked for their preferred and least sizes too, as a widget item
-// asks, each wrapping label would lay its text out at four or five more widths that nothing
-// shows, for every row made.
-class TextItem final : public QWidgetItem
-{
-public:
-    using QWidgetItem::QWidgetItem;
-
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override { return QSize(0, 0); }
-    QSize maximumSize() const override { return isEmpty() ? QSize(0, 0) : widget()->maximumSize(); }
-};
 } // namespace
 
 HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QString &title, const QString &subtitle,
@@ -43,9 +29,9 @@ HealthRow::HealthRow(const QString &iconName, const QColor &iconColor, const QSt
 
     // Made inside the row: a label moved into it by the layout would be styled once more.
     m_title = plainLabel({}, QStringLiteral("rowTitle"), nullptr, this);
-    texts->addItem(new TextItem(m_title));
+    texts->addItem(new ui::TextLabelItem(m_title));
     m_subtitle = plainLabel({}, QStringLiteral("rowSubtitle"), "secondary", this);
-    texts->addItem(new TextItem(m_subtitle));
+    texts->addItem(new ui::TextLabelItem(m_subtitle));
     setContent(iconName, iconColor, title, subtitle, trailingIcon);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,9 +67,10 @@ PostCard::PostCard(const Shape &shape, Actions actions, QWidget *parent)
     }
     column()->addLayout(header);
 
+    // The wrapping texts are only measured at the width the card gives them.
     if (shape.body) {
-        m_body = plainLabel(QString(), QStringLiteral("postBody"));
-        addWidget(m_body);
+        m_body = plainLabel(QString(), QStringLiteral("postBody"), nullptr, this);
+        column()->addItem(new ui::TextLabelItem(m_body));
     }
 
     for (int i = 0; i < shape.media; ++i) {
@@ -81,8 +83,9 @@ PostCard::PostCard(const Shape &shape, Actions actions, QWidget *parent)
         parts.icon = new QLabel;
         parts.icon->setObjectName(QStringLiteral("mediaIcon"));
         layout->addWidget(parts.icon);
-        parts.name = plainLabel(QString(), QStringLiteral("mediaName"));
-        layout->addWidget(parts.name, 1);
+        parts.name = plainLabel(QString(), QStringLiteral("mediaName"), nullptr, row);
+        layout->addItem(new ui::TextLabelItem(parts.name));
+        layout->setStretch(layout->count() - 1, 1);
         auto *save = ui::textButton(QStringLiteral("Save to trip album"));
         save->setObjectName(QStringLiteral("saveMediaButton"));
         save->setIcon(ui::icon(QStringLiteral("save_alt"), QColor::fromRgba(theme::primary)));

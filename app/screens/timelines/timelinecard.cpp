@@ -4,6 +4,7 @@
 #include "app/screens/timelines/timelinerecords.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,10 +49,11 @@ TimelineCard::TimelineCard(Open open, QWidget *parent)
     row->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(QString(), QStringLiteral("timelineTitle"));
-    m_subtitle = plainLabel(QString(), QStringLiteral("timelineSubtitle"), "secondary");
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
+    // The texts take the room the icons leave; they are only measured at its width.
+    m_title = plainLabel(QString(), QStringLiteral("timelineTitle"), nullptr, this);
+    m_subtitle = plainLabel(QString(), QStringLiteral("timelineSubtitle"), "secondary", this);
+    texts->addItem(new ui::TextLabelItem(m_title));
+    texts->addItem(new ui::TextLabelItem(m_subtitle));
     row->addLayout(texts, 1);
     auto *chevron = new QLabel;
     chevron->setPixmap(ui::iconPixmap(QStringLiteral("chevron_right"), 22, QColor::fromRgba(theme::muted), devicePixelRatioF()));
