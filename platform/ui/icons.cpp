@@ -41,6 +41,8 @@ void paintGlyph(QPainter *painter, const QRect &rect, const QString &name, const
     painter->restore();
 }
 
+// A button asks for its icon's pixmap at every paint: square ones, as every icon of the kit is, are
+// drawn once per look and shared with the label pixmaps.
 class GlyphEngine final : public QIconEngine
 {
 public:
@@ -48,19 +50,13 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = m_color;
-        if (!c.isValid()) {
-            const QPalette pal = QApplication::palette();
-            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
-                          QPalette::WindowText);
-        } else if (mode == QIcon::Disabled) {
-            c.setAlphaF(c.alphaF() * 0.38);
-        }
-        paintGlyph(painter, rect, m_name, c);
+        paintGlyph(painter, rect, m_name, colorFor(mode));
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (size.width() == size.height())
+            return iconPixmap(m_name, size.width(), colorFor(mode));
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
@@ -70,6 +66,8 @@ public:
 
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
+        if (size.width() == size.height())
+            return iconPixmap(m_name, size.width(), colorFor(mode), scale);
         QPixmap pm(size * scale);
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
@@ -82,6 +80,19 @@ public:
     QString key() const override { return QStringLiteral("ui.glyph"); }
 
 private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        QColor c = m_color;
+        if (!c.isValid()) {
+            const QPalette pal = QApplication::palette();
+            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                          QPalette::WindowText);
+        } else if (mode == QIcon::Disabled) {
+            c.setAlphaF(c.alphaF() * 0.38);
+        }
+        return c;
+    }
+
     QString m_name;
     QColor m_color;
 };
