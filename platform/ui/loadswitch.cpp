@@ -21,15 +21,6 @@ LoadSwitch::LoadSwitch(QWidget *content, QWidget *parent) : QWidget(parent)
     loading->addWidget(spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingPage);
 
-
-    if (content)
-        setContent(content);
-    setState(true, std::nullopt);
-}
-
-// Most loads never fail: the error page is made the first time an error is shown.
-void LoadSwitch::makeErrorPage()
-{
     m_errorPage = new QWidget(this);
     auto *error = new QVBoxLayout(m_errorPage);
     error->setContentsMargins(24, 24, 24, 24);
@@ -55,6 +46,10 @@ void LoadSwitch::makeErrorPage()
     error->addWidget(retry, 0, Qt::AlignHCenter);
     error->addStretch(1);
     m_stack->addWidget(m_errorPage);
+
+    if (content)
+        setContent(content);
+    setState(true, std::nullopt);
 }
 
 void LoadSwitch::setContent(QWidget *content)
@@ -78,8 +73,6 @@ void LoadSwitch::setState(bool loading, const std::optional<QString> &error)
     if (loading) {
         m_stack->setCurrentWidget(m_loadingPage);
     } else if (error) {
-        if (!m_errorPage)
-            makeErrorPage();
         m_errorText->setText(*error);
         m_stack->setCurrentWidget(m_errorPage);
     } else if (m_content) {

@@ -36,8 +36,6 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
-    void makeErrorPage();
-
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;
