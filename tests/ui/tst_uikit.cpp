@@ -591,8 +591,7 @@ private Q_SLOTS:
         auto *spinner = loader.findChild<QWidget *>(QStringLiteral("loadingSpinner"));
         auto *text = loader.findChild<QLabel *>(QStringLiteral("loadErrorText"));
         QCOMPARE(spinner->isVisible(), shown == QLatin1String("spinner"));
-        // The error text is made with the first error shown.
-        QCOMPARE(text && text->isVisible(), shown == QLatin1String("error"));
+        QCOMPARE(text->isVisible(), shown == QLatin1String("error"));
         QCOMPARE(loader.content()->isVisible(), shown == QLatin1String("content"));
         if (shown == QLatin1String("error")) {
             QCOMPARE(text->text(), error);
@@ -603,8 +602,8 @@ private Q_SLOTS:
         }
     }
 
-    // The error page is made only when a load first fails, after the switch showed its content: it
-    // still fills the switch, takes its text as plain text and offers "Retry", and it is made once.
+    // An error shown after the switch showed its content fills the switch, takes its text as plain
+    // text and offers "Retry"; showing another error reuses the one page.
     void loadSwitchShowsALateErrorInPlace()
     {
         ui::LoadSwitch loader(new QLabel(QStringLiteral("content")));
