@@ -41,6 +41,8 @@ void paintGlyph(QPainter *painter, const QRect &rect, const QString &name, const
     painter->restore();
 }
 
+// A button asks for its icon's pixmap at every paint: square ones, as every icon of the kit is, are
+// drawn once per look and shared with the label pixmaps.
 class GlyphEngine final : public QIconEngine
 {
 public:
@@ -53,31 +55,24 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return scaledPixmap(size, mode, state, 1.0);
+        if (size.width() == size.height())
+            return iconPixmap(m_name, size.width(), colorFor(mode));
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        // A button asks for its icon's picture on every paint; drawing the glyph shapes its
-        // ligature each time, so each picture is drawn once and shared.
-        const QColor color = colorFor(mode);
-        const QString key = QStringLiteral("roamwell-icon-engine/%1/%2x%3/%4/%5")
-                                .arg(m_name)
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(QString::number(color.rgba(), 16))
-                                .arg(scale);
-        QPixmap pm;
-        if (QPixmapCache::find(key, &pm))
-            return pm;
-        pm = QPixmap(size * scale);
+        if (size.width() == size.height())
+            return iconPixmap(m_name, size.width(), colorFor(mode), scale);
+        QPixmap pm(size * scale);
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
-        {
-            QPainter p(&pm);
-            paintGlyph(&p, QRect(QPoint(0, 0), size), m_name, color);
-        }
-        QPixmapCache::insert(key, pm);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
 
@@ -90,7 +85,8 @@ private:
         QColor c = m_color;
         if (!c.isValid()) {
             const QPalette pal = QApplication::palette();
-            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+            c = pal.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                          QPalette::WindowText);
         } else if (mode == QIcon::Disabled) {
             c.setAlphaF(c.alphaF() * 0.38);
         }

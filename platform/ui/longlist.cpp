@@ -163,7 +163,10 @@ void LongList::setHeader(QWidget *header)
     m_header = header;
     if (m_header) {
         m_header->setParent(m_content);
-        m_header->show();
+        // A list not shown yet shows the header with itself: shown now, inside a page still being
+        // made, it would be styled there and all over again once the page is in its window.
+        if (m_content->isVisible() || m_header->isHidden())
+            m_header->show();
     }
     m_offsetsDirty = true;
     relayout();

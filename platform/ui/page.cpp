@@ -136,8 +136,13 @@ void Page::setFloatingButton(QAbstractButton *button)
     if (button) {
         button->setParent(m_bodyArea);
         button->setProperty("variant", QStringLiteral("floating"));
-        button->show();
-        placeFloatingButton();
+        // A page still being made shows and places the button when it is shown itself: styled and
+        // measured now, the button would be styled all over again once the navigator takes the
+        // page into its window.
+        if (isVisible() || button->isHidden()) {
+            button->show();
+            placeFloatingButton();
+        }
     }
 }
 

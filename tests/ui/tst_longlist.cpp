@@ -307,6 +307,48 @@ private Q_SLOTS:
         QVERIFY(!list->rowWidget(99));
     }
 
+    // A header stands above the first row at the list's padding, as wide as the rows, whether it
+    // was set while the list's page was being made or on a list already shown; one its maker hid
+    // is shown all the same.
+    void aHeaderStandsAboveTheRows_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("set while the page is made") << QStringLiteral("made");
+        QTest::newRow("set on a shown list") << QStringLiteral("shown");
+        QTest::newRow("hidden by its maker") << QStringLiteral("hidden");
+    }
+    void aHeaderStandsAboveTheRows()
+    {
+        QFETCH(QString, when);
+        ui::RecordListModel model;
+        ui::Navigator nav;
+        nav.setHome(new QWidget);
+        nav.resize(400, 600);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        auto *page = new ui::Page;
+        auto *list = new ui::LongList;
+        list->setRowFactory(makeRow);
+        list->setModel(&model);
+        page->setBody(list);
+        model.setRows(rowsOf(20));
+        auto *header = new QLabel(QStringLiteral("Every file of the trip"));
+        if (when == u"hidden")
+            header->hide();
+        if (when != u"shown")
+            list->setHeader(header);
+        nav.open(page);
+        QVERIFY(QTest::qWaitFor([list] { return list->rowWidget(0) != nullptr; }));
+        if (when == u"shown")
+            list->setHeader(header);
+        QVERIFY(header->isVisible());
+        QCOMPARE(header->parentWidget(), list->widget());
+        QWidget *first = list->rowWidget(0);
+        QTRY_COMPARE(first->y(), header->geometry().bottom() + 1 + 12);
+        QCOMPARE(header->geometry(), QRect(16, 16, first->width(), header->sizeHint().height()));
+        QCOMPARE(header->x(), first->x());
+    }
+
     void aGridPlacesTilesInLinesAndMakesOnlyThoseInView()
     {
         Fixture f(1000);

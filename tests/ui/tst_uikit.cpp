@@ -78,6 +78,29 @@ private Q_SLOTS:
         QCOMPARE(ui::iconPixmap(QStringLiteral("lock"), 24, QColor(0x14, 0xb8, 0xa6), 2.0).size(), QSize(48, 48));
     }
 
+    void buttonIconsAreDrawnOncePerLook()
+    {
+        if (!ui::iconsAvailable())
+            QSKIP("the icon font is not installed");
+        const QColor teal(0x14, 0xb8, 0xa6);
+        const QIcon lock = ui::icon(QStringLiteral("lock"), teal);
+        // A button asks for its icon at every paint: the same look is the same drawing, shared
+        // with the label pixmaps of that look.
+        const QPixmap shown = lock.pixmap(QSize(24, 24), 1.0);
+        QCOMPARE(shown.size(), QSize(24, 24));
+        QCOMPARE(lock.pixmap(QSize(24, 24), 1.0).cacheKey(), shown.cacheKey());
+        QCOMPARE(ui::icon(QStringLiteral("lock"), teal).pixmap(QSize(24, 24), 1.0).cacheKey(), shown.cacheKey());
+        QCOMPARE(ui::iconPixmap(QStringLiteral("lock"), 24, teal, 1.0).cacheKey(), shown.cacheKey());
+        // The disabled look and another size are drawings of their own; so is an oblong one.
+        const QImage image = shown.toImage();
+        QVERIFY(lock.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage() != image);
+        QCOMPARE(lock.pixmap(QSize(32, 32), 1.0).size(), QSize(32, 32));
+        QCOMPARE(lock.pixmap(QSize(40, 24), 1.0).size(), QSize(40, 24));
+        // An icon without a colour of its own takes the palette's text colour.
+        const QImage plain = ui::icon(QStringLiteral("lock")).pixmap(QSize(24, 24), 1.0).toImage();
+        QCOMPARE(plain, ui::iconPixmap(QStringLiteral("lock"), 24, QApplication::palette().color(QPalette::WindowText), 1.0).toImage());
+    }
+
     void init()
     {
         m_nav = new ui::Navigator;
@@ -579,6 +602,44 @@ private Q_SLOTS:
         }
     }
 
+    // An error shown after the switch showed its content fills the switch, takes its text as plain
+    // text and offers "Retry"; showing another error reuses the one page.
+    void loadSwitchShowsALateErrorInPlace()
+    {
+        ui::LoadSwitch loader(new QLabel(QStringLiteral("content")));
+        loader.resize(320, 480);
+        loader.show();
+        loader.showContent();
+        settle();
+        QVERIFY(loader.content()->isVisible());
+
+        loader.showError(QStringLiteral("<b>Server down</b>"));
+        auto *text = loader.findChild<QLabel *>(QStringLiteral("loadErrorText"));
+        QVERIFY(text);
+        QVERIFY(text->isVisible());
+        QVERIFY(!loader.content()->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("<b>Server down</b>"));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        settle();
+        QCOMPARE(text->parentWidget()->geometry(), loader.rect());
+        auto *retry = loader.findChild<QPushButton *>(QStringLiteral("retryButton"));
+        QVERIFY(retry && retry->isVisible());
+        QSignalSpy retried(&loader, &ui::LoadSwitch::retryRequested);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(retried.count(), 1);
+
+        loader.showLoading();
+        QVERIFY(!text->isVisible());
+        QVERIFY(loader.findChild<QWidget *>(QStringLiteral("loadingSpinner"))->isVisible());
+        loader.showError(QStringLiteral("Request failed (500)"));
+        QCOMPARE(loader.findChildren<QLabel *>(QStringLiteral("loadErrorText")).size(), 1);
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Request failed (500)"));
+        loader.showContent();
+        QVERIFY(loader.content()->isVisible());
+        QVERIFY(!text->isVisible());
+    }
+
     void busyButtonSwapsItsLabelForASpinner()
     {
         ui::BusyButton button(QStringLiteral("Sign in"));
@@ -624,6 +685,51 @@ private Q_SLOTS:
         QSignalSpy submitted(&field, &ui::TextField::submitted);
         QTest::keyClick(field.lineEdit(), Qt::Key_Return);
         QCOMPARE(submitted.count(), 1);
+    }
+
+    // A page's floating button shows at the bottom right of the body whether it was set while the
+    // page was being made or on a page already shown, and follows the page when it is resized.
+    void floatingButtonSitsAtTheBottomRight_data()
+    {
+        QTest::addColumn<bool>("beforeOpen");
+        QTest::newRow("set-while-the-page-is-made") << true;
+        QTest::newRow("set-on-a-shown-page") << false;
+    }
+    void floatingButtonSitsAtTheBottomRight()
+    {
+        QFETCH(bool, beforeOpen);
+        auto *page = new ui::Page;
+        page->setTitle(QStringLiteral("Trip"));
+        page->setBody(new QScrollArea);
+        auto *button = new QPushButton(ui::icon(QStringLiteral("add")), QStringLiteral("Add item"));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        if (beforeOpen)
+            page->setFloatingButton(button);
+        m_nav->open(page, QStringLiteral("page"));
+        settle();
+        if (!beforeOpen)
+            page->setFloatingButton(button);
+        QCOMPARE(page->floatingButton(), button);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->property("variant").toString(), QStringLiteral("floating"));
+        const auto checkPlaced = [page, button] {
+            const QWidget *area = button->parentWidget();
+            QCOMPARE(area->objectName(), QStringLiteral("pageBodyArea"));
+            QCOMPARE(area->geometry().bottom(), page->height() - 1);
+            const QSize size = button->sizeHint().expandedTo(QSize(56, 56));
+            QCOMPARE(button->geometry(), QRect(area->width() - size.width() - 16, area->height() - size.height() - 16,
+                                               size.width(), size.height()));
+        };
+        checkPlaced();
+        if (QTest::currentTestFailed())
+            return;
+        m_nav->resize(520, 700);
+        settle();
+        checkPlaced();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
     }
 
     void refreshRunsOnceAtATime()
