@@ -116,6 +116,7 @@ private Q_SLOTS:
     void rows();
     void rowActions();
     void moveMenuNeedsTargets();
+    void rowsFollowHandlersAndTargetsSetAfterTheFiles();
     void documentsSectionPassesOn();
 
     void openDocumentWritesSafeName_data();
@@ -637,6 +638,82 @@ void UploadBoxTest::moveMenuNeedsTargets()
     QVERIFY(!box->findChild<QToolButton *>(QStringLiteral("moveButton")));
     QVERIFY(!box->findChild<QToolButton *>(QStringLiteral("openButton")));
     QVERIFY(box->findChild<QToolButton *>(QStringLiteral("removeButton")));
+}
+
+// A box shown again for another entry takes its handlers and targets while its rows already
+// show files: each row then has exactly the buttons and Move entries a row made now would have,
+// and its presses reach the handlers the box holds at the time.
+void UploadBoxTest::rowsFollowHandlersAndTargetsSetAfterTheFiles()
+{
+    UploadBox *box = makeBox();
+    QStringList calls;
+    const auto openWith = [&calls](QString tag) {
+        return [&calls, tag](DocEntry e) -> QCoro::Task<> {
+            calls.append(tag + u' ' + e.name);
+            co_return;
+        };
+    };
+    const auto moveWith = [&calls](QString tag) {
+        return [&calls, tag](DocEntry e, QString target) -> QCoro::Task<> {
+            calls.append(tag + u' ' + e.name + u"→" + target);
+            co_return;
+        };
+    };
+    const auto rows = [box] { return box->findChildren<QWidget *>(QStringLiteral("documentRow")); };
+    const auto entries = [](QWidget *row) {
+        QStringList labels;
+        auto *move = row->findChild<QToolButton *>(QStringLiteral("moveButton"));
+        for (QAction *action : move ? move->menu()->actions() : QList<QAction *>())
+            labels << action->text() + u'=' + action->data().toString();
+        return labels;
+    };
+    const auto count = [&rows](const char *button) {
+        int found = 0;
+        for (QWidget *row : rows())
+            found += row->findChild<QToolButton *>(QLatin1String(button)) ? 1 : 0;
+        return found;
+    };
+
+    box->setOnOpen(openWith(QStringLiteral("first")));
+    box->setOnMove(moveWith(QStringLiteral("first")));
+    box->setMoveTargets({{QStringLiteral("General"), QStringLiteral("trip")}, {QStringLiteral("Casa"), QStringLiteral("stay:1")}});
+    box->setDocuments({saved(1, QStringLiteral("a.pdf")), saved(2, QStringLiteral("b.pdf"))});
+    QCOMPARE(rows().size(), 2);
+
+    // Other targets, as the next section has: every row's menu is that section's.
+    box->setOnOpen(openWith(QStringLiteral("second")));
+    box->setMoveTargets({{QStringLiteral("General"), QStringLiteral("trip")}, {QStringLiteral("Quinta"), QStringLiteral("stay:2")},
+                         {QStringLiteral("Casa"), QStringLiteral("stay:1")}});
+    box->setOnMove(moveWith(QStringLiteral("second")));
+    const QStringList expected{u"Move to General=trip"_qs, u"Move to Quinta=stay:2"_qs, u"Move to Casa=stay:1"_qs};
+    for (QWidget *row : rows())
+        QCOMPARE(entries(row), expected);
+    QCOMPARE(count("openButton"), 2);
+    QTest::mouseClick(rows().at(1)->findChild<QToolButton *>(QStringLiteral("openButton")), Qt::LeftButton);
+    QVERIFY(waitIdle(box));
+    rows().at(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu()->actions().at(1)->trigger();
+    QVERIFY(waitIdle(box));
+    QCOMPARE(calls, (QStringList{u"second b.pdf"_qs, u"second a.pdf→stay:2"_qs}));
+
+    // Fewer targets, then none: the menus shrink, then the Move buttons go.
+    box->setMoveTargets({{QStringLiteral("Casa"), QStringLiteral("stay:1")}});
+    for (QWidget *row : rows())
+        QCOMPARE(entries(row), QStringList{u"Move to Casa=stay:1"_qs});
+    box->setMoveTargets({});
+    QCOMPARE(count("moveButton"), 0);
+    // Without handlers the buttons go; with them again they come back, with the targets of now.
+    box->setMoveTargets({{QStringLiteral("Quinta"), QStringLiteral("stay:2")}});
+    QCOMPARE(count("moveButton"), 2);
+    box->setOnMove({});
+    box->setOnOpen({});
+    QCOMPARE(count("moveButton"), 0);
+    QCOMPARE(count("openButton"), 0);
+    box->setOnOpen(openWith(QStringLiteral("third")));
+    box->setOnMove(moveWith(QStringLiteral("third")));
+    QCOMPARE(count("openButton"), 2);
+    for (QWidget *row : rows())
+        QCOMPARE(entries(row), QStringList{u"Move to Quinta=stay:2"_qs});
+    QCOMPARE(texts(rows(), "documentTitle"), (QStringList{u"a.pdf"_qs, u"b.pdf"_qs}));
 }
 
 void UploadBoxTest::documentsSectionPassesOn()

@@ -233,14 +233,29 @@ QString DocumentsScreen::legName(const Json &leg)
 
 QList<UploadBox::MoveTarget> DocumentsScreen::targetsFor(bool isGeneral, std::optional<qint64> stayId) const
 {
+    return targetsAmong(stayTargets(), isGeneral, stayId);
+}
+
+std::vector<DocumentsScreen::StayTarget> DocumentsScreen::stayTargets() const
+{
+    std::vector<StayTarget> stays;
+    for (const Json &stay : m_ctx.stays()) {
+        if (const auto id = pickInt(stay, {"id"}))
+            stays.push_back({*id, {stayLabel(stay), u"stay:" + QString::number(*id)}});
+    }
+    return stays;
+}
+
+QList<UploadBox::MoveTarget> DocumentsScreen::targetsAmong(const std::vector<StayTarget> &stays, bool isGeneral,
+                                                           std::optional<qint64> stayId)
+{
     QList<UploadBox::MoveTarget> targets;
+    targets.reserve(qsizetype(stays.size()) + 1);
     if (!isGeneral)
         targets.append({QStringLiteral("General"), QStringLiteral("trip")});
-    for (const Json &stay : m_ctx.stays()) {
-        const auto id = pickInt(stay, {"id"});
-        if (!id || id == stayId)
-            continue;
-        targets.append({stayLabel(stay), u"stay:" + QString::number(*id)});
+    for (const StayTarget &stay : stays) {
+        if (stay.id != stayId)
+            targets.append(stay.target);
     }
     return targets;
 }
@@ -413,8 +428,9 @@ void DocumentsScreen::rebuild()
     sections.push_back(std::move(general));
 
     // Every rebuild makes the shown sections again, as their boxes hold the files and handlers of
-    // this load.
+    // this load. The stays files may move to are read once for all of them.
     m_sections = std::move(sections);
+    m_stayTargets = stayTargets();
     ++m_rebuilds;
     QList<ui::RecordListModel::Row> rows;
     for (size_t i = 0; i < m_sections.size(); ++i)
@@ -449,7 +465,7 @@ void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
         return self ? self->removeFile(remove, entry) : nothing();
     });
     if (spec.movable) {
-        box->setMoveTargets(targetsFor(spec.isGeneral, spec.stayId));
+        box->setMoveTargets(targetsAmong(m_stayTargets, spec.isGeneral, spec.stayId));
         box->setOnMove([self](DocEntry entry, QString target) {
             return self ? self->move(entry, target) : nothing();
         });

@@ -69,6 +69,16 @@ private:
         std::optional<qint64> stayId;
     };
 
+    // A stay files may be moved to, by its id.
+    struct StayTarget
+    {
+        qint64 id = 0;
+        UploadBox::MoveTarget target;
+    };
+    std::vector<StayTarget> stayTargets() const;
+    static QList<UploadBox::MoveTarget> targetsAmong(const std::vector<StayTarget> &stays, bool isGeneral,
+                                                     std::optional<qint64> stayId);
+
     QCoro::Task<> loadLists();
     QCoro::Task<> move(DocEntry entry, QString target);
     QCoro::Task<> addFile(AddCall add, QString name, QByteArray bytes, std::optional<QString> mime);
@@ -96,6 +106,7 @@ private:
 
     // The sections of the last rebuild, one list row each; a rebuild makes the shown ones again.
     std::vector<Section> m_sections;
+    std::vector<StayTarget> m_stayTargets;
     quint64 m_rebuilds = 0;
 
     ui::LoadSwitch *m_switch = nullptr;

@@ -99,21 +99,26 @@ void DocumentRow::setMoveTargets(const QList<UploadBox::MoveTarget> &targets, qu
         return;
     m_targetsRevision = revision;
     // The entries are changed in place: the targets of two sections differ in a few places only
-    // (each leaves out its own stay), and a trip of many stays has as many entries per row.
+    // (each leaves out its own stay), and a trip of many stays has as many entries per row. Each
+    // entry is compared with the target it shows, kept beside it, rather than with its action.
     QMenu *menu = m_move->menu();
     const QList<QAction *> actions = menu->actions();
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        const QString text = u"Move to " + targets[i].label;
+        const UploadBox::MoveTarget &target = targets[i];
         QAction *action = i < actions.size() ? actions[i] : nullptr;
         if (!action) {
-            action = menu->addAction(text);
+            action = menu->addAction(u"Move to " + target.label);
             connect(action, &QAction::triggered, this, [this, action] { Q_EMIT movePicked(action->data().toString()); });
-        } else if (action->text() != text) {
-            action->setText(text);
+            action->setData(target.value);
+            continue;
         }
-        if (action->data().toString() != targets[i].value)
-            action->setData(targets[i].value);
+        const UploadBox::MoveTarget &shown = m_targets[i];
+        if (shown.label != target.label)
+            action->setText(u"Move to " + target.label);
+        if (shown.value != target.value)
+            action->setData(target.value);
     }
     for (qsizetype i = targets.size(); i < actions.size(); ++i)
         delete actions[i];
+    m_targets = targets;
 }

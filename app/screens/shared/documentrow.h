@@ -39,6 +39,8 @@ Q_SIGNALS:
 private:
     DocEntry m_entry;
     quint64 m_targetsRevision = 0;
+    // What the Move menu's entries show, one target an entry.
+    QList<UploadBox::MoveTarget> m_targets;
     ElidedLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_open = nullptr;

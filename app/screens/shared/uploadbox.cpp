@@ -217,25 +217,43 @@ void UploadBox::setDocuments(QList<DocEntry> documents)
     rebuildRows();
 }
 
+// A row's buttons read the box's handlers when pressed: a new handler changes the rows only where
+// it gives or takes a button.
 void UploadBox::setOnOpen(EntryHandler handler)
 {
+    const bool could = canOpen();
     m_onOpen = std::move(handler);
-    rebuildRows();
+    if (canOpen() != could)
+        rebuildRows();
 }
 
 void UploadBox::setMoveTargets(QList<MoveTarget> targets)
 {
     const auto same = [](const MoveTarget &a, const MoveTarget &b) { return a.label == b.label && a.value == b.value; };
-    if (!std::equal(targets.begin(), targets.end(), m_moveTargets.begin(), m_moveTargets.end(), same))
+    const bool changed = !std::equal(targets.begin(), targets.end(), m_moveTargets.begin(), m_moveTargets.end(), same);
+    if (changed)
         ++m_targetsRevision;
+    const bool could = canMove();
     m_moveTargets = std::move(targets);
-    rebuildRows();
+    if (canMove() != could) {
+        rebuildRows();
+        return;
+    }
+    if (!changed)
+        return;
+    // The rows keep their buttons; only the Move menus of the rows there are change.
+    for (int i = 0; i < int(m_documents.size()); ++i) {
+        if (auto *row = qobject_cast<DocumentRow *>(m_rows->rowWidget(i)))
+            row->setMoveTargets(m_moveTargets, m_targetsRevision);
+    }
 }
 
 void UploadBox::setOnMove(MoveHandler handler)
 {
+    const bool could = canMove();
     m_onMove = std::move(handler);
-    rebuildRows();
+    if (canMove() != could)
+        rebuildRows();
 }
 
 void UploadBox::browse()
