@@ -14,9 +14,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace ui {
 
@@ -58,11 +60,56 @@ protected:
     }
 };
 
+// The list's scroll bar. Rows measured after a scroll step (those made in idle time) change the
+// height of the list a little, and so the bar's range, mostly without moving its slider by a
+// pixel: the bar would then be painted again just as it is, which costs as much as a step's rows.
+// It is painted again only when its slider moves or changes length.
+class ScrollBar final : public QScrollBar
+{
+public:
+    ScrollBar() : QScrollBar(Qt::Vertical) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderStepsChange) && m_painted && *m_painted == looks())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_painted = looks();
+    }
+
+private:
+    // What a change of range or steps can change in the bar's picture: where its slider is, and
+    // whether it has any room to move.
+    struct Looks
+    {
+        QRect slider;
+        bool movable = false;
+        bool operator==(const Looks &other) const = default;
+    };
+
+    Looks looks() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                minimum() < maximum()};
+    }
+
+    std::optional<Looks> m_painted;
+};
+
 } // namespace
 
 LongList::LongList(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new ScrollBar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -592,10 +639,13 @@ void LongList::layoutPass(bool &changed)
             m_prefetchWanted = true;
             continue;
         }
-        if (!made.row)
+        // Rows and headings made here are shown once they are placed, below.
+        const bool newRow = !made.row;
+        if (newRow)
             made = make(row);
         if (!made.row)
             continue;
+        bool newHeading = newRow && made.heading != nullptr;
         if ((made.heading != nullptr) != hasHeading(row)) {
             if (made.heading) {
                 made.heading->hide();
@@ -604,8 +654,8 @@ void LongList::layoutPass(bool &changed)
                 made.heading = nullptr;
             } else if (QWidget *heading = m_headingFactory(sectionOf(row))) {
                 heading->setParent(m_content);
-                heading->show();
                 made.heading = heading;
+                newHeading = true;
             }
             changed = true;
             m_offsetsDirty = true;
@@ -623,6 +673,16 @@ void LongList::layoutPass(bool &changed)
             measured[size_t(row)] = measure(made.row, tileWidth());
             changed = true;
             m_offsetsDirty = true;
+        }
+        // A row made or taken from the spares now is placed at its measured size before it is
+        // shown, so that its layout runs once, at the width it is shown at. Shown first, it would
+        // be laid out at its size hint (or the size it had for another record) and again here.
+        if (newRow || newHeading) {
+            place(row, made);
+            if (newRow)
+                made.row->show();
+            if (newHeading)
+                made.heading->show();
         }
     }
 }
@@ -654,7 +714,6 @@ LongList::Made LongList::make(int row)
     made.row = reuse(made.kind, index);
     if (made.row) {
         made.row->setProperty(kRowProperty, row);
-        made.row->show();
     } else {
         made.row = m_rowFactory(index);
         if (!made.row)
@@ -662,14 +721,11 @@ LongList::Made LongList::make(int row)
         made.row->setParent(m_content);
         made.row->setProperty(kRowProperty, row);
         watch(made.row);
-        made.row->show();
     }
     if (hasHeading(row)) {
         made.heading = m_headingFactory(sectionOf(row));
-        if (made.heading) {
+        if (made.heading)
             made.heading->setParent(m_content);
-            made.heading->show();
-        }
     }
     return made;
 }

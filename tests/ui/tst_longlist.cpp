@@ -5,6 +5,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +88,46 @@ struct ColumnFixture
         outer.setWidget(column);
         outer.resize(400, 600);
         outer.show();
+    }
+};
+
+// Counts the resizes a watched widget gets while it is on screen.
+class ResizeWatch : public QObject
+{
+public:
+    int onScreen = 0;
+    QStringList where;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Resize && widget && widget->isVisible()) {
+            ++onScreen;
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            where.append(QStringLiteral("%1 from %2x%3 to %4x%5")
+                             .arg(watched->objectName())
+                             .arg(resize->oldSize().width())
+                             .arg(resize->oldSize().height())
+                             .arg(resize->size().width())
+                             .arg(resize->size().height()));
+        }
+        return false;
+    }
+};
+
+// Counts the paints of a watched widget.
+class PaintWatch : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -255,6 +297,102 @@ private Q_SLOTS:
         }
         f.list.setRowBinder({});
         QCOMPARE(f.list.spareRowCount(), 0);
+    }
+
+    void rowsAreShownAtTheirSize_data()
+    {
+        QTest::addColumn<bool>("binds");
+        QTest::addColumn<int>("perSection");
+        QTest::newRow("new rows") << false << 0;
+        QTest::newRow("new rows under headings") << false << 7;
+        // Rows of one height shown again with records of another.
+        QTest::newRow("rows shown again") << true << 0;
+    }
+    // A row scrolled into view is sized before it is shown, so that its layout runs once, at the
+    // size it is shown at: none is resized on screen.
+    void rowsAreShownAtTheirSize()
+    {
+        QFETCH(bool, binds);
+        QFETCH(int, perSection);
+        Fixture f(600, perSection);
+        ResizeWatch watch;
+        f.list.setRowFactory([&watch](const QModelIndex &index) {
+            QWidget *row = makeRow(index);
+            row->installEventFilter(&watch);
+            return row;
+        });
+        f.list.setHeadingFactory([&watch](const QString &section) {
+            auto *heading = new QLabel(section);
+            heading->setObjectName(QStringLiteral("heading"));
+            heading->installEventFilter(&watch);
+            return heading;
+        });
+        if (binds) {
+            f.list.setRowBinder([](QWidget *row, const QModelIndex &index) {
+                QWidget *fresh = makeRow(index);
+                row->setObjectName(fresh->objectName());
+                row->findChild<QLabel *>()->setText(fresh->findChild<QLabel *>()->text());
+                delete fresh;
+                return true;
+            });
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QCoreApplication::processEvents();
+        watch.onScreen = 0;
+        watch.where.clear();
+        QScrollBar *bar = f.list.verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(f.list.rowWidget(599));
+        QVERIFY2(watch.onScreen == 0, qPrintable(watch.where.mid(0, 5).join(QStringLiteral("; "))));
+        if (binds)
+            QVERIFY(f.list.spareRowCount() > 0);
+    }
+
+    // Rows measured after a scroll step change the list's height by a little, which on a long list
+    // leaves the slider where it was: the scroll bar is not painted again for that, only when its
+    // slider moves.
+    void theScrollBarIsPaintedAgainOnlyWhenItsSliderMoves()
+    {
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = f.list.verticalScrollBar();
+        PaintWatch watch;
+        bar->installEventFilter(&watch);
+        const auto painted = [&watch] {
+            watch.paints = 0;
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            return watch.paints;
+        };
+        // Settled: the rows around the view are made.
+        QTRY_COMPARE(painted(), 0);
+        // What the window shows of the bar is what the bar would paint now.
+        const auto shownAsItIs = [&f, bar] {
+            const QRect at(bar->mapTo(&f.list, QPoint(0, 0)), bar->size());
+            const QImage shown = f.list.screen()->grabWindow(f.list.winId(), at.x(), at.y(), at.width(), at.height()).toImage();
+            return shown.convertToFormat(QImage::Format_RGB32) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QVERIFY(bar->maximum() > 10000);
+        bar->setValue(bar->maximum() / 2);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
+        bar->setMaximum(bar->maximum() + 1);
+        QCOMPARE(painted(), 0);
+        QVERIFY(shownAsItIs());
+        bar->setPageStep(bar->pageStep() + 1);
+        QCOMPARE(painted(), 0);
+        QVERIFY(shownAsItIs());
+        // Ranges that move the slider.
+        bar->setMaximum(bar->maximum() * 3);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
+        bar->setMaximum(bar->maximum() / 6);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
     }
 
     void aRowWithTheFocusLeavesTheViewAndTheListStaysWhereItIsScrolled()
