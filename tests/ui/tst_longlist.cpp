@@ -116,6 +116,16 @@ protected:
     }
 };
 
+// Whether what the window shows of `widget` is what the widget would paint now: a widget not
+// painted again after a change must not show something else than it would.
+bool showsWhatItPaints(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height()).toImage();
+    return shown.convertToFormat(QImage::Format_RGB32) == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 // Counts the paints of a watched widget.
 class PaintWatch : public QObject
 {
@@ -347,6 +357,7 @@ private Q_SLOTS:
         }
         QVERIFY(f.list.rowWidget(599));
         QVERIFY2(watch.onScreen == 0, qPrintable(watch.where.mid(0, 5).join(QStringLiteral("; "))));
+        QVERIFY(showsWhatItPaints(f.list.viewport()));
         if (binds)
             QVERIFY(f.list.spareRowCount() > 0);
     }
@@ -370,12 +381,7 @@ private Q_SLOTS:
         };
         // Settled: the rows around the view are made.
         QTRY_COMPARE(painted(), 0);
-        // What the window shows of the bar is what the bar would paint now.
-        const auto shownAsItIs = [&f, bar] {
-            const QRect at(bar->mapTo(&f.list, QPoint(0, 0)), bar->size());
-            const QImage shown = f.list.screen()->grabWindow(f.list.winId(), at.x(), at.y(), at.width(), at.height()).toImage();
-            return shown.convertToFormat(QImage::Format_RGB32) == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto shownAsItIs = [bar] { return showsWhatItPaints(bar); };
         QVERIFY(bar->maximum() > 10000);
         bar->setValue(bar->maximum() / 2);
         QCOMPARE(painted(), 1);
@@ -416,9 +422,11 @@ private Q_SLOTS:
         f.list.setFooterSpace(40);
         QCOMPARE(f.list.widget()->height(), height + 40);
         QCOMPARE(painted(), 0);
+        QVERIFY(showsWhatItPaints(f.list.viewport()));
         f.list.setFooterSpace(0);
         QCOMPARE(f.list.widget()->height(), height);
         QCOMPARE(painted(), 0);
+        QVERIFY(showsWhatItPaints(f.list.viewport()));
         // A change the row shows is painted.
         row->update();
         QCOMPARE(painted(), 1);
