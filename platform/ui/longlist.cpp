@@ -115,10 +115,6 @@ LongList::LongList(QWidget *parent) : QScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("longListContent"));
-    // The content paints nothing of its own and its rows keep their places when it grows or
-    // shrinks (as rows measured in idle time make it do after every scroll step): only what a
-    // change of size uncovers is painted, not the whole view again.
-    m_content->setAttribute(Qt::WA_StaticContents);
     setWidget(m_content);
     m_currentFrame = new CurrentFrame(m_content);
     m_hold.setSingleShot(true);

@@ -401,37 +401,6 @@ private Q_SLOTS:
         QVERIFY(shownAsItIs());
     }
 
-    // Rows measured in idle time after a scroll step make the list a little taller or shorter
-    // below the view: the rows in view are not painted again for that.
-    void rowsInViewAreNotPaintedAgainWhenTheListGrowsBelowThem()
-    {
-        Fixture f(2000);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
-        QWidget *row = f.list.rowWidget(0);
-        QVERIFY(row);
-        PaintWatch watch;
-        row->installEventFilter(&watch);
-        const auto painted = [&watch] {
-            watch.paints = 0;
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents();
-            return watch.paints;
-        };
-        QTRY_COMPARE(painted(), 0);
-        const int height = f.list.widget()->height();
-        f.list.setFooterSpace(40);
-        QCOMPARE(f.list.widget()->height(), height + 40);
-        QCOMPARE(painted(), 0);
-        QVERIFY(showsWhatItPaints(f.list.viewport()));
-        f.list.setFooterSpace(0);
-        QCOMPARE(f.list.widget()->height(), height);
-        QCOMPARE(painted(), 0);
-        QVERIFY(showsWhatItPaints(f.list.viewport()));
-        // A change the row shows is painted.
-        row->update();
-        QCOMPARE(painted(), 1);
-    }
-
     void aRowWithTheFocusLeavesTheViewAndTheListStaysWhereItIsScrolled()
     {
         Fixture f(2000);
