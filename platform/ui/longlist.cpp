@@ -639,13 +639,10 @@ void LongList::layoutPass(bool &changed)
             m_prefetchWanted = true;
             continue;
         }
-        // Rows and headings made here are shown once they are placed, below.
-        const bool newRow = !made.row;
-        if (newRow)
+        if (!made.row)
             made = make(row);
         if (!made.row)
             continue;
-        bool newHeading = newRow && made.heading != nullptr;
         if ((made.heading != nullptr) != hasHeading(row)) {
             if (made.heading) {
                 made.heading->hide();
@@ -654,8 +651,8 @@ void LongList::layoutPass(bool &changed)
                 made.heading = nullptr;
             } else if (QWidget *heading = m_headingFactory(sectionOf(row))) {
                 heading->setParent(m_content);
+                heading->show();
                 made.heading = heading;
-                newHeading = true;
             }
             changed = true;
             m_offsetsDirty = true;
@@ -673,16 +670,6 @@ void LongList::layoutPass(bool &changed)
             measured[size_t(row)] = measure(made.row, tileWidth());
             changed = true;
             m_offsetsDirty = true;
-        }
-        // A row made or taken from the spares now is placed at its measured size before it is
-        // shown, so that its layout runs once, at the width it is shown at. Shown first, it would
-        // be laid out at its size hint (or the size it had for another record) and again here.
-        if (newRow || newHeading) {
-            place(row, made);
-            if (newRow)
-                made.row->show();
-            if (newHeading)
-                made.heading->show();
         }
     }
 }
@@ -714,6 +701,7 @@ LongList::Made LongList::make(int row)
     made.row = reuse(made.kind, index);
     if (made.row) {
         made.row->setProperty(kRowProperty, row);
+        made.row->show();
     } else {
         made.row = m_rowFactory(index);
         if (!made.row)
@@ -721,11 +709,14 @@ LongList::Made LongList::make(int row)
         made.row->setParent(m_content);
         made.row->setProperty(kRowProperty, row);
         watch(made.row);
+        made.row->show();
     }
     if (hasHeading(row)) {
         made.heading = m_headingFactory(sectionOf(row));
-        if (made.heading)
+        if (made.heading) {
             made.heading->setParent(m_content);
+            made.heading->show();
+        }
     }
     return made;
 }

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,31 +87,6 @@ struct ColumnFixture
         outer.setWidget(column);
         outer.resize(400, 600);
         outer.show();
-    }
-};
-
-// Counts the resizes a watched widget gets while it is on screen.
-class ResizeWatch : public QObject
-{
-public:
-    int onScreen = 0;
-    QStringList where;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Resize && widget && widget->isVisible()) {
-            ++onScreen;
-            const auto *resize = static_cast<QResizeEvent *>(event);
-            where.append(QStringLiteral("%1 from %2x%3 to %4x%5")
-                             .arg(watched->objectName())
-                             .arg(resize->oldSize().width())
-                             .arg(resize->oldSize().height())
-                             .arg(resize->size().width())
-                             .arg(resize->size().height()));
-        }
-        return false;
     }
 };
 
@@ -307,59 +281,6 @@ private Q_SLOTS:
         }
         f.list.setRowBinder({});
         QCOMPARE(f.list.spareRowCount(), 0);
-    }
-
-    void rowsAreShownAtTheirSize_data()
-    {
-        QTest::addColumn<bool>("binds");
-        QTest::addColumn<int>("perSection");
-        QTest::newRow("new rows") << false << 0;
-        QTest::newRow("new rows under headings") << false << 7;
-        // Rows of one height shown again with records of another.
-        QTest::newRow("rows shown again") << true << 0;
-    }
-    // A row scrolled into view is sized before it is shown, so that its layout runs once, at the
-    // size it is shown at: none is resized on screen.
-    void rowsAreShownAtTheirSize()
-    {
-        QFETCH(bool, binds);
-        QFETCH(int, perSection);
-        Fixture f(600, perSection);
-        ResizeWatch watch;
-        f.list.setRowFactory([&watch](const QModelIndex &index) {
-            QWidget *row = makeRow(index);
-            row->installEventFilter(&watch);
-            return row;
-        });
-        f.list.setHeadingFactory([&watch](const QString &section) {
-            auto *heading = new QLabel(section);
-            heading->setObjectName(QStringLiteral("heading"));
-            heading->installEventFilter(&watch);
-            return heading;
-        });
-        if (binds) {
-            f.list.setRowBinder([](QWidget *row, const QModelIndex &index) {
-                QWidget *fresh = makeRow(index);
-                row->setObjectName(fresh->objectName());
-                row->findChild<QLabel *>()->setText(fresh->findChild<QLabel *>()->text());
-                delete fresh;
-                return true;
-            });
-        }
-        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
-        QCoreApplication::processEvents();
-        watch.onScreen = 0;
-        watch.where.clear();
-        QScrollBar *bar = f.list.verticalScrollBar();
-        while (bar->value() < bar->maximum()) {
-            bar->setValue(bar->value() + bar->pageStep());
-            QCoreApplication::processEvents();
-        }
-        QVERIFY(f.list.rowWidget(599));
-        QVERIFY2(watch.onScreen == 0, qPrintable(watch.where.mid(0, 5).join(QStringLiteral("; "))));
-        QVERIFY(showsWhatItPaints(f.list.viewport()));
-        if (binds)
-            QVERIFY(f.list.spareRowCount() > 0);
     }
 
     // Rows measured after a scroll step change the list's height by a little, which on a long list
