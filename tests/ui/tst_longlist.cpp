@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -86,6 +87,31 @@ struct ColumnFixture
         outer.setWidget(column);
         outer.resize(400, 600);
         outer.show();
+    }
+};
+
+// Whether what the window shows of `widget` is what the widget would paint now: a widget not
+// painted again after a change must not show something else than it would.
+bool showsWhatItPaints(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), at.width(), at.height()).toImage();
+    return shown.convertToFormat(QImage::Format_RGB32) == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the paints of a watched widget.
+class PaintWatch : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -255,6 +281,45 @@ private Q_SLOTS:
         }
         f.list.setRowBinder({});
         QCOMPARE(f.list.spareRowCount(), 0);
+    }
+
+    // Rows measured after a scroll step change the list's height by a little, which on a long list
+    // leaves the slider where it was: the scroll bar is not painted again for that, only when its
+    // slider moves.
+    void theScrollBarIsPaintedAgainOnlyWhenItsSliderMoves()
+    {
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = f.list.verticalScrollBar();
+        PaintWatch watch;
+        bar->installEventFilter(&watch);
+        const auto painted = [&watch] {
+            watch.paints = 0;
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            return watch.paints;
+        };
+        // Settled: the rows around the view are made.
+        QTRY_COMPARE(painted(), 0);
+        const auto shownAsItIs = [bar] { return showsWhatItPaints(bar); };
+        QVERIFY(bar->maximum() > 10000);
+        bar->setValue(bar->maximum() / 2);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
+        bar->setMaximum(bar->maximum() + 1);
+        QCOMPARE(painted(), 0);
+        QVERIFY(shownAsItIs());
+        bar->setPageStep(bar->pageStep() + 1);
+        QCOMPARE(painted(), 0);
+        QVERIFY(shownAsItIs());
+        // Ranges that move the slider.
+        bar->setMaximum(bar->maximum() * 3);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
+        bar->setMaximum(bar->maximum() / 6);
+        QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
     }
 
     void aRowWithTheFocusLeavesTheViewAndTheListStaysWhereItIsScrolled()
