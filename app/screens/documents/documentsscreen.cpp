@@ -233,7 +233,15 @@ QString DocumentsScreen::legName(const Json &leg)
 
 QList<UploadBox::MoveTarget> DocumentsScreen::targetsFor(bool isGeneral, std::optional<qint64> stayId) const
 {
-    return targetsAmong(stayTargets(), isGeneral, stayId);
+    QList<UploadBox::MoveTarget> targets;
+    targets.reserve(qsizetype(m_stayTargets.size()) + 1);
+    if (!isGeneral)
+        targets.append({QStringLiteral("General"), QStringLiteral("trip")});
+    for (const StayTarget &stay : m_stayTargets) {
+        if (stay.id != stayId)
+            targets.append(stay.target);
+    }
+    return targets;
 }
 
 std::vector<DocumentsScreen::StayTarget> DocumentsScreen::stayTargets() const
@@ -244,20 +252,6 @@ std::vector<DocumentsScreen::StayTarget> DocumentsScreen::stayTargets() const
             stays.push_back({*id, {stayLabel(stay), u"stay:" + QString::number(*id)}});
     }
     return stays;
-}
-
-QList<UploadBox::MoveTarget> DocumentsScreen::targetsAmong(const std::vector<StayTarget> &stays, bool isGeneral,
-                                                           std::optional<qint64> stayId)
-{
-    QList<UploadBox::MoveTarget> targets;
-    targets.reserve(qsizetype(stays.size()) + 1);
-    if (!isGeneral)
-        targets.append({QStringLiteral("General"), QStringLiteral("trip")});
-    for (const StayTarget &stay : stays) {
-        if (stay.id != stayId)
-            targets.append(stay.target);
-    }
-    return targets;
 }
 
 QCoro::Task<> DocumentsScreen::move(DocEntry entry, QString target)
@@ -465,7 +459,7 @@ void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
         return self ? self->removeFile(remove, entry) : nothing();
     });
     if (spec.movable) {
-        box->setMoveTargets(targetsAmong(m_stayTargets, spec.isGeneral, spec.stayId));
+        box->setMoveTargets(targetsFor(spec.isGeneral, spec.stayId));
         box->setOnMove([self](DocEntry entry, QString target) {
             return self ? self->move(entry, target) : nothing();
         });

@@ -76,8 +76,6 @@ private:
         UploadBox::MoveTarget target;
     };
     std::vector<StayTarget> stayTargets() const;
-    static QList<UploadBox::MoveTarget> targetsAmong(const std::vector<StayTarget> &stays, bool isGeneral,
-                                                     std::optional<qint64> stayId);
 
     QCoro::Task<> loadLists();
     QCoro::Task<> move(DocEntry entry, QString target);
@@ -106,6 +104,7 @@ private:
 
     // The sections of the last rebuild, one list row each; a rebuild makes the shown ones again.
     std::vector<Section> m_sections;
+    // The stays files may move to, read once per rebuild for every section.
     std::vector<StayTarget> m_stayTargets;
     quint64 m_rebuilds = 0;
 
