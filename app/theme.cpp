@@ -139,6 +139,13 @@ QLabel#textFieldIcon { background: transparent; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {
   background: #ffffff; border: 1px solid @border; border-radius: 14px; padding: 8px 12px; color: @ink;
 }
+/* The arrows sit inside the rounded field: left to the base style, they come with a square
+   button frame that stands over the field's right edge. */
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: url(:/look/arrow-down.png); width: 24px; height: 24px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 28px; }
+QAbstractSpinBox::up-arrow { image: url(:/look/arrow-up.png); width: 18px; height: 18px; }
+QAbstractSpinBox::down-arrow { image: url(:/look/arrow-down.png); width: 18px; height: 18px; }
 
 ui--SnackBarHost { background: @inverseSurface; border-radius: 8px; }
 QLabel#snackBarText { color: @inverseOnSurface; font-size: 14px; }

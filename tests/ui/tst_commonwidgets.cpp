@@ -12,8 +12,10 @@
 #include "platform/ui/switch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -89,6 +91,50 @@ private Q_SLOTS:
         const QImage img = on.grab().toImage();
         QCOMPARE(img.pixelColor(6, 16), QColor::fromRgba(theme::primary));
         QCOMPARE(img.pixelColor(36, 16), QColor(Qt::white));
+    }
+
+    // A drop-down list and a time field draw their arrows inside their rounded border: nothing
+    // square stands over the corners, and the arrows are there.
+    void fieldArrowsStayInsideTheRoundedField_data()
+    {
+        QTest::addColumn<bool>("timeField");
+        QTest::newRow("drop-down list") << false;
+        QTest::newRow("time field") << true;
+    }
+    void fieldArrowsStayInsideTheRoundedField()
+    {
+        QFETCH(bool, timeField);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        QWidget *field = nullptr;
+        if (timeField) {
+            field = new QTimeEdit(QTime(9, 0));
+        } else {
+            auto *box = new QComboBox;
+            box->addItems({QStringLiteral("Contributor"), QStringLiteral("Viewer")});
+            field = box;
+        }
+        layout->addWidget(field);
+        host.resize(320, field->sizeHint().height() + 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        const QImage image = host.grab(field->geometry()).toImage();
+        const QColor surface = QColor::fromRgba(theme::surface);
+        const int right = image.width() - 1;
+        const int bottom = image.height() - 1;
+        for (int d = 1; d <= 3; ++d) {
+            for (int e = 1; e <= 3; ++e) {
+                QCOMPARE(image.pixelColor(right - d, e), surface);
+                QCOMPARE(image.pixelColor(right - d, bottom - e), surface);
+            }
+        }
+        int arrowPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = image.width() - 32; x < image.width(); ++x)
+                arrowPixels += qGray(image.pixel(x, y)) < qGray(theme::muted) + 40;
+        }
+        QVERIFY2(arrowPixels >= (timeField ? 8 : 12), qPrintable(QString::number(arrowPixels)));
     }
 
     void errorsShowTheirMessageInOrder()
