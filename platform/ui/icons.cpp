@@ -64,15 +64,17 @@ public:
         return pm;
     }
 
+    // QIcon asks in device pixels here: a 24-point icon at a ratio of 2 comes as 48 x 48.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        if (size.width() == size.height())
-            return iconPixmap(m_name, size.width(), colorFor(mode), scale);
-        QPixmap pm(size * scale);
+        const QSize points = scale > 0 ? (QSizeF(size) / scale).toSize() : size;
+        if (points.width() == points.height())
+            return iconPixmap(m_name, points.width(), colorFor(mode), scale);
+        QPixmap pm(size);
         pm.setDevicePixelRatio(scale);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        paint(&p, QRect(QPoint(0, 0), points), mode, state);
         return pm;
     }
 

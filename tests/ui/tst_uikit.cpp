@@ -96,6 +96,15 @@ private Q_SLOTS:
         QVERIFY(lock.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage() != image);
         QCOMPARE(lock.pixmap(QSize(32, 32), 1.0).size(), QSize(32, 32));
         QCOMPARE(lock.pixmap(QSize(40, 24), 1.0).size(), QSize(40, 24));
+        // On a screen of twice the density it is drawn at twice the pixels, once, as the label
+        // pixmaps of that look are; an oblong one too.
+        const QPixmap dense = lock.pixmap(QSize(24, 24), 2.0);
+        QCOMPARE(dense.size(), QSize(48, 48));
+        QCOMPARE(dense.devicePixelRatio(), 2.0);
+        QCOMPARE(dense.cacheKey(), ui::iconPixmap(QStringLiteral("lock"), 24, teal, 2.0).cacheKey());
+        const QPixmap denseOblong = lock.pixmap(QSize(40, 24), 2.0);
+        QCOMPARE(denseOblong.size(), QSize(80, 48));
+        QCOMPARE(denseOblong.devicePixelRatio(), 2.0);
         // An icon without a colour of its own takes the palette's text colour.
         const QImage plain = ui::icon(QStringLiteral("lock")).pixmap(QSize(24, 24), 1.0).toImage();
         QCOMPARE(plain, ui::iconPixmap(QStringLiteral("lock"), 24, QApplication::palette().color(QPalette::WindowText), 1.0).toImage());
