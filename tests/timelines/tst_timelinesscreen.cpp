@@ -48,14 +48,6 @@ QList<CardView> cardsOf(TimelinesScreen *screen)
     return out;
 }
 
-QString widthsText(const QList<int> &widths)
-{
-    QStringList out;
-    for (int width : widths)
-        out.append(QString::number(width));
-    return out.join(u' ');
-}
-
 } // namespace
 
 class TimelinesScreenTest : public QObject
@@ -206,8 +198,6 @@ private Q_SLOTS:
         QTest::newRow("wide") << 1100;
     }
 
-    // A card laid out at a width it is not shown at shapes its texts there for nothing, a word to
-    // a line, and an event's subtitle decodes its emoji pictures each time.
     void cardsMadeWhileScrollingAreOnlyEverAsWideAsTheyAreShown()
     {
         QFETCH(int, windowWidth);
@@ -229,44 +219,16 @@ private Q_SLOTS:
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
         QTRY_VERIFY(list->rowWidget(0));
 
-        // Every width each new card and its widgets are given, from the moment the card is made.
-        struct Widths final : QObject
-        {
-            QHash<QObject *, QList<int>> given;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::ChildAdded) {
-                    if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
-                        child->installEventFilter(this);
-                } else if (event->type() == QEvent::Resize) {
-                    given[watched].append(static_cast<QResizeEvent *>(event)->size().width());
-                }
-                return false;
-            }
-        } widths;
-        list->widget()->installEventFilter(&widths);
+        GivenWidths widths(list->widget());
         QScrollBar *bar = list->verticalScrollBar();
         for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
             bar->setValue(value);
             QCoreApplication::processEvents();
         }
+        // Each new card and each of its texts get one width only: the one the list shows it at.
         int cards = 0;
-        for (auto it = widths.given.cbegin(); it != widths.given.cend(); ++it) {
-            auto *widget = qobject_cast<QWidget *>(it.key());
-            if (!widget || widget->objectName() != u"timelineCard")
-                continue;
-            ++cards;
-            // The card and each of its texts get one width only: the one the list shows it at.
-            const QList<int> card = it.value();
-            QVERIFY2(std::all_of(card.cbegin(), card.cend(), [widget](int width) { return width == widget->width(); }),
-                     qPrintable(u"card widths %1, shown at %2"_qs.arg(widthsText(card)).arg(widget->width())));
-            for (const char *name : {"timelineTitle", "timelineSubtitle"}) {
-                auto *label = widget->findChild<QLabel *>(QLatin1String(name));
-                const QList<int> texts = widths.given.value(label);
-                QVERIFY2(std::all_of(texts.cbegin(), texts.cend(), [label](int width) { return width == label->width(); }),
-                         qPrintable(u"%1 widths %2, shown at %3"_qs.arg(QLatin1String(name), widthsText(texts)).arg(label->width())));
-            }
-        }
+        const QString failure = widths.elsewhere(QStringLiteral("timelineCard"), &cards);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // The scroll made cards of its own, not only showed those of the first screen again.
         QVERIFY(cards > 0);
     }
