@@ -525,7 +525,11 @@ private Q_SLOTS:
             for (int step = 0; step < 1000; ++step) {
                 check(contactList, contacts, false, QStringLiteral("contactRow"));
                 check(medicationList, medications, true, QStringLiteral("medicationRow"));
-                if (down ? bar->value() >= bar->maximum() && medicationList->rowWidget(299) : bar->value() == 0)
+                // Down to the end of the page, or to the last medication when the page goes on below
+                // it by more than the half page above the view that the list keeps rows made for.
+                QWidget *last = medicationList->rowWidget(299);
+                const bool lastInView = last && !last->visibleRegion().isEmpty();
+                if (down ? (bar->value() >= bar->maximum() && last) || lastInView : bar->value() == 0)
                     break;
                 bar->setValue(bar->value() + (down ? bar->pageStep() : -bar->pageStep()));
                 QCoreApplication::processEvents();

@@ -18,8 +18,13 @@
 #include "tests/hub/hubtest.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QHash>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QTest>
+
+#include <algorithm>
 
 namespace timelinestest {
 
@@ -133,6 +138,59 @@ private:
     }
 
     QHash<QString, HttpResponse> m_routes;
+};
+
+
+// Every width the widgets a list makes are given, from the moment each is made inside the list's
+// content (its cards and their parts). A card laid out at a width it is not shown at shapes its
+// texts there for nothing, a word to a line; an emoji in them is decoded again each time.
+class GivenWidths final : public QObject
+{
+public:
+    explicit GivenWidths(QWidget *content) { content->installEventFilter(this); }
+
+    // Where a card named cardName, or one of its labels, was given a width other than the one it
+    // has now; empty when none was. cards counts the cards made since.
+    QString elsewhere(const QString &cardName, int *cards) const
+    {
+        *cards = 0;
+        for (auto it = m_given.cbegin(); it != m_given.cend(); ++it) {
+            auto *card = qobject_cast<QWidget *>(it.key());
+            if (!card || card->objectName() != cardName)
+                continue;
+            ++*cards;
+            QList<QWidget *> widgets{card};
+            for (QLabel *label : card->findChildren<QLabel *>())
+                widgets.append(label);
+            for (QWidget *widget : widgets) {
+                const QList<int> widths = m_given.value(widget);
+                if (std::any_of(widths.cbegin(), widths.cend(), [widget](int width) { return width != widget->width(); })) {
+                    QStringList given;
+                    for (int width : widths)
+                        given.append(QString::number(width));
+                    return QStringLiteral("%1 given widths %2, shown at %3")
+                        .arg(widget->objectName(), given.join(u' '))
+                        .arg(widget->width());
+                }
+            }
+        }
+        return {};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        } else if (event->type() == QEvent::Resize) {
+            m_given[watched].append(static_cast<QResizeEvent *>(event)->size().width());
+        }
+        return false;
+    }
+
+private:
+    QHash<QObject *, QList<int>> m_given;
 };
 
 } // namespace timelinestest

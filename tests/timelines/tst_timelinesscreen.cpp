@@ -190,6 +190,49 @@ private Q_SLOTS:
         QVERIFY(m_h->sent().contains(u"GET /trips/7/timelines/2991/posts"_qs));
     }
 
+    void cardsMadeWhileScrollingAreOnlyEverAsWideAsTheyAreShown_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("narrow") << 320;
+        QTest::newRow("phone") << 480;
+        QTest::newRow("wide") << 1100;
+    }
+
+    void cardsMadeWhileScrollingAreOnlyEverAsWideAsTheyAreShown()
+    {
+        QFETCH(int, windowWidth);
+        Json many = Json::array();
+        for (int i = 0; i < 200; ++i) {
+            Json timeline{{"id", i + 1}, {"title", "Timeline " + std::to_string(i)}, {"post_count", i % 40}};
+            if (i % 4 == 0) {
+                timeline["is_event"] = true;
+                timeline["place_name"] = "Tasca " + std::to_string(i);
+                timeline["starts_at"] = "2027-06-08T20:00:00.000";
+            }
+            many.push_back(timeline);
+        }
+        m_h = std::make_unique<Harness>(fixture(QStringLiteral("graph.json")));
+        m_h->nav->resize(windowWidth, 800);
+        m_h->route(QStringLiteral("GET /trips/7/timelines"), Json{{"timelines", many}});
+        auto *screen = new TimelinesScreen(m_h->context());
+        m_h->nav->open(screen);
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
+        QTRY_VERIFY(list->rowWidget(0));
+
+        GivenWidths widths(list->widget());
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+        }
+        // Each new card and each of its texts get one width only: the one the list shows it at.
+        int cards = 0;
+        const QString failure = widths.elsewhere(QStringLiteral("timelineCard"), &cards);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The scroll made cards of its own, not only showed those of the first screen again.
+        QVERIFY(cards > 0);
+    }
+
     void cardsShownAgainShowTheirTimelineAsNewCardsDo()
     {
         Json many = Json::array();

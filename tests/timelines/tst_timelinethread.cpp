@@ -484,6 +484,50 @@ private Q_SLOTS:
         QCOMPARE(texts(list->rowWidget(1999), QStringLiteral("postBody")), QStringList({u"Post 2000, edited"_qs}));
     }
 
+    void postsMadeWhileScrollingAreOnlyEverAsWideAsTheyAreShown_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("narrow") << 320;
+        QTest::newRow("phone") << 480;
+        QTest::newRow("wide") << 1100;
+    }
+
+    void postsMadeWhileScrollingAreOnlyEverAsWideAsTheyAreShown()
+    {
+        QFETCH(int, windowWidth);
+        Json many = Json::array();
+        for (int i = 1; i <= 200; ++i) {
+            Json post{{"id", i}, {"author_name", i % 2 ? "Ana Souza" : "Ben Ortiz"}, {"author_user_id", 1 + i % 2},
+                      {"body", i % 3 ? "Short note " + std::to_string(i)
+                                     : "A longer post that wraps over two or three lines at phone width " + std::to_string(i)}};
+            if (i % 10 == 0)
+                post["media"] = Json::array({Json{{"id", i}, {"name", "photo-" + std::to_string(i) + ".jpg"}, {"media_kind", "photo"}}});
+            if (i % 15 == 0)
+                post["expense"] = Json{{"amount_cents", 1250 + i}, {"payer_name", "Ana Souza"}};
+            many.push_back(post);
+        }
+        m_h = std::make_unique<Harness>(fixture(QStringLiteral("graph.json")));
+        m_h->nav->resize(windowWidth, 800);
+        m_h->route(posts(), Json{{"timeline", {{"id", 5}, {"title", "Chat"}}}, {"posts", many}});
+        m_screen = new TimelineThreadScreen(m_h->context(), Json{{"id", 5}, {"title", "Chat"}});
+        m_h->nav->open(m_screen);
+        auto *list = child<ui::LongList>(QStringLiteral("postList"));
+        QTRY_VERIFY(list->rowWidget(0));
+
+        GivenWidths widths(list->widget());
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+        }
+        // Each new card and each of its texts get one width only: the one the list shows it at.
+        int cards = 0;
+        const QString failure = widths.elsewhere(QStringLiteral("postCard"), &cards);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // The scroll made cards of its own, not only showed those of the first screen again.
+        QVERIFY(cards > 0);
+    }
+
     void postsShownAgainShowTheirPostAsNewCardsDo()
     {
         Json many = Json::array();

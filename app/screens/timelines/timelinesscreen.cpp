@@ -40,6 +40,9 @@ QWidget *createTimelinesScreen(const TripContext &context)
 
 namespace {
 
+// The room around the cards of the list.
+constexpr int kListPadding = 16;
+
 QString startText(const QDate &date, const QTime &time, QChar separator)
 {
     return date.toString(u"yyyy-MM-dd") + separator + time.toString(u"HH:mm") + QStringLiteral(":00.000");
@@ -163,7 +166,7 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     m_model = new ui::RecordListModel(this);
     m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("timelineList"));
-    m_list->setPadding(16);
+    m_list->setPadding(kListPadding);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     m_list->setRowBinder([this](QWidget *row, const QModelIndex &index) {
@@ -240,6 +243,9 @@ QWidget *TimelinesScreen::timelineCard(const Json &timeline)
 {
     // Made inside the list before it is filled, so that it is not moved and styled again whole.
     auto *card = new TimelineCard([this](const Json &shown) { openThread(shown); }, m_list->widget());
+    // As wide as the list shows it: showing it lays its texts out at the width it has, and a card
+    // at a widget's first size would lay them out a word to a line first, each time shaping them.
+    card->resize(m_list->viewport()->width() - 2 * kListPadding, card->height());
     card->setTimeline(timeline);
     return card;
 }

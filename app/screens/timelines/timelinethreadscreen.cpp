@@ -44,6 +44,9 @@ using namespace timelines;
 
 namespace {
 
+// The room around the posts of the list.
+constexpr int kListPadding = 16;
+
 QLabel *plainLabel(const QString &text, const QString &objectName, bool secondary = false)
 {
     auto *label = new QLabel(text);
@@ -158,7 +161,7 @@ TimelineThreadScreen::TimelineThreadScreen(const TripContext &context, Json time
     m_model = new ui::RecordListModel(this);
     m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("postList"));
-    m_list->setPadding(16);
+    m_list->setPadding(kListPadding);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A card shows another post of its shape.
@@ -330,6 +333,9 @@ QWidget *TimelineThreadScreen::postCard(const Json &post)
                               {[this](const Json &shown) { deletePost(shown); },
                                [this](const Json &media) { saveMedia(media); }},
                               m_list->widget());
+    // As wide as the list shows it: showing it lays its texts out at the width it has, and a card
+    // at a widget's first size would lay them out a word to a line first, each time shaping them.
+    card->resize(m_list->viewport()->width() - 2 * kListPadding, card->height());
     card->setPost(post);
     return card;
 }
