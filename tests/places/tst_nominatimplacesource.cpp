@@ -36,12 +36,10 @@ public:
     {
         QUrl url;
         QByteArray userAgent;
-        qint64 atMs = 0;
     };
 
     ReplayServer()
     {
-        m_clock.start();
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -71,7 +69,6 @@ private:
             if (line.toLower().startsWith("user-agent:"))
                 request.userAgent = line.mid(11).trimmed();
         }
-        request.atMs = m_clock.elapsed();
         requests.push_back(request);
         const auto [status, body] = m_replies.empty() ? std::pair{404, QByteArray()} : m_replies.front();
         if (!m_replies.empty())
@@ -82,7 +79,6 @@ private:
     }
 
     QTcpServer m_server;
-    QElapsedTimer m_clock;
     std::deque<std::pair<int, QByteArray>> m_replies;
 };
 
@@ -96,6 +92,24 @@ places::SearchRequest nearby(const QString &query)
     return request;
 }
 
+// Records when each request is handed to the network: the moment the source paces.
+class TimedNetwork final : public QNetworkAccessManager
+{
+public:
+    TimedNetwork() { m_clock.start(); }
+    std::vector<qint64> sentAtMs;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override
+    {
+        sentAtMs.push_back(m_clock.elapsed());
+        return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 class NominatimPlaceSourceTest : public QObject
@@ -104,7 +118,7 @@ class NominatimPlaceSourceTest : public QObject
 
 private:
     std::unique_ptr<ReplayServer> m_server;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TimedNetwork> m_network;
 
     std::unique_ptr<places::NominatimPlaceSource> source(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
     {
@@ -124,7 +138,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ReplayServer>();
-        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network = std::make_unique<TimedNetwork>();
     }
 
     void cleanup()
@@ -298,9 +312,12 @@ private Q_SLOTS:
             online->search(nearby(QStringLiteral("coffee")), [&](places::SearchResult) { ++answered; });
         QTRY_COMPARE_WITH_TIMEOUT(answered, 3, 10000);
         QCOMPARE(m_server->requests.size(), std::size_t(3));
+        // Timed where the requests leave, not where they arrive: on a busy machine one may reach
+        // the server late, and the one after then seems closer.
+        const std::vector<qint64> &sent = m_network->sentAtMs;
+        QCOMPARE(sent.size(), std::size_t(3));
         for (std::size_t i = 1; i < 3; ++i)
-            QVERIFY2(m_server->requests[i].atMs - m_server->requests[i - 1].atMs >= 240,
-                     qPrintable(QString::number(m_server->requests[i].atMs - m_server->requests[i - 1].atMs)));
+            QVERIFY2(sent[i] - sent[i - 1] >= 250, qPrintable(QString::number(sent[i] - sent[i - 1])));
     }
 
     void serviceAddressMayNameTheEndpoint()
