@@ -14,6 +14,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/recordlistmodel.h"
+#include "platform/ui/textlabel.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -178,13 +179,17 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
                                    devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     zoneColumn->addWidget(icon);
-    auto *line = new QLabel(QStringLiteral("Drop a file here, paste it, or tap Add file to browse."), m_zone);
+    // Labels that keep their text laid out: every box shows these two, and a long list of boxes
+    // paints them on every scroll step.
+    auto *line = new ui::TextLabel(QStringLiteral("Drop a file here, paste it, or tap Add file to browse."), m_zone);
+    line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     zoneColumn->addWidget(line);
-    auto *hint = new QLabel(
+    auto *hint = new ui::TextLabel(
         QStringLiteral("Booking emails (.eml, .msg), PDFs, photos and other files are saved here for quick reference."),
         m_zone);
+    hint->setTextFormat(Qt::PlainText);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setProperty("role", QStringLiteral("secondary"));
