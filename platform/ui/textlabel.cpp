@@ -44,7 +44,7 @@ bool TextLabel::handled() const
     const int horizontal = int(QStyle::visualAlignment(Qt::LeftToRight, alignment()) & Qt::AlignHorizontal_Mask &
                                ~Qt::AlignAbsolute);
     return !shown.isEmpty() && textFormat() == Qt::PlainText && !buddy() && margin() == 0 &&
-           indent() <= 0 && frameWidth() == 0 && horizontal == Qt::AlignLeft &&
+           indent() <= 0 && frameWidth() == 0 && (horizontal == Qt::AlignLeft || horizontal == Qt::AlignHCenter) &&
            !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) &&
            !shownFont.underline() && !shownFont.strikeOut() && !shownFont.overline() && plainLine(shown);
 }
@@ -234,8 +234,13 @@ void TextLabel::paintEvent(QPaintEvent *event)
         painter.save();
         painter.setClipRect(room, Qt::IntersectClip);
     }
-    for (int i = 0; i < laidOut.layout->lineCount(); ++i)
-        laidOut.layout->lineAt(i).draw(&painter, QPointF(area.x(), area.y() + top));
+    // As QPainter does, each line of a centred text is centred by its own advance.
+    const bool centred = alignment() & Qt::AlignHCenter;
+    for (int i = 0; i < laidOut.layout->lineCount(); ++i) {
+        const QTextLine line = laidOut.layout->lineAt(i);
+        const qreal left = centred ? (area.width() - line.horizontalAdvance()) / 2 : 0;
+        line.draw(&painter, QPointF(area.x() + left, area.y() + top));
+    }
     if (clip)
         painter.restore();
 }

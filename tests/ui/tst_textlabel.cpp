@@ -183,7 +183,10 @@ private:
                   std::tuple{"one line, trailing spaces", QStringLiteral("2026-07-04   "), 0},
                   std::tuple{"one line, wider than the room", longText, 0},
                   std::tuple{"one line, bottom", QStringLiteral("Ben Ortiz"), int(Qt::AlignLeft | Qt::AlignBottom)},
-                  std::tuple{"one line, right", QStringLiteral("Ben Ortiz"), int(Qt::AlignRight | Qt::AlignVCenter)}}) {
+                  std::tuple{"one line, right", QStringLiteral("Ben Ortiz"), int(Qt::AlignRight | Qt::AlignVCenter)},
+                  std::tuple{"one line, centred", QStringLiteral("Ben Ortiz"), int(Qt::AlignCenter)},
+                  std::tuple{"one line, centred, trailing spaces", QStringLiteral("2026-07-04   "), int(Qt::AlignCenter)},
+                  std::tuple{"one line, centred, wider than the room", longText, int(Qt::AlignCenter)}}) {
                 if (!wrappingOnly)
                     row(name) << line << alignment << QString() << true << width << false;
             }
@@ -200,6 +203,17 @@ private:
             row("right") << QStringLiteral("Short note 3") << int(Qt::AlignRight | Qt::AlignVCenter)
                                          << QString() << true << width << true;
             row("centred") << emoji << int(Qt::AlignCenter) << QString() << true << width << true;
+            row("centred, wraps") << longText << int(Qt::AlignCenter) << QString() << true << width << true;
+            row("centred, trailing spaces") << QStringLiteral("Trailing   ") << int(Qt::AlignCenter) << QString() << true
+                                            << width << true;
+            row("centred, one word") << QStringLiteral("Paste") << int(Qt::AlignCenter) << QString() << true << width
+                                     << true;
+            row("centred, top") << longText << int(Qt::AlignHCenter | Qt::AlignTop) << QString() << true << width
+                                << true;
+            row("centred, own font") << longText << int(Qt::AlignCenter) << QStringLiteral("font-size: 13px;") << true
+                                     << width << true;
+            row("centred, padding") << longText << int(Qt::AlignCenter)
+                                    << QStringLiteral("padding: 10px; font-weight: 600;") << true << width << true;
             row("new lines") << QStringLiteral("First line\nsecond line") << 0 << QString() << true
                                              << width << true;
             row("tabs") << QStringLiteral("Name\tvalue") << 0 << QString() << true << width << true;

@@ -28,6 +28,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -113,6 +116,8 @@ private Q_SLOTS:
     void browseAddsChosenFiles();
     void withoutPlatformServices();
     void dragHighlight();
+    void dropZoneLooksAsItsPathsDrawnInPlace_data();
+    void dropZoneLooksAsItsPathsDrawnInPlace();
     void rows();
     void rowActions();
     void moveMenuNeedsTargets();
@@ -553,6 +558,84 @@ void UploadBoxTest::dragHighlight()
     m_drops->lastZone()->reportDropped({{QStringLiteral("/a.txt"), QByteArray("a")}});
     QVERIFY(!box->isDragging());
     QVERIFY(waitIdle(box));
+}
+
+void UploadBoxTest::dropZoneLooksAsItsPathsDrawnInPlace_data()
+{
+    QTest::addColumn<bool>("dragging");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addRow("idle") << false << 1.0 << QPointF();
+    QTest::addRow("dragging") << true << 1.0 << QPointF();
+    QTest::addRow("idle-at-ratio-2") << false << 2.0 << QPointF();
+    QTest::addRow("dragging-at-ratio-2") << true << 2.0 << QPointF();
+    QTest::addRow("idle-between-pixels") << false << 1.0 << QPointF(0.5, 0.25);
+    QTest::addRow("dragging-at-ratio-1.5") << true << 1.5 << QPointF();
+}
+
+// The zone keeps the look of its rounded panel and outline drawn in place, over any background:
+// at the size, state and pixel ratio of each paint, also after another zone look was painted.
+void UploadBoxTest::dropZoneLooksAsItsPathsDrawnInPlace()
+{
+    QFETCH(bool, dragging);
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, offset);
+    UploadBox *box = makeBox();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window->navigator()));
+    auto *zone = box->findChild<QWidget *>(QStringLiteral("uploadZone"));
+    const auto canvas = [&](const QColor &background, qreal canvasRatio) {
+        QImage image((QSizeF(zone->size() + QSize(2, 2)) * canvasRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(canvasRatio);
+        image.fill(background);
+        return image;
+    };
+    const auto painted = [&](const QColor &background, qreal canvasRatio, const QPointF &at) {
+        QImage image = canvas(background, canvasRatio);
+        QPainter painter(&image);
+        painter.translate(at);
+        zone->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const auto drawnInPlace = [&](const QColor &background) {
+        QImage image = canvas(background, ratio);
+        QPainter painter(&image);
+        painter.translate(offset);
+        painter.setClipRegion(QRegion(zone->rect()));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal border = 1.4;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(zone->rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
+        QColor panel = QColor::fromRgba(dragging ? theme::primary : theme::border);
+        panel.setAlphaF(dragging ? 0.08f : 0.35f);
+        QColor outline = QColor::fromRgba(dragging ? theme::primary : theme::muted);
+        outline.setAlphaF(0.6f);
+        painter.fillPath(path, panel);
+        painter.setPen(QPen(outline, border));
+        painter.drawPath(path);
+        return image;
+    };
+    const QList<QColor> backgrounds{QColor::fromRgba(theme::card), QColor(Qt::transparent), QColor(30, 90, 200)};
+    const auto setDragging = [&](bool on) {
+        if (on)
+            m_drops->lastZone()->reportEntered();
+        else
+            m_drops->lastZone()->reportLeft();
+        QCOMPARE(box->isDragging(), on);
+    };
+
+    // Every other look is painted first: this state at another size, the other state, and this
+    // state at another pixel ratio.
+    QPixmapCache::clear();
+    setDragging(dragging);
+    painted(backgrounds.first(), ratio, offset);
+    box->setFixedWidth(box->width() - 37);
+    QTRY_COMPARE(zone->width(), box->width());
+    setDragging(!dragging);
+    painted(backgrounds.first(), ratio, offset);
+    setDragging(dragging);
+    painted(backgrounds.first(), 1.0, QPointF());
+    for (const QColor &background : backgrounds)
+        QCOMPARE(painted(background, ratio, offset), drawnInPlace(background));
 }
 
 void UploadBoxTest::rows()

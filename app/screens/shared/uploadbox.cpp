@@ -14,6 +14,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/recordlistmodel.h"
+#include "platform/ui/textlabel.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -58,6 +61,49 @@ QColor withAlpha(QRgb rgb, qreal opacity)
     return color;
 }
 
+// The two layers of the drop zone's look: its rounded panel, and the outline over it. Each is
+// blended on its own: one picture of both would round the outline's edge differently.
+enum class ZoneLayer { Panel, Outline };
+
+void paintZoneLayer(QPainter &painter, const QSize &size, bool dragging, ZoneLayer layer)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal border = 1.4;
+    const QRectF frame = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    QPainterPath path;
+    path.addRoundedRect(frame, 12, 12);
+    if (layer == ZoneLayer::Panel) {
+        painter.fillPath(path, dragging ? withAlpha(theme::primary, 0.08) : withAlpha(theme::border, 0.35));
+    } else {
+        painter.setPen(QPen(dragging ? withAlpha(theme::primary, 0.6) : withAlpha(theme::muted, 0.6), border));
+        painter.drawPath(path);
+    }
+}
+
+// A layer of the zone drawn once per size, state and pixel ratio, shared by every zone.
+QPixmap zoneLayer(const QSize &size, qreal ratio, bool dragging, ZoneLayer layer)
+{
+    const QString key = QStringLiteral("roamwell-uploadzone/%1x%2/%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(int(dragging))
+                            .arg(int(layer));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintZoneLayer(painter, size, dragging, layer);
+    }
+    pixmap = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 } // namespace
 
 // The drop zone: a rounded panel that takes the keyboard focus when clicked, so that
@@ -78,15 +124,25 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal border = 1.4;
-        const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-        QPainterPath path;
-        path.addRoundedRect(frame, 12, 12);
         const bool dragging = m_box->isDragging();
-        painter.fillPath(path, dragging ? withAlpha(theme::primary, 0.08) : withAlpha(theme::border, 0.35));
-        painter.setPen(QPen(dragging ? withAlpha(theme::primary, 0.6) : withAlpha(theme::muted, 0.6), border));
-        painter.drawPath(path);
+        // Where the zone lies on whole device pixels, its two layers are drawn once per look and
+        // blended one after the other, which gives the pixels of the two paths drawn in place:
+        // drawing those paths again on every paint hands each tall fill to the raster engine's
+        // worker threads, and waking them costs more than the fill.
+        const QTransform device = painter.deviceTransform();
+        const qreal ratio = device.m11();
+        const bool whole = device.type() <= QTransform::TxScale && ratio >= 1 && ratio == device.m22()
+                           && ratio == std::round(ratio) && device.dx() == std::round(device.dx())
+                           && device.dy() == std::round(device.dy()) && !size().isEmpty();
+        for (const ZoneLayer layer : {ZoneLayer::Panel, ZoneLayer::Outline}) {
+            if (whole) {
+                painter.drawPixmap(0, 0, zoneLayer(size(), ratio, dragging, layer));
+            } else {
+                painter.save();
+                paintZoneLayer(painter, size(), dragging, layer);
+                painter.restore();
+            }
+        }
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -123,13 +179,17 @@ UploadBox::UploadBox(const engine::AppContext &platform, QWidget *parent)
                                    devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     zoneColumn->addWidget(icon);
-    auto *line = new QLabel(QStringLiteral("Drop a file here, paste it, or tap Add file to browse."), m_zone);
+    // Labels that keep their text laid out: every box shows these two, and a long list of boxes
+    // paints them on every scroll step.
+    auto *line = new ui::TextLabel(QStringLiteral("Drop a file here, paste it, or tap Add file to browse."), m_zone);
+    line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     zoneColumn->addWidget(line);
-    auto *hint = new QLabel(
+    auto *hint = new ui::TextLabel(
         QStringLiteral("Booking emails (.eml, .msg), PDFs, photos and other files are saved here for quick reference."),
         m_zone);
+    hint->setTextFormat(Qt::PlainText);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     hint->setProperty("role", QStringLiteral("secondary"));
