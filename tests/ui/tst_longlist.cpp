@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -340,8 +341,8 @@ private Q_SLOTS:
         // The event loop paints the step, then makes the rows around the view in idle time: they
         // change the height of the list.
         QTest::newRow("painted by the event loop") << false << false;
-        // The step is painted as soon as it is laid out, before the event loop runs again: rows
-        // made in idle time before it, and now scrolled into view, were shown off the view.
+        // Each step is painted as soon as it is laid out, with one turn of the event loop between
+        // two steps: rows made in that turn, off the view, are in view at the next step.
         QTest::newRow("painted at once") << true << false;
         // The list has the focus and its current row, outlined, stays in view.
         QTest::newRow("current row in view") << false << true;
@@ -360,57 +361,60 @@ private Q_SLOTS:
         QScrollBar *bar = f.list.verticalScrollBar();
         PaintWatch watch;
         qApp->installEventFilter(&watch);
-        // The step's paint, if not done yet, and the idle time after it.
-        const auto idle = [] {
+        const auto settled = [&watch] {
+            watch.reset();
             for (int turn = 0; turn < 4; ++turn)
                 QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents();
+            return watch.paints == 0;
         };
-        const auto painted = [&watch, &idle] {
-            watch.reset();
-            idle();
-            return watch.paints;
-        };
-        // Settled: the rows around the view are made.
-        QTRY_COMPARE(painted(), 0);
+        QTRY_VERIFY(settled());
         const QRect view = f.list.viewport()->rect();
+        const auto shownAt = [&f](QWidget *row) { return QRect(row->mapTo(f.list.viewport(), QPoint(0, 0)), row->size()); };
         for (int step = 0; step < 6; ++step) {
             if (currentInView) {
                 // The last row wholly in view, which a step of half a page leaves in view.
                 int current = -1;
                 for (int row = 0; row < 2000; ++row) {
-                    QWidget *widget = f.list.rowWidget(row);
-                    if (widget && view.contains(QRect(widget->mapTo(f.list.viewport(), QPoint(0, 0)), widget->size())))
+                    if (QWidget *widget = f.list.rowWidget(row); widget && view.contains(shownAt(widget)))
                         current = row;
                 }
                 QVERIFY(current >= 0);
                 f.list.setCurrentRow(current);
-                QTRY_COMPARE(painted(), 0);
+                QTRY_VERIFY(settled());
+            }
+            std::set<const QWidget *> whollyInView;
+            for (int row = 0; row < 2000; ++row) {
+                if (QWidget *widget = f.list.rowWidget(row); widget && view.contains(shownAt(widget)))
+                    whollyInView.insert(widget);
             }
             watch.reset();
             bar->setValue(bar->value() + (currentInView ? bar->pageStep() / 2 : bar->pageStep()));
             if (paintedAtOnce) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 f.list.viewport()->repaint();
+                QCoreApplication::processEvents();
+            } else {
+                // The step's paint and the idle time after it.
+                for (int turn = 0; turn < 4; ++turn)
+                    QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents();
             }
-            idle();
             int inView = 0;
-            int paintedInView = 0;
             for (int row = 0; row < 2000; ++row) {
                 QWidget *widget = f.list.rowWidget(row);
-                if (!widget || !view.intersects(QRect(widget->mapTo(f.list.viewport(), QPoint(0, 0)), widget->size())))
+                if (!widget || !view.intersects(shownAt(widget)))
                     continue;
-                // A row that was in view before the step may have been moved with the picture, and
-                // not painted at all.
                 ++inView;
-                paintedInView += watch.paintsOf[widget] > 0 ? 1 : 0;
-                QVERIFY2(watch.paintsOf[widget] <= 1, qPrintable(QStringLiteral("step %1: %2 painted %3 times")
-                                                                     .arg(step)
-                                                                     .arg(widget->objectName())
-                                                                     .arg(watch.paintsOf[widget])));
+                // The event loop moves the picture of the rows that stay in view, and paints what
+                // it uncovers.
+                const int expected = !paintedAtOnce && whollyInView.count(widget) > 0 ? 0 : 1;
+                QVERIFY2(watch.paintsOf[widget] == expected, qPrintable(QStringLiteral("step %1: %2 painted %3 times")
+                                                                            .arg(step)
+                                                                            .arg(widget->objectName())
+                                                                            .arg(watch.paintsOf[widget])));
             }
             QVERIFY(inView > 1);
-            QVERIFY(paintedInView > 0);
             QVERIFY(showsWhatItPaints(f.list.viewport()));
         }
         qApp->removeEventFilter(&watch);
