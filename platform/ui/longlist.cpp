@@ -115,6 +115,10 @@ LongList::LongList(QWidget *parent) : QScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("longListContent"));
+    // The content paints only its background, and its rows are placed from its top: when rows
+    // measured in idle time make it taller or shorter, only what that uncovers is painted, not
+    // the rows in view again.
+    m_content->setAttribute(Qt::WA_StaticContents);
     setWidget(m_content);
     m_currentFrame = new CurrentFrame(m_content);
     m_hold.setSingleShot(true);
@@ -571,6 +575,14 @@ void LongList::relayout()
     }
     m_inLayout = false;
     updateCurrentFrame();
+    // A widget shown is painted by an update it posts for the rectangle it had then, which for a
+    // new row is its size hint at the top of the list. Posted, that update would come after the
+    // paint of this step, or (for rows made in idle time) after the paint of the step that scrolls
+    // them into view, and paint the rows in view again; sent now, it is part of the paint to come.
+    if (m_shownInLayout) {
+        m_shownInLayout = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
     if (verticalScrollBar()->value() != scrolledTo)
         scheduleRelayout();
     if (m_prefetchWanted && !m_prefetch.isActive() && !m_awaitingPaint)
@@ -655,6 +667,7 @@ void LongList::layoutPass(bool &changed)
             } else if (QWidget *heading = m_headingFactory(sectionOf(row))) {
                 heading->setParent(m_content);
                 heading->show();
+                m_shownInLayout = true;
                 made.heading = heading;
             }
             changed = true;
@@ -687,7 +700,10 @@ void LongList::place(int row, Made &made)
         made.heading->setGeometry(x, y, width, height);
         y += height;
     }
-    const int height = heights()[size_t(row)];
+    int height = heights()[size_t(row)];
+    // Not measured yet (a row about to be shown): the room its line has now.
+    if (height < 0)
+        height = std::max(0, top() + m_offsets[size_t(lineOf(row)) + 1] - m_spacing - y);
     if (m_drag.active && row == m_drag.row)
         y = std::clamp(m_drag.pointerY - m_drag.grabY, 0, std::max(0, m_content->height() - height));
     else
@@ -698,29 +714,29 @@ void LongList::place(int row, Made &made)
 
 LongList::Made LongList::make(int row)
 {
+    m_shownInLayout = true;
     Made made;
     const QModelIndex index = m_model->index(row, 0);
     made.kind = kindOf(index);
     made.row = reuse(made.kind, index);
-    if (made.row) {
-        made.row->setProperty(kRowProperty, row);
-        made.row->show();
-    } else {
+    if (!made.row) {
         made.row = m_rowFactory(index);
         if (!made.row)
             return made;
         made.row->setParent(m_content);
-        made.row->setProperty(kRowProperty, row);
         watch(made.row);
-        made.row->show();
     }
     if (hasHeading(row)) {
         made.heading = m_headingFactory(sectionOf(row));
-        if (made.heading) {
+        if (made.heading)
             made.heading->setParent(m_content);
-            made.heading->show();
-        }
     }
+    // Placed before it is shown: shown first, a new row would take the size of its hint at the
+    // top of the list, and moving it from there would paint whatever of that the view shows.
+    place(row, made);
+    made.row->show();
+    if (made.heading)
+        made.heading->show();
     return made;
 }
 
@@ -974,7 +990,16 @@ void LongList::updateCurrentFrame()
     }
     m_currentFrame->setGeometry(row->geometry().adjusted(-2, -2, 2, 2));
     m_currentFrame->show();
-    m_currentFrame->raise();
+    // Raising the outline paints the row under it again: it is raised only when a widget stacked
+    // above it (a row made since, the row being dragged) covers some of it.
+    const QObjectList &children = m_content->children();
+    const auto frame = std::find(children.begin(), children.end(), m_currentFrame);
+    const bool covered = std::any_of(frame == children.end() ? frame : std::next(frame), children.end(), [this](QObject *child) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        return widget && !widget->isHidden() && widget->geometry().intersects(m_currentFrame->geometry());
+    });
+    if (covered)
+        m_currentFrame->raise();
 }
 
 void LongList::focusInEvent(QFocusEvent *event)

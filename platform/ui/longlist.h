@@ -236,6 +236,8 @@ private:
     // leaves the rows around them to idle time.
     bool m_inViewFirst = false;
     bool m_prefetchWanted = false;
+    // Rows or headings were shown by the layout under way.
+    bool m_shownInLayout = false;
     bool m_awaitingPaint = false;
     // Not painted on screen since it was made or first filled.
     bool m_unpainted = true;

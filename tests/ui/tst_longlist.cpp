@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <map>
+#include <set>
+
 namespace {
 
 QList<ui::RecordListModel::Row> rowsOf(int count, int perSection = 0)
@@ -100,17 +103,26 @@ bool showsWhatItPaints(QWidget *widget)
     return shown.convertToFormat(QImage::Format_RGB32) == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Counts the paints of a watched widget.
+// Counts the paints of the widgets it watches, all together and of each.
 class PaintWatch : public QObject
 {
 public:
     int paints = 0;
+    std::map<const QObject *, int> paintsOf;
+
+    void reset()
+    {
+        paints = 0;
+        paintsOf.clear();
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            ++paintsOf[watched];
+        }
         return false;
     }
 };
@@ -320,6 +332,92 @@ private Q_SLOTS:
         bar->setMaximum(bar->maximum() / 6);
         QCOMPARE(painted(), 1);
         QVERIFY(shownAsItIs());
+    }
+
+    void aScrollStepPaintsTheRowsInViewOnce_data()
+    {
+        QTest::addColumn<bool>("paintedAtOnce");
+        QTest::addColumn<bool>("currentInView");
+        // The event loop paints the step, then makes the rows around the view in idle time: they
+        // change the height of the list.
+        QTest::newRow("painted by the event loop") << false << false;
+        // Each step is painted as soon as it is laid out, with one turn of the event loop between
+        // two steps: rows made in that turn, off the view, are in view at the next step.
+        QTest::newRow("painted at once") << true << false;
+        // The list has the focus and its current row, outlined, stays in view.
+        QTest::newRow("current row in view") << false << true;
+    }
+
+    // A scroll step paints the rows it shows once: what happens after its paint (the rows made
+    // around the view in idle time, the list's height changing with their measures) paints none
+    // of them again.
+    void aScrollStepPaintsTheRowsInViewOnce()
+    {
+        QFETCH(bool, paintedAtOnce);
+        QFETCH(bool, currentInView);
+        Fixture f(2000);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.list.setFocus();
+        QScrollBar *bar = f.list.verticalScrollBar();
+        PaintWatch watch;
+        qApp->installEventFilter(&watch);
+        const auto settled = [&watch] {
+            watch.reset();
+            for (int turn = 0; turn < 4; ++turn)
+                QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            return watch.paints == 0;
+        };
+        QTRY_VERIFY(settled());
+        const QRect view = f.list.viewport()->rect();
+        const auto shownAt = [&f](QWidget *row) { return QRect(row->mapTo(f.list.viewport(), QPoint(0, 0)), row->size()); };
+        for (int step = 0; step < 6; ++step) {
+            if (currentInView) {
+                // The last row wholly in view, which a step of half a page leaves in view.
+                int current = -1;
+                for (int row = 0; row < 2000; ++row) {
+                    if (QWidget *widget = f.list.rowWidget(row); widget && view.contains(shownAt(widget)))
+                        current = row;
+                }
+                QVERIFY(current >= 0);
+                f.list.setCurrentRow(current);
+                QTRY_VERIFY(settled());
+            }
+            std::set<const QWidget *> whollyInView;
+            for (int row = 0; row < 2000; ++row) {
+                if (QWidget *widget = f.list.rowWidget(row); widget && view.contains(shownAt(widget)))
+                    whollyInView.insert(widget);
+            }
+            watch.reset();
+            bar->setValue(bar->value() + (currentInView ? bar->pageStep() / 2 : bar->pageStep()));
+            if (paintedAtOnce) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                f.list.viewport()->repaint();
+                QCoreApplication::processEvents();
+            } else {
+                // The step's paint and the idle time after it.
+                for (int turn = 0; turn < 4; ++turn)
+                    QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents();
+            }
+            int inView = 0;
+            for (int row = 0; row < 2000; ++row) {
+                QWidget *widget = f.list.rowWidget(row);
+                if (!widget || !view.intersects(shownAt(widget)))
+                    continue;
+                ++inView;
+                // The event loop moves the picture of the rows that stay in view, and paints what
+                // it uncovers.
+                const int expected = !paintedAtOnce && whollyInView.count(widget) > 0 ? 0 : 1;
+                QVERIFY2(watch.paintsOf[widget] == expected, qPrintable(QStringLiteral("step %1: %2 painted %3 times")
+                                                                            .arg(step)
+                                                                            .arg(widget->objectName())
+                                                                            .arg(watch.paintsOf[widget])));
+            }
+            QVERIFY(inView > 1);
+            QVERIFY(showsWhatItPaints(f.list.viewport()));
+        }
+        qApp->removeEventFilter(&watch);
     }
 
     void aRowWithTheFocusLeavesTheViewAndTheListStaysWhereItIsScrolled()
