@@ -6,6 +6,7 @@
 #include "app/screens/packing/mylistcard.h"
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/packing/shareditemrow.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -32,11 +33,9 @@ namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
 
-QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
+QLabel *colouredLabel(const QString &text, QRgb color = theme::ink)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, {});
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     return label;
 }
@@ -114,7 +113,7 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         return true;
     });
     if (items->empty())
-        body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
+        body->setHeader(colouredLabel(QStringLiteral("This list has no items yet.")));
     body->setModel(model);
     card->addWidget(body);
     // Room over while the card waits for the page's layout goes below the list (see MyListCard).
@@ -192,7 +191,7 @@ void PackingScreen::rebuild()
     if (mine.empty()) {
         auto *none = new ui::Card;
         none->setObjectName(QStringLiteral("noListCard"));
-        none->addWidget(plainLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
+        none->addWidget(colouredLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
                                                   "packing templates on the server; once one exists it shows here.")));
         m_column->addWidget(none);
     }
@@ -225,7 +224,7 @@ void PackingScreen::rebuild()
         card->show();
     }
     if (shared.empty()) {
-        auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
+        auto *none = colouredLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
         none->setObjectName(QStringLiteral("noSharedText"));
         m_column->addWidget(none);
     }
