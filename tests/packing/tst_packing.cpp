@@ -181,6 +181,39 @@ private Q_SLOTS:
         screenshot(m_h->nav.get(), QStringLiteral("packing"));
     }
 
+    // Tab goes through a list card's parts in the order they stand in the card: the share switch, the
+    // list, the two buttons below it; the rows, made once the card is shown, follow, each row's
+    // controls left to right. A part made before the one above it would come first.
+    void tabGoesThroughAListCardInTheOrderItsPartsStand()
+    {
+        PackingScreen *screen = openScreen();
+        auto *card = screen->findChild<MyListCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->findChild<QWidget *>(QStringLiteral("itemRow-22")));
+        QCoreApplication::processEvents();
+        QStringList order;
+        QWidget *start = card->findChild<QWidget *>(QStringLiteral("shareSwitch"));
+        QWidget *widget = start;
+        do {
+            if (card->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+                widget->isEnabled()) {
+                QString name = widget->objectName();
+                for (QWidget *up = widget->parentWidget(); up != card; up = up->parentWidget()) {
+                    if (up->objectName().startsWith(QLatin1String("itemRow-")))
+                        name = up->objectName() % u'/' % (name.isEmpty() ? QLatin1String(widget->metaObject()->className()) : name);
+                }
+                order.append(name.isEmpty() ? QLatin1String(widget->metaObject()->className()) : name);
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != start);
+        QCOMPARE(order, qsl({"ui::Switch", "groupRows", "addItemButton", "addFromMasterButton", "itemRow-11/packedBox",
+                             "itemRow-11/private-toggle-11", "itemRow-11/plusButton", "itemRow-12/packedBox",
+                             "itemRow-12/private-toggle-12", "itemRow-12/plusButton", "itemRow-13/packedBox",
+                             "itemRow-13/private-toggle-13", "itemRow-13/plusButton", "itemRow-21/packedBox",
+                             "itemRow-21/private-toggle-21", "itemRow-21/minusButton", "itemRow-21/plusButton",
+                             "itemRow-22/packedBox", "itemRow-22/private-toggle-22", "itemRow-22/plusButton"}));
+    }
+
     void aLongSharedListMakesOnlyTheRowsInView()
     {
         Json items = Json::array();
