@@ -5,6 +5,7 @@
 #include "app/screens/packing/packingscreen.h"
 #include "app/screens/packing/shareditemrow.h"
 #include "app/screens/trip/tilescreens.h"
+#include "app/theme.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/longlist.h"
@@ -179,6 +180,58 @@ private Q_SLOTS:
                  qsl({QStringLiteral("Qty 0 \u2022 Stored: \u2014"), QStringLiteral("Stored: Shed \u2022 Serial: X1")}));
         QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("noSharedText")));
         screenshot(m_h->nav.get(), QStringLiteral("packing"));
+    }
+
+    // The list title, the group headings and the screen's notes keep their colours and fonts: each
+    // takes them from a style sheet (its own or the list's, by the kind of line it is).
+    void titlesHeadingsAndNotesKeepTheirLooks_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        const int any = -1;
+        QTest::newRow("list title") << "lists" << "My list" << theme::ink << 20 << int(QFont::ExtraBold);
+        QTest::newRow("group heading") << "lists" << "A" << theme::danger << any << int(QFont::ExtraBold);
+        QTest::newRow("no list of one's own") << "empty"
+                                              << "You have no packing list for this trip yet. Lists are created from the "
+                                                 "packing templates on the server; once one exists it shows here."
+                                              << theme::ink << any << int(QFont::Normal);
+        QTest::newRow("nothing shared") << "empty" << "No one else has shared their inventory for this trip."
+                                        << theme::muted << any << int(QFont::Normal);
+        QTest::newRow("shared list without items") << "shared, no items" << "This list has no items yet." << theme::ink
+                                                   << any << int(QFont::Normal);
+    }
+
+    void titlesHeadingsAndNotesKeepTheirLooks()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, text);
+        QFETCH(QRgb, color);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        if (reply == u"empty")
+            m_h->routes[QStringLiteral("GET /packing")] = {200, Json{{"my_lists", Json::array()}, {"shared_lists", Json::array()}}};
+        else if (reply == u"shared, no items")
+            m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(Json::array())};
+        PackingScreen *screen = openScreen();
+        QLabel *label = nullptr;
+        QTRY_VERIFY([&] {
+            for (QLabel *candidate : screen->findChildren<QLabel *>()) {
+                if (candidate->text() == text)
+                    label = candidate;
+            }
+            return label != nullptr;
+        }());
+        label->ensurePolished();
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor::fromRgba(color));
+        QCOMPARE(label->font().weight(), weight);
+        if (pixelSize > 0)
+            QCOMPARE(label->font().pixelSize(), pixelSize);
+        // Shown as it is, wrapping.
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->wordWrap());
     }
 
     // Tab goes through a list card's parts in the order they stand in the card: the share switch, the
