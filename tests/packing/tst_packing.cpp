@@ -399,6 +399,58 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(sent[field.toStdString()].get<std::string>()), value);
     }
 
+    // A reload gives each list card its own list again, by the list's id: the cards stay (with the
+    // rows they made) and show what the server now holds, in the reply's order; a list no longer
+    // there goes, a new one comes.
+    void aReloadGivesEachCardItsOwnList()
+    {
+        const auto list = [](qint64 id, const char *name, const char *item) {
+            return Json{{"list", Json{{"id", id}, {"name", name}}},
+                        {"items", Json::array({Json{{"id", id * 10 + 1}, {"name", item}, {"group_name", "G"}}})}};
+        };
+        m_h->routes[QStringLiteral("GET /packing")] = {
+            200, Json{{"my_lists", Json::array({list(1, "One", "first"), list(2, "Two", "second")})}, {"shared_lists", Json::array()}}};
+        PackingScreen *screen = openScreen();
+        const auto cards = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QList<MyListCard *> out;
+            for (MyListCard *card : screen->findChildren<MyListCard *>()) {
+                if (!card->isHidden())
+                    out.append(card);
+            }
+            std::sort(out.begin(), out.end(), [](MyListCard *a, MyListCard *b) { return a->y() < b->y(); });
+            return out;
+        };
+        const auto shown = [](MyListCard *card) -> QString {
+            return card->findChild<QLabel *>(QStringLiteral("listTitle"))->text() + u':' +
+                   card->items().front().name();
+        };
+        QTRY_COMPARE(cards().size(), 2);
+        const QList<MyListCard *> before = cards();
+        QCOMPARE(shown(before[0]), QStringLiteral("One:first"));
+        QCOMPARE(shown(before[1]), QStringLiteral("Two:second"));
+
+        m_h->routes[QStringLiteral("GET /packing")].second =
+            Json{{"my_lists", Json::array({list(2, "Two again", "second again"), list(1, "One again", "first again"),
+                                           list(3, "Three", "third")})},
+                 {"shared_lists", Json::array()}};
+        runTask(screen->load());
+        QTRY_COMPARE(cards().size(), 3);
+        const QList<MyListCard *> after = cards();
+        QCOMPARE(after[0], before[1]);
+        QCOMPARE(after[1], before[0]);
+        QCOMPARE(shown(after[0]), QStringLiteral("Two again:second again"));
+        QCOMPARE(shown(after[1]), QStringLiteral("One again:first again"));
+        QCOMPARE(shown(after[2]), QStringLiteral("Three:third"));
+
+        m_h->routes[QStringLiteral("GET /packing")].second =
+            Json{{"my_lists", Json::array({list(3, "Three", "third")})}, {"shared_lists", Json::array()}};
+        runTask(screen->load());
+        QTRY_COMPARE(cards().size(), 1);
+        QCOMPARE(cards()[0], after[2]);
+        QCOMPARE(shown(cards()[0]), QStringLiteral("Three:third"));
+    }
+
     // Press and hold anywhere on a row (or press its handle), move over the last row of the group,
     // let go: the group's new order is saved, position by position.
     void dragInAGroupSavesTheNewOrder_data()

@@ -40,14 +40,15 @@ QLabel *colouredLabel(const QString &text, QRgb color = theme::ink)
     return label;
 }
 
-Json listsOf(const Json &reply, const char *snake, const char *camel)
+const Json &listsOf(const Json &reply, const char *snake, const char *camel)
 {
+    static const Json none;
     if (!reply.is_object())
-        return Json();
+        return none;
     auto it = reply.find(snake);
     if (it == reply.end() || it->is_null())
         it = reply.find(camel);
-    return it == reply.end() ? Json() : *it;
+    return it == reply.end() ? none : *it;
 }
 
 // A read-only list another member shares: a tile, closed at first, that opens onto its items,
@@ -175,8 +176,10 @@ QCoro::Task<> PackingScreen::load()
 
 void PackingScreen::rebuild()
 {
-    const Json reply = m_reply.value_or(Json::object());
-    const std::vector<Json> mine = asMapList(listsOf(reply, "my_lists", "myLists"));
+    // The reply's lists are read where they are and each list record copied once, into its card.
+    static const Json noReply = Json::object();
+    const Json &reply = m_reply ? *m_reply : noReply;
+    std::vector<Json> mine = asMapList(listsOf(reply, "my_lists", "myLists"));
     const std::vector<Json> shared = asMapList(listsOf(reply, "shared_lists", "sharedLists"));
 
     // Take the kept cards out before clearing, so that clear() does not delete them.
@@ -200,13 +203,13 @@ void PackingScreen::rebuild()
         if (self)
             co_await self->load();
     };
-    for (const Json &entry : mine) {
+    for (Json &entry : mine) {
         const qint64 id = pickInt(packing::listRecordOf(entry), {"id"}).value_or(0);
         MyListCard *card = kept.contains(id) ? nullptr : m_cards.value(id).data();
         if (card)
-            card->setEntry(entry);
+            card->setEntry(std::move(entry));
         else
-            card = new MyListCard(m_ctx, entry, reload, column->parentWidget());
+            card = new MyListCard(m_ctx, std::move(entry), reload, column->parentWidget());
         kept.insert(id, card);
         m_column->addWidget(card);
         card->show();
