@@ -14,8 +14,8 @@ namespace ui {
 // decodes the emoji's picture each time only to learn its width. This label lays its text out once
 // on one line and once per width it is measured or painted at, and answers its size hints and paints
 // from those, with the sizes and pixels QLabel gives, line breaks in the text included. What it does
-// not lay out the same way (tabs, right-to-left text, other alignments, a frame, a buddy, a disabled look,
-// a text taller than its room) it leaves to QLabel.
+// not lay out the same way (tabs, right-to-left text, other alignments, a frame, a buddy, a disabled
+// look, a text taller than its room) it leaves to QLabel.
 class TextLabel : public QLabel
 {
     Q_OBJECT

@@ -33,7 +33,7 @@ namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
 
-QLabel *colouredLabel(const QString &text, QRgb color = theme::ink)
+QLabel *noteLabel(const QString &text, QRgb color = theme::ink)
 {
     QLabel *label = plainLabel(text, {});
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
@@ -114,7 +114,7 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         return true;
     });
     if (items->empty())
-        body->setHeader(colouredLabel(QStringLiteral("This list has no items yet.")));
+        body->setHeader(noteLabel(QStringLiteral("This list has no items yet.")));
     body->setModel(model);
     card->addWidget(body);
     // Room over while the card waits for the page's layout goes below the list (see MyListCard).
@@ -194,8 +194,8 @@ void PackingScreen::rebuild()
     if (mine.empty()) {
         auto *none = new ui::Card;
         none->setObjectName(QStringLiteral("noListCard"));
-        none->addWidget(colouredLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
-                                                  "packing templates on the server; once one exists it shows here.")));
+        none->addWidget(noteLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
+                                              "packing templates on the server; once one exists it shows here.")));
         m_column->addWidget(none);
     }
     QHash<qint64, QPointer<MyListCard>> kept;
@@ -227,7 +227,7 @@ void PackingScreen::rebuild()
         card->show();
     }
     if (shared.empty()) {
-        auto *none = colouredLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
+        auto *none = noteLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
         none->setObjectName(QStringLiteral("noSharedText"));
         m_column->addWidget(none);
     }
