@@ -1,6 +1,7 @@
 #include "platform/ui/switchrow.h"
 
 #include "platform/ui/switch.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,13 +17,13 @@ SwitchRow::SwitchRow(const QString &title, const QString &subtitle, QWidget *par
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(title, this);
+    m_title = new TextLabel(title, this);
     m_title->setObjectName(QStringLiteral("switchRowTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle = new TextLabel(subtitle, this);
         m_subtitle->setObjectName(QStringLiteral("switchRowSubtitle"));
         m_subtitle->setProperty("role", QStringLiteral("secondary"));
         m_subtitle->setTextFormat(Qt::PlainText);

@@ -17,8 +17,6 @@ bool plainLine(const QString &text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\n':
-        case u'\r':
         case u'\t':
         case 0x9c: // separates the variants of a text of many lengths
         case QChar::LineSeparator:
@@ -29,6 +27,20 @@ bool plainLine(const QString &text)
         }
     }
     return !text.isRightToLeft();
+}
+
+// The text as QPainter lays it out: a line break in it breaks the line, a carriage return is a
+// space.
+QString laidOutText(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i) == u'\n')
+            out[i] = QChar::LineSeparator;
+        else if (out.at(i) == u'\r')
+            out[i] = u' ';
+    }
+    return out;
 }
 
 } // namespace
@@ -53,7 +65,7 @@ TextLabel::Layout TextLabel::layOut(qreal lineWidth) const
 {
     // Line by line as QPainter places them: each on a whole pixel, the font's leading between.
     Layout laidOut;
-    laidOut.layout = std::make_unique<QTextLayout>(m_line.text, m_line.font);
+    laidOut.layout = std::make_unique<QTextLayout>(laidOutText(m_line.text), m_line.font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft);

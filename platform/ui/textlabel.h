@@ -13,9 +13,9 @@ namespace ui {
 // each of its size hints and for every paint, and shaping is what costs: a line with a colour emoji
 // decodes the emoji's picture each time only to learn its width. This label lays its text out once
 // on one line and once per width it is measured or painted at, and answers its size hints and paints
-// from those, with the sizes and pixels QLabel gives. What it does not lay out the same way (tabs,
-// line breaks in the text, right-to-left text, alignments other than left and centred, a frame, a
-// buddy, a disabled look, a text taller than its room) it leaves to QLabel.
+// from those, with the sizes and pixels QLabel gives, line breaks in the text included. What it does
+// not lay out the same way (tabs, right-to-left text, alignments other than left and centred, a
+// frame, a buddy, a disabled look, a text taller than its room) it leaves to QLabel.
 class TextLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "app/screens/inventory/masteritemsheet.h"
 #include "app/screens/inventory/masterinventoryscreen.h"
+#include "app/theme.h"
 #include "platform/ui/card.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
@@ -69,6 +70,41 @@ private Q_SLOTS:
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-up-1"))->isEnabled());
         QVERIFY(!screen->findChild<QToolButton *>(QStringLiteral("master-down-5"))->isEnabled());
         screenshot(m_h->nav.get(), QStringLiteral("master-inventory"));
+    }
+
+    // The intro above the list and the note of an empty list keep their looks: the intro in the
+    // secondary colour, the note in the labels' own and centred; both plain text, wrapping.
+    void introAndEmptyNoteKeepTheirLooks_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("intro") << false << "masterIntro" << theme::muted << int(Qt::AlignLeft);
+        QTest::newRow("intro of an empty list") << true << "masterIntro" << theme::muted << int(Qt::AlignLeft);
+        QTest::newRow("empty note") << true << "masterEmpty" << theme::ink << int(Qt::AlignHCenter);
+    }
+
+    void introAndEmptyNoteKeepTheirLooks()
+    {
+        QFETCH(bool, empty);
+        QFETCH(QString, name);
+        QFETCH(QRgb, color);
+        QFETCH(int, alignment);
+        if (empty)
+            m_h->routes[QStringLiteral("GET /packing/master")] = {200, Json{{"items", Json::array()}}};
+        auto *screen = new MasterInventoryScreen(**m_h->session, m_h->context());
+        m_h->nav->open(screen, QStringLiteral("master"));
+        QLabel *label = nullptr;
+        QTRY_VERIFY((label = screen->findChild<QLabel *>(name)));
+        QTRY_VERIFY(label->isVisible());
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor::fromRgba(color));
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->wordWrap());
+        // It wraps within the list's width rather than widening it.
+        QVERIFY(label->width() <= screen->findChild<ui::LongList *>()->viewport()->width());
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
     }
 
     void longListsAreMadeAsTheyScroll()

@@ -5,6 +5,7 @@
 #include "app/screens/packing/packingscreen.h"
 #include "app/screens/packing/shareditemrow.h"
 #include "app/screens/trip/tilescreens.h"
+#include "app/theme.h"
 #include "platform/ui/chip.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/longlist.h"
@@ -181,6 +182,91 @@ private Q_SLOTS:
         screenshot(m_h->nav.get(), QStringLiteral("packing"));
     }
 
+    // The list title, the group headings and the screen's notes keep their colours and fonts: each
+    // takes them from a style sheet (its own or the list's, by the kind of line it is).
+    void titlesHeadingsAndNotesKeepTheirLooks_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        const int any = -1;
+        QTest::newRow("list title") << "lists" << "My list" << theme::ink << 20 << int(QFont::ExtraBold);
+        QTest::newRow("group heading") << "lists" << "A" << theme::danger << any << int(QFont::ExtraBold);
+        QTest::newRow("no list of one's own") << "empty"
+                                              << "You have no packing list for this trip yet. Lists are created from the "
+                                                 "packing templates on the server; once one exists it shows here."
+                                              << theme::ink << any << int(QFont::Normal);
+        QTest::newRow("nothing shared") << "empty" << "No one else has shared their inventory for this trip."
+                                        << theme::muted << any << int(QFont::Normal);
+        QTest::newRow("shared list without items") << "shared, no items" << "This list has no items yet." << theme::ink
+                                                   << any << int(QFont::Normal);
+    }
+
+    void titlesHeadingsAndNotesKeepTheirLooks()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, text);
+        QFETCH(QRgb, color);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        if (reply == u"empty")
+            m_h->routes[QStringLiteral("GET /packing")] = {200, Json{{"my_lists", Json::array()}, {"shared_lists", Json::array()}}};
+        else if (reply == u"shared, no items")
+            m_h->routes[QStringLiteral("GET /packing")] = {200, sharedListReply(Json::array())};
+        PackingScreen *screen = openScreen();
+        QLabel *label = nullptr;
+        QTRY_VERIFY([&] {
+            for (QLabel *candidate : screen->findChildren<QLabel *>()) {
+                if (candidate->text() == text)
+                    label = candidate;
+            }
+            return label != nullptr;
+        }());
+        label->ensurePolished();
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor::fromRgba(color));
+        QCOMPARE(label->font().weight(), weight);
+        if (pixelSize > 0)
+            QCOMPARE(label->font().pixelSize(), pixelSize);
+        // Shown as it is, wrapping.
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->wordWrap());
+    }
+
+    // Tab goes through a list card's parts in the order they stand in the card: the share switch, the
+    // list, the two buttons below it; the rows, made once the card is shown, follow, each row's
+    // controls left to right. A part made before the one above it would come first.
+    void tabGoesThroughAListCardInTheOrderItsPartsStand()
+    {
+        PackingScreen *screen = openScreen();
+        auto *card = screen->findChild<MyListCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->findChild<QWidget *>(QStringLiteral("itemRow-22")));
+        QCoreApplication::processEvents();
+        QStringList order;
+        QWidget *start = card->findChild<QWidget *>(QStringLiteral("shareSwitch"));
+        QWidget *widget = start;
+        do {
+            if (card->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+                widget->isEnabled()) {
+                QString name = widget->objectName();
+                for (QWidget *up = widget->parentWidget(); up != card; up = up->parentWidget()) {
+                    if (up->objectName().startsWith(QLatin1String("itemRow-")))
+                        name = up->objectName() % u'/' % (name.isEmpty() ? QLatin1String(widget->metaObject()->className()) : name);
+                }
+                order.append(name.isEmpty() ? QLatin1String(widget->metaObject()->className()) : name);
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget && widget != start);
+        QCOMPARE(order, qsl({"ui::Switch", "groupRows", "addItemButton", "addFromMasterButton", "itemRow-11/packedBox",
+                             "itemRow-11/private-toggle-11", "itemRow-11/plusButton", "itemRow-12/packedBox",
+                             "itemRow-12/private-toggle-12", "itemRow-12/plusButton", "itemRow-13/packedBox",
+                             "itemRow-13/private-toggle-13", "itemRow-13/plusButton", "itemRow-21/packedBox",
+                             "itemRow-21/private-toggle-21", "itemRow-21/minusButton", "itemRow-21/plusButton",
+                             "itemRow-22/packedBox", "itemRow-22/private-toggle-22", "itemRow-22/plusButton"}));
+    }
+
     void aLongSharedListMakesOnlyTheRowsInView()
     {
         Json items = Json::array();
@@ -311,6 +397,58 @@ private Q_SLOTS:
         const Json sent = Json::parse(m_h->bodies().first().toStdString());
         if (field != u"viewer_names")
             QCOMPARE(QString::fromStdString(sent[field.toStdString()].get<std::string>()), value);
+    }
+
+    // A reload gives each list card its own list again, by the list's id: the cards stay (with the
+    // rows they made) and show what the server now holds, in the reply's order; a list no longer
+    // there goes, a new one comes.
+    void aReloadGivesEachCardItsOwnList()
+    {
+        const auto list = [](qint64 id, const char *name, const char *item) {
+            return Json{{"list", Json{{"id", id}, {"name", name}}},
+                        {"items", Json::array({Json{{"id", id * 10 + 1}, {"name", item}, {"group_name", "G"}}})}};
+        };
+        m_h->routes[QStringLiteral("GET /packing")] = {
+            200, Json{{"my_lists", Json::array({list(1, "One", "first"), list(2, "Two", "second")})}, {"shared_lists", Json::array()}}};
+        PackingScreen *screen = openScreen();
+        const auto cards = [screen] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QList<MyListCard *> out;
+            for (MyListCard *card : screen->findChildren<MyListCard *>()) {
+                if (!card->isHidden())
+                    out.append(card);
+            }
+            std::sort(out.begin(), out.end(), [](MyListCard *a, MyListCard *b) { return a->y() < b->y(); });
+            return out;
+        };
+        const auto shown = [](MyListCard *card) -> QString {
+            return card->findChild<QLabel *>(QStringLiteral("listTitle"))->text() + u':' +
+                   card->items().front().name();
+        };
+        QTRY_COMPARE(cards().size(), 2);
+        const QList<MyListCard *> before = cards();
+        QCOMPARE(shown(before[0]), QStringLiteral("One:first"));
+        QCOMPARE(shown(before[1]), QStringLiteral("Two:second"));
+
+        m_h->routes[QStringLiteral("GET /packing")].second =
+            Json{{"my_lists", Json::array({list(2, "Two again", "second again"), list(1, "One again", "first again"),
+                                           list(3, "Three", "third")})},
+                 {"shared_lists", Json::array()}};
+        runTask(screen->load());
+        QTRY_COMPARE(cards().size(), 3);
+        const QList<MyListCard *> after = cards();
+        QCOMPARE(after[0], before[1]);
+        QCOMPARE(after[1], before[0]);
+        QCOMPARE(shown(after[0]), QStringLiteral("Two again:second again"));
+        QCOMPARE(shown(after[1]), QStringLiteral("One again:first again"));
+        QCOMPARE(shown(after[2]), QStringLiteral("Three:third"));
+
+        m_h->routes[QStringLiteral("GET /packing")].second =
+            Json{{"my_lists", Json::array({list(3, "Three", "third")})}, {"shared_lists", Json::array()}};
+        runTask(screen->load());
+        QTRY_COMPARE(cards().size(), 1);
+        QCOMPARE(cards()[0], after[2]);
+        QCOMPARE(shown(cards()[0]), QStringLiteral("Three:third"));
     }
 
     // Press and hold anywhere on a row (or press its handle), move over the last row of the group,

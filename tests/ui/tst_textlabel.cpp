@@ -182,6 +182,7 @@ private:
                   std::tuple{"one line, emoji", emoji, 0},
                   std::tuple{"one line, trailing spaces", QStringLiteral("2026-07-04   "), 0},
                   std::tuple{"one line, wider than the room", longText, 0},
+                  std::tuple{"one line, new lines", QStringLiteral("First line\nsecond line"), 0},
                   std::tuple{"one line, bottom", QStringLiteral("Ben Ortiz"), int(Qt::AlignLeft | Qt::AlignBottom)},
                   std::tuple{"one line, right", QStringLiteral("Ben Ortiz"), int(Qt::AlignRight | Qt::AlignVCenter)},
                   std::tuple{"one line, centred", QStringLiteral("Ben Ortiz"), int(Qt::AlignCenter)},
@@ -216,6 +217,15 @@ private:
                                     << QStringLiteral("padding: 10px; font-weight: 600;") << true << width << true;
             row("new lines") << QStringLiteral("First line\nsecond line") << 0 << QString() << true
                                              << width << true;
+            row("new lines, each wrapping") << longText + u'\n' + longText + QStringLiteral("\n\nIG @ana") << 0 << QString()
+                                            << true << width << true;
+            row("new line at the end") << QStringLiteral("Shared by Ana\n") << 0 << QString() << true << width << true;
+            row("centred, new lines") << longText + QStringLiteral("\nIG @ana\n") << int(Qt::AlignCenter) << QString() << true
+                                      << width << true;
+            row("carriage return") << QStringLiteral("First line\r\nsecond line") << 0 << QString() << true << width
+                                   << true;
+            row("new lines, own colour") << QStringLiteral("+351 912 345 678\nMet on the trip \u2022 added by Bo\nIG @bo")
+                                         << 0 << QStringLiteral("font-size: 12px; color: #857370;") << true << width << true;
             row("tabs") << QStringLiteral("Name\tvalue") << 0 << QString() << true << width << true;
             row("right to left") << QString::fromUtf8("שלום עולם") << 0 << QString() << true << width << true;
             row("bold, own colour")

@@ -14,6 +14,7 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/switchrow.h"
 #include "platform/ui/textfield.h"
 #include "tests/support/pictures.h"
 
@@ -555,6 +556,76 @@ private Q_SLOTS:
         held.click();
         QVERIFY(held.isChecked());
         QCOMPARE(heldAsked.at(1).at(0).toBool(), false);
+    }
+
+    // A switch row's texts are measured and painted as plain wrapping labels in the same place would
+    // be: the row is as tall at each width, and every pixel is the same.
+    void switchRowTextsLookAsPlainLabels_data()
+    {
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("styled");
+        const QString longText = QStringLiteral("Off by default \u2014 inventory is private unless you opt in. When on, "
+                                                "members see it as your separate list.");
+        for (const int width : {140, 260, 420, 900}) {
+            for (const bool styled : {false, true}) {
+                const char *look = styled ? "styled" : "plain";
+                QTest::addRow("long-%d-%s", width, look) << longText << width << styled;
+                QTest::addRow("none-%d-%s", width, look) << QString() << width << styled;
+                QTest::addRow("markup-%d-%s", width, look) << QStringLiteral("<b>not bold</b> & more") << width << styled;
+            }
+        }
+    }
+
+    void switchRowTextsLookAsPlainLabels()
+    {
+        QFETCH(QString, subtitle);
+        QFETCH(int, width);
+        QFETCH(bool, styled);
+        const QString title = QStringLiteral("Share this list with the trip");
+        // The row as it would be with plain labels.
+        const auto plainRow = [&] {
+            auto *row = new QWidget;
+            auto *layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 6, 0, 6);
+            layout->setSpacing(12);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            for (const QString &text : {title, subtitle}) {
+                if (text.isEmpty())
+                    continue;
+                auto *label = new QLabel(text, row);
+                label->setTextFormat(Qt::PlainText);
+                label->setWordWrap(true);
+                if (text == subtitle)
+                    label->setProperty("role", QStringLiteral("secondary"));
+                texts->addWidget(label);
+            }
+            layout->addLayout(texts, 1);
+            layout->addWidget(new ui::Switch(row), 0, Qt::AlignVCenter);
+            return row;
+        };
+        QWidget frames[2];
+        QWidget *rows[2] = {new ui::SwitchRow(title, subtitle, &frames[0]), plainRow()};
+        rows[1]->setParent(&frames[1]);
+        QImage pictures[2];
+        int heights[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            if (styled)
+                frames[k].setStyleSheet(QStringLiteral("QLabel { color: #222; font-size: 15px; font-weight: 600; }\n"
+                                                       "QLabel[role=\"secondary\"] { color: #777; font-size: 13px; font-weight: 400; }"));
+            heights[k] = rows[k]->heightForWidth(width);
+            rows[k]->setGeometry(0, 0, width, heights[k]);
+            frames[k].resize(width, heights[k]);
+            pictures[k] = rows[k]->grab().toImage();
+        }
+        QVERIFY(heights[0] > 0);
+        QCOMPARE(heights[0], heights[1]);
+        QCOMPARE(pictures[0], pictures[1]);
+        // The texts are shown as they are.
+        QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("switchRowTitle"))->text(), title);
+        if (!subtitle.isEmpty())
+            QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("switchRowSubtitle"))->text(), subtitle);
     }
 
     void segmentedControlSelectsOne()

@@ -8,6 +8,7 @@
 #include "app/screens/inventory/masterrow.h"
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/packing/photothumb.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/session.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -36,15 +37,9 @@ namespace {
 // style sheet of its own.
 enum class Tone { Ink, Muted };
 
-QLabel *plainLabel(const QString &text, Tone tone = Tone::Ink, QWidget *parent = nullptr)
+QLabel *toneLabel(const QString &text, Tone tone = Tone::Ink, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (tone == Tone::Muted)
-        label->setProperty("role", QStringLiteral("secondary"));
-    label->setText(text);
-    return label;
+    return plainLabel(text, {}, tone == Tone::Muted ? "secondary" : nullptr, parent);
 }
 
 } // namespace
@@ -264,7 +259,7 @@ QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *intro = plainLabel(
+    auto *intro = toneLabel(
         selectMode ? QStringLiteral("Tick the items to add to ") % tripName() %
                          QStringLiteral(" \u2014 they are copied over in this order, packed unchecked.")
                    : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
@@ -274,7 +269,7 @@ QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
     intro->setObjectName(QStringLiteral("masterIntro"));
     column->addWidget(intro);
     if (empty) {
-        auto *none = plainLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
+        auto *none = toneLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
         none->setObjectName(QStringLiteral("masterEmpty"));
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
@@ -384,9 +379,9 @@ QCoro::Task<> MasterInventoryScreen::remove(PackingItem item)
     auto *dialog = new ui::Modal(this, ui::Modal::Kind::Dialog);
     dialog->setObjectName(QStringLiteral("removeMasterDialog"));
     dialog->setTitle(QStringLiteral("Remove from master list?"));
-    dialog->setContent(plainLabel(QStringLiteral("\u201C") % item.name() %
-                                  QStringLiteral("\u201D leaves your master inventory. Copies already on trips stay right "
-                                                 "where they are.")));
+    dialog->setContent(toneLabel(QStringLiteral("\u201C") % item.name() %
+                                 QStringLiteral("\u201D leaves your master inventory. Copies already on trips stay right "
+                                                "where they are.")));
     dialog->addDismissAction(QStringLiteral("Keep"))->setObjectName(QStringLiteral("keepButton"));
     dialog->addAction(QStringLiteral("Remove"), true, ui::Modal::ActionStyle::Filled)->setObjectName(QStringLiteral("removeButton"));
     const std::optional<QVariant> answer = co_await dialog->run();
@@ -414,7 +409,7 @@ QCoro::Task<std::optional<MasterInventoryScreen::TargetList>> MasterInventoryScr
     sheet->setObjectName(QStringLiteral("targetListSheet"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    auto *heading = plainLabel(QStringLiteral("Add to which list?"));
+    auto *heading = toneLabel(QStringLiteral("Add to which list?"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     column->addWidget(heading);
     QPointer<ui::Modal> guard(sheet);

@@ -5,6 +5,7 @@
 #include "app/screens/inventory/masteritemsheet.h"
 #include "app/screens/packing/packingitemrow.h"
 #include "app/screens/packing/packinglists.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chip.h"
@@ -29,11 +30,9 @@ namespace {
 
 constexpr QRgb kTeal = 0xFF14B8A6;
 
-QLabel *lineLabel(const QString &text, QRgb color, int pixelSize = 0, QFont::Weight weight = QFont::Normal)
+QLabel *lineLabel(const QString &text, QRgb color, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, {}, nullptr, parent);
     // The theme's style sheet sets label colours and fonts, so these go through a style sheet too.
     QString style = QStringLiteral("color: %1; font-weight: %2;").arg(QColor::fromRgba(color).name()).arg(int(weight));
     if (pixelSize > 0)
@@ -64,16 +63,6 @@ QString rowLinesStyleSheet()
            rule("[line=\"heading\"]", theme::danger, QFont::ExtraBold, 0);
 }
 
-QLabel *rowLabel(const QString &text, const char *line, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setProperty("line", QLatin1String(line));
-    label->setText(text);
-    return label;
-}
-
 } // namespace
 
 MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent)
@@ -86,21 +75,24 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     m_entry = std::move(entry);
     m_listId = pickInt(packing::listRecordOf(m_entry), {"id"}).value_or(0);
 
-    auto *header = new QWidget;
+    // Every part is made in its place, in the order it stands (which is also the Tab order):
+    // made outside the card and then moved in, each would be styled twice.
+    auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(new ui::IconMark(QStringLiteral("checklist"), 24, QColor::fromRgba(kTeal)));
-    m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold);
+    headerRow->addWidget(new ui::IconMark(QStringLiteral("checklist"), 24, QColor::fromRgba(kTeal), header));
+    m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold, header);
     m_title->setObjectName(QStringLiteral("listTitle"));
     headerRow->addWidget(m_title, 1);
-    m_count = new ui::Chip;
+    m_count = new ui::Chip(QString(), QString(), header);
     m_count->setObjectName(QStringLiteral("packedChip"));
     headerRow->addWidget(m_count);
     addWidget(header);
 
     m_share = new ui::SwitchRow(QStringLiteral("Share this list with the trip"),
                                 QStringLiteral("Off by default \u2014 inventory is private unless you opt in. When on, "
-                                               "members see it as your separate list."));
+                                               "members see it as your separate list."),
+                                this);
     m_share->setObjectName(QStringLiteral("shareSwitch"));
     m_share->switchButton()->setControlled(true);
     connect(m_share->switchButton(), &ui::Switch::changeRequested, this, [this](bool wanted) { setShared(wanted); });
@@ -150,14 +142,14 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     addWidget(m_list);
 
     column()->addSpacing(8);
-    auto *add = ui::outlinedButton(QStringLiteral("Add item"), QStringLiteral("add"));
+    auto *add = ui::outlinedButton(QStringLiteral("Add item"), QStringLiteral("add"), this);
     add->setObjectName(QStringLiteral("addItemButton"));
     connect(add, &QPushButton::clicked, this, [this] {
         showPackingItemSheet(this, m_ctx, m_listId, m_reload);
     });
     addWidget(add);
     column()->addSpacing(8);
-    auto *import = ui::outlinedButton(QStringLiteral("Add from Master Inventory"), QStringLiteral("inventory_2"));
+    auto *import = ui::outlinedButton(QStringLiteral("Add from Master Inventory"), QStringLiteral("inventory_2"), this);
     import->setObjectName(QStringLiteral("addFromMasterButton"));
     connect(import, &QPushButton::clicked, this, [this] {
         showMasterImportSheet(this, m_listId, m_reload, m_ctx.session());
@@ -226,8 +218,8 @@ QWidget *MyListCard::groupHeading(const QString &group) const
     auto *heading = new QWidget(m_list->widget());
     auto *layout = new QVBoxLayout(heading);
     layout->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
-    auto *label = rowLabel(group, "heading", heading);
-    label->setObjectName(QStringLiteral("groupHeading"));
+    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, heading);
+    label->setProperty("line", QLatin1String("heading"));
     layout->addWidget(label);
     return heading;
 }

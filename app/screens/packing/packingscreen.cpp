@@ -6,6 +6,7 @@
 #include "app/screens/packing/mylistcard.h"
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/packing/shareditemrow.h"
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/theme.h"
 #include "platform/ui/buttons.h"
@@ -32,23 +33,22 @@ namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
 
-QLabel *plainLabel(const QString &text, QRgb color = theme::ink)
+QLabel *noteLabel(const QString &text, QRgb color = theme::ink)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, {});
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
     return label;
 }
 
-Json listsOf(const Json &reply, const char *snake, const char *camel)
+const Json &listsOf(const Json &reply, const char *snake, const char *camel)
 {
+    static const Json none;
     if (!reply.is_object())
-        return Json();
+        return none;
     auto it = reply.find(snake);
     if (it == reply.end() || it->is_null())
         it = reply.find(camel);
-    return it == reply.end() ? Json() : *it;
+    return it == reply.end() ? none : *it;
 }
 
 // A read-only list another member shares: a tile, closed at first, that opens onto its items,
@@ -114,7 +114,7 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         return true;
     });
     if (items->empty())
-        body->setHeader(plainLabel(QStringLiteral("This list has no items yet.")));
+        body->setHeader(noteLabel(QStringLiteral("This list has no items yet.")));
     body->setModel(model);
     card->addWidget(body);
     // Room over while the card waits for the page's layout goes below the list (see MyListCard).
@@ -176,8 +176,10 @@ QCoro::Task<> PackingScreen::load()
 
 void PackingScreen::rebuild()
 {
-    const Json reply = m_reply.value_or(Json::object());
-    const std::vector<Json> mine = asMapList(listsOf(reply, "my_lists", "myLists"));
+    // The reply's lists are read where they are and each list record copied once, into its card.
+    static const Json noReply = Json::object();
+    const Json &reply = m_reply ? *m_reply : noReply;
+    std::vector<Json> mine = asMapList(listsOf(reply, "my_lists", "myLists"));
     const std::vector<Json> shared = asMapList(listsOf(reply, "shared_lists", "sharedLists"));
 
     // Take the kept cards out before clearing, so that clear() does not delete them.
@@ -192,8 +194,8 @@ void PackingScreen::rebuild()
     if (mine.empty()) {
         auto *none = new ui::Card;
         none->setObjectName(QStringLiteral("noListCard"));
-        none->addWidget(plainLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
-                                                  "packing templates on the server; once one exists it shows here.")));
+        none->addWidget(noteLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
+                                              "packing templates on the server; once one exists it shows here.")));
         m_column->addWidget(none);
     }
     QHash<qint64, QPointer<MyListCard>> kept;
@@ -201,13 +203,13 @@ void PackingScreen::rebuild()
         if (self)
             co_await self->load();
     };
-    for (const Json &entry : mine) {
+    for (Json &entry : mine) {
         const qint64 id = pickInt(packing::listRecordOf(entry), {"id"}).value_or(0);
         MyListCard *card = kept.contains(id) ? nullptr : m_cards.value(id).data();
         if (card)
-            card->setEntry(entry);
+            card->setEntry(std::move(entry));
         else
-            card = new MyListCard(m_ctx, entry, reload, column->parentWidget());
+            card = new MyListCard(m_ctx, std::move(entry), reload, column->parentWidget());
         kept.insert(id, card);
         m_column->addWidget(card);
         card->show();
@@ -225,7 +227,7 @@ void PackingScreen::rebuild()
         card->show();
     }
     if (shared.empty()) {
-        auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
+        auto *none = noteLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
         none->setObjectName(QStringLiteral("noSharedText"));
         m_column->addWidget(none);
     }
