@@ -422,6 +422,7 @@ private Q_SLOTS:
         // One bar at a time under the pointer.
         QImage hovered[2];
         QImage pressed[2];
+        QImage dragged[2];
         for (int i = 0; i < 2; ++i) {
             QScrollBar *bar = bars[i];
             QTest::mouseMove(bar, sliderOf(bar));
@@ -430,12 +431,16 @@ private Q_SLOTS:
             QTest::mousePress(bar, Qt::LeftButton, {}, sliderOf(bar));
             QVERIFY(bar->isSliderDown());
             pressed[i] = pictureOf(bar, 1);
-            QTest::mouseRelease(bar, Qt::LeftButton, {}, sliderOf(bar));
+            // Held and dragged off the bar.
+            QTest::mouseMove(&window, QPoint(90, 450));
+            dragged[i] = pictureOf(bar, 1);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(90, 450));
             QTest::mouseMove(&window, QPoint(90, 450));
             QTRY_VERIFY(!bar->underMouse());
         }
         QVERIFY2(hovered[0] == hovered[1], "slider hovered");
         QVERIFY2(pressed[0] == pressed[1], "slider pressed");
+        QVERIFY2(dragged[0] == dragged[1], "slider dragged off the bar");
         compare("let go and left");
     }
 
