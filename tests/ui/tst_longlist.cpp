@@ -339,9 +339,9 @@ private Q_SLOTS:
     void theListsScrollBarLooksLikeAPlainOne_data()
     {
         QTest::addColumn<QString>("styleSheet");
-        QTest::newRow("style") << QString();
+        QTest::newRow("fusion") << QString();
         // A sheet that does not style scroll bars, as the application's.
-        QTest::newRow("style sheet") << QStringLiteral("QWidget { font-size: 15px; }");
+        QTest::newRow("style-sheet") << QStringLiteral("QWidget { font-size: 15px; }");
     }
 
     // The list's bar draws its groove from a picture kept from an earlier paint: in every state
