@@ -1,6 +1,7 @@
 #include "platform/ui/longlist.h"
 
 #include "platform/ui/firstpaint.h"
+#include "platform/ui/listscrollbar.h"
 #include "platform/ui/page.h"
 
 #include <QAbstractButton>
@@ -14,11 +15,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
-#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <numeric>
-#include <optional>
 
 namespace ui {
 
@@ -60,56 +59,12 @@ protected:
     }
 };
 
-// The list's scroll bar. Rows measured after a scroll step (those made in idle time) change the
-// height of the list a little, and so the bar's range, mostly without moving its slider by a
-// pixel: the bar would then be painted again just as it is, which costs as much as a step's rows.
-// It is painted again only when its slider moves or changes length.
-class ScrollBar final : public QScrollBar
-{
-public:
-    ScrollBar() : QScrollBar(Qt::Vertical) {}
-
-protected:
-    void sliderChange(SliderChange change) override
-    {
-        if ((change == SliderRangeChange || change == SliderStepsChange) && m_painted && *m_painted == looks())
-            return;
-        QScrollBar::sliderChange(change);
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        QScrollBar::paintEvent(event);
-        m_painted = looks();
-    }
-
-private:
-    // What a change of range or steps can change in the bar's picture: where its slider is, and
-    // whether it has any room to move.
-    struct Looks
-    {
-        QRect slider;
-        bool movable = false;
-        bool operator==(const Looks &other) const = default;
-    };
-
-    Looks looks() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-                minimum() < maximum()};
-    }
-
-    std::optional<Looks> m_painted;
-};
-
 } // namespace
 
 LongList::LongList(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBar(new ScrollBar);
+    setVerticalScrollBar(new ListScrollBar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setFocusPolicy(Qt::StrongFocus);

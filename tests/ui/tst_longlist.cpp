@@ -1,3 +1,4 @@
+#include "platform/ui/listscrollbar.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/page.h"
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -332,6 +334,114 @@ private Q_SLOTS:
         bar->setMaximum(bar->maximum() / 6);
         QCOMPARE(painted(), 1);
         QVERIFY(shownAsItIs());
+    }
+
+    void theListsScrollBarLooksLikeAPlainOne_data()
+    {
+        QTest::addColumn<QString>("styleSheet");
+        QTest::newRow("fusion") << QString();
+        // A sheet that does not style scroll bars, as the application's.
+        QTest::newRow("style-sheet") << QStringLiteral("QWidget { font-size: 15px; }");
+    }
+
+    // The list's bar draws its groove from a picture kept from an earlier paint: in every state
+    // it shows what a plain QScrollBar shows, and a change of size, palette, enabled state or pixel
+    // ratio draws the picture again.
+    void theListsScrollBarLooksLikeAPlainOne()
+    {
+        QFETCH(QString, styleSheet);
+        QWidget window;
+        window.setStyleSheet(styleSheet);
+        // Disabled colours unlike the enabled ones, so that a picture drawn enabled would show.
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Disabled, QPalette::Button, QColor(90, 160, 60));
+        palette.setColor(QPalette::Disabled, QPalette::Window, QColor(40, 60, 200));
+        window.setPalette(palette);
+        auto *ours = new ui::ListScrollBar;
+        auto *plain = new QScrollBar(Qt::Vertical);
+        QScrollBar *const bars[] = {ours, plain};
+        for (int i = 0; i < 2; ++i) {
+            bars[i]->setParent(&window);
+            bars[i]->setRange(0, 90000);
+            bars[i]->setPageStep(600);
+            bars[i]->move(20 + i * 40, 0);
+        }
+        window.resize(100, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The pointer away from both bars.
+        QTest::mouseMove(&window, QPoint(90, 450));
+        QTRY_VERIFY(!ours->underMouse() && !plain->underMouse());
+        const auto both = [&bars](const auto &change) {
+            for (QScrollBar *bar : bars)
+                change(bar);
+        };
+        const auto pictureOf = [](QScrollBar *bar, qreal pixelRatio) {
+            QPixmap picture(bar->size() * pixelRatio);
+            picture.setDevicePixelRatio(pixelRatio);
+            picture.fill(Qt::magenta);
+            bar->render(&picture);
+            return picture.toImage();
+        };
+        const auto compare = [&](const char *state, qreal pixelRatio = 1) {
+            QVERIFY2(pictureOf(ours, pixelRatio) == pictureOf(plain, pixelRatio), state);
+        };
+        // The bar's heights in a window of 800x600 and of 1280x900.
+        const int width = plain->sizeHint().width();
+        both([width](QScrollBar *bar) { bar->resize(width, 540); });
+        compare("540 high");
+        if (QTest::currentTestFailed())
+            return;
+        both([](QScrollBar *bar) { bar->setValue(30000); });
+        compare("moved");
+        both([width](QScrollBar *bar) { bar->resize(width, 838); });
+        compare("838 high");
+        compare("pixel ratio 2", 2);
+        compare("pixel ratio 1 again");
+        both([](QScrollBar *bar) { bar->setEnabled(false); });
+        compare("disabled");
+        both([](QScrollBar *bar) { bar->setEnabled(true); });
+        compare("enabled again");
+        palette.setColor(QPalette::Button, QColor(250, 200, 120));
+        window.setPalette(palette);
+        compare("new palette");
+        if (QTest::currentTestFailed())
+            return;
+        // Hovered, pressed, let go and left.
+        const auto sliderOf = [](QScrollBar *bar) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        };
+        // One bar at a time under the pointer.
+        QImage hovered[2];
+        QImage pressed[2];
+        QImage dragged[2];
+        for (int i = 0; i < 2; ++i) {
+            QScrollBar *bar = bars[i];
+            QTest::mouseMove(bar, sliderOf(bar));
+            QTRY_VERIFY(bar->underMouse());
+            hovered[i] = pictureOf(bar, 1);
+            QTest::mousePress(bar, Qt::LeftButton, {}, sliderOf(bar));
+            QVERIFY(bar->isSliderDown());
+            pressed[i] = pictureOf(bar, 1);
+            // Held and dragged off the bar.
+            QTest::mouseMove(&window, QPoint(90, 450));
+            dragged[i] = pictureOf(bar, 1);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(90, 450));
+            QTest::mouseMove(&window, QPoint(90, 450));
+            QTRY_VERIFY(!bar->underMouse());
+        }
+        QVERIFY2(hovered[0] == hovered[1], "slider hovered");
+        QVERIFY2(pressed[0] == pressed[1], "slider pressed");
+        QVERIFY2(dragged[0] == dragged[1], "slider dragged off the bar");
+        compare("let go and left");
     }
 
     void aScrollStepPaintsTheRowsInViewOnce_data()
