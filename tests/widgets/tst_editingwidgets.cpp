@@ -9,6 +9,7 @@
 #include "app/screens/shared/emaillinkseditor.h"
 #include "app/screens/shared/importresult.h"
 #include "app/screens/shared/pendingemaillink.h"
+#include "app/screens/shared/sectionheading.h"
 #include "app/screens/shared/shareoverridepicker.h"
 #include "app/screens/shared/syncplaceholderrow.h"
 #include "engine/completion.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void elidedLabelShowsItsTextCutToItsPlace();
     void elidedLabelLooksAsAQLabelOfItsCutText_data();
     void elidedLabelLooksAsAQLabelOfItsCutText();
+    void sectionHeadingLooksAsABoldQLabel_data();
+    void sectionHeadingLooksAsABoldQLabel();
 
     void linkRecords();
     void removingPendingLinkRemovesThatRowOnly();
@@ -372,6 +375,50 @@ void EditingWidgetsTest::elidedLabelLooksAsAQLabelOfItsCutText()
         QVERIFY2(windows[0].grab().toImage() == windows[1].grab().toImage(),
                  qPrintable(QStringLiteral("pixels differ at width %1").arg(width)));
     }
+}
+
+void EditingWidgetsTest::sectionHeadingLooksAsABoldQLabel_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("as made") << QString() << QStringLiteral("Receipt") << 200;
+    QTest::newRow("narrower than its text") << QString() << QStringLiteral("Sharing for this item") << 60;
+    QTest::newRow("text changed") << QStringLiteral("Receipt") << QStringLiteral("Find things to do") << 200;
+}
+
+void EditingWidgetsTest::sectionHeadingLooksAsABoldQLabel()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+
+    // The heading next to the bold plain-text QLabel it stands for, each in a window of its own.
+    QWidget windows[2];
+    QLabel *heading = sectionHeading(first.isEmpty() ? text : first, &windows[0]);
+    auto *plain = new QLabel(text, &windows[1]);
+    plain->setTextFormat(Qt::PlainText);
+    QFont bold = plain->font();
+    bold.setBold(true);
+    plain->setFont(bold);
+    for (QWidget &window : windows) {
+        window.resize(240, 40);
+        window.show();
+    }
+    for (QLabel *label : {heading, plain})
+        label->setGeometry(2, 2, width, label->sizeHint().height());
+    QCoreApplication::sendPostedEvents();
+    if (!first.isEmpty()) {
+        // Painted with its first text, then shown with another.
+        (void)windows[0].grab();
+        heading->setText(text);
+        heading->setGeometry(2, 2, width, heading->sizeHint().height());
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(heading->sizeHint(), plain->sizeHint());
+    QCOMPARE(heading->minimumSizeHint(), plain->minimumSizeHint());
+    QVERIFY2(windows[0].grab().toImage() == windows[1].grab().toImage(), "the heading paints otherwise");
 }
 
 void EditingWidgetsTest::shareOverride()
