@@ -2,6 +2,7 @@
 // a load, move targets and moves, removing a file, failed loads and "Retry".
 
 #include "app/core/testing/recordingtransport.h"
+#include "app/screens/documents/documentsectioncard.h"
 #include "app/screens/documents/documentsscreen.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
@@ -331,6 +332,59 @@ private Q_SLOTS:
         const HttpRequest &move = m_transport->requests().at(before);
         QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
         QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+    }
+
+    void sectionHeadingShownAgainPaintsAsANewOne_data()
+    {
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<int>("firstFiles");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("files");
+
+        const QString wrapping =
+            QStringLiteral("Shopping — Hiking boots, rain jacket and the map of the valley for the second week");
+        QTest::newRow("short to wrapping") << QStringLiteral("Stay 1") << 2 << wrapping << 0;
+        QTest::newRow("wrapping to short") << wrapping << 0 << QStringLiteral("General") << 12;
+        QTest::newRow("same length") << QStringLiteral("Stay 18") << 9 << QStringLiteral("Stay 81") << 10;
+    }
+
+    // A section card that showed one entry and then another paints as a card made for the second:
+    // its title and count are laid out for the text they show now.
+    void sectionHeadingShownAgainPaintsAsANewOne()
+    {
+        QFETCH(QString, firstTitle);
+        QFETCH(int, firstFiles);
+        QFETCH(QString, title);
+        QFETCH(int, files);
+
+        const engine::AppContext platform;
+        QWidget windows[2];
+        auto *shownAgain = new DocumentSectionCard(platform, &windows[0]);
+        auto *fresh = new DocumentSectionCard(platform, &windows[1]);
+        shownAgain->showHeading(QStringLiteral("hotel"), firstTitle, firstFiles);
+        fresh->showHeading(QStringLiteral("flight"), title, files);
+        for (int i = 0; i < 2; ++i) {
+            windows[i].resize(420, 420);
+            windows[i].show();
+        }
+        // Each card is measured once its layouts took in what it shows.
+        const auto place = [](DocumentSectionCard *card) {
+            QCoreApplication::sendPostedEvents();
+            card->setGeometry(0, 0, 420, card->heightForWidth(420));
+            QCoreApplication::sendPostedEvents();
+        };
+        place(shownAgain);
+        place(fresh);
+        // Painted once with the first entry, so that what it laid out then is kept.
+        (void)windows[0].grab();
+        shownAgain->showHeading(QStringLiteral("flight"), title, files);
+        place(shownAgain);
+
+        QCOMPARE(shownAgain->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text(), title);
+        QCOMPARE(shownAgain->findChild<QLabel *>(QStringLiteral("sectionCount"))->text(),
+                 QStringLiteral("%1 file(s)").arg(files));
+        QCOMPARE(shownAgain->geometry(), fresh->geometry());
+        QVERIFY2(windows[0].grab().toImage() == windows[1].grab().toImage(), "the card shown again paints otherwise");
     }
 
     // File rows that scroll out show the files scrolling in, each as a row made for it would (name,

@@ -9,6 +9,7 @@
 #include "app/screens/shared/emaillinkseditor.h"
 #include "app/screens/shared/importresult.h"
 #include "app/screens/shared/pendingemaillink.h"
+#include "app/screens/shared/sectionheading.h"
 #include "app/screens/shared/shareoverridepicker.h"
 #include "app/screens/shared/syncplaceholderrow.h"
 #include "engine/completion.h"
@@ -83,6 +84,10 @@ private Q_SLOTS:
 
     void elidedLabelShowsItsTextCutToItsPlace_data();
     void elidedLabelShowsItsTextCutToItsPlace();
+    void elidedLabelLooksAsAQLabelOfItsCutText_data();
+    void elidedLabelLooksAsAQLabelOfItsCutText();
+    void sectionHeadingLooksAsABoldQLabel_data();
+    void sectionHeadingLooksAsABoldQLabel();
 
     void linkRecords();
     void removingPendingLinkRemovesThatRowOnly();
@@ -315,6 +320,105 @@ void EditingWidgetsTest::elidedLabelShowsItsTextCutToItsPlace()
     QVERIFY(width > 0);
     QCOMPARE(label->text(), label->fontMetrics().elidedText(text, Qt::ElideRight, width));
     QCOMPARE(label->text() != text, cut);
+}
+
+void EditingWidgetsTest::elidedLabelLooksAsAQLabelOfItsCutText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sheet");
+    // Widths the label is given one after the other, painted at each.
+    QTest::addColumn<QList<int>>("widths");
+
+    const QString long_ = QStringLiteral("Hotel booking confirmation for the Alpine lodge, March.pdf");
+    QTest::newRow("whole") << QStringLiteral("scan-0.pdf") << QString() << QList<int>{240};
+    QTest::newRow("cut") << long_ << QString() << QList<int>{140};
+    QTest::newRow("cut, then wider") << long_ << QString() << QList<int>{90, 200, 420};
+    QTest::newRow("whole, then cut") << long_ << QString() << QList<int>{420, 120, 60};
+    QTest::newRow("cut to nothing") << long_ << QString() << QList<int>{4};
+    QTest::newRow("own font") << long_ << QStringLiteral("font-size: 16px; font-weight: 800;") << QList<int>{180, 300};
+    QTest::newRow("line break") << QStringLiteral("Gate B\nterminal 2") << QString() << QList<int>{60, 200};
+    QTest::newRow("emoji") << QStringLiteral("Boarding pass \U0001F6EB Zurich to Lisbon.pdf") << QString()
+                           << QList<int>{150, 400};
+}
+
+void EditingWidgetsTest::elidedLabelLooksAsAQLabelOfItsCutText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sheet);
+    QFETCH(QList<int>, widths);
+
+    // The label next to a QLabel showing the same cut text, each in a window of its own. Both are
+    // given the whole text first: a QLabel that never had a text measures otherwise.
+    QWidget windows[2];
+    auto *elided = new ElidedLabel(text, &windows[0]);
+    auto *plain = new QLabel(text, &windows[1]);
+    plain->setTextFormat(Qt::PlainText);
+    plain->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel *label : {static_cast<QLabel *>(elided), plain}) {
+        label->setStyleSheet(sheet);
+        label->move(2, 2);
+    }
+    for (QWidget &window : windows) {
+        window.resize(440, 40);
+        window.show();
+    }
+    for (const int width : widths) {
+        elided->resize(width, 24);
+        plain->resize(width, 24);
+        plain->setText(elided->text());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(elided->fullText(), text);
+        QCOMPARE(elided->text(), elided->fontMetrics().elidedText(text, Qt::ElideRight, width));
+        QCOMPARE(elided->sizeHint(), plain->sizeHint());
+        QCOMPARE(elided->minimumSizeHint().height(), plain->minimumSizeHint().height());
+        QCOMPARE(elided->heightForWidth(width), plain->heightForWidth(width));
+        QVERIFY2(windows[0].grab().toImage() == windows[1].grab().toImage(),
+                 qPrintable(QStringLiteral("pixels differ at width %1").arg(width)));
+    }
+}
+
+void EditingWidgetsTest::sectionHeadingLooksAsABoldQLabel_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("as made") << QString() << QStringLiteral("Receipt") << 200;
+    QTest::newRow("narrower than its text") << QString() << QStringLiteral("Sharing for this item") << 60;
+    QTest::newRow("text changed") << QStringLiteral("Receipt") << QStringLiteral("Find things to do") << 200;
+}
+
+void EditingWidgetsTest::sectionHeadingLooksAsABoldQLabel()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+
+    // The heading next to the bold plain-text QLabel it stands for, each in a window of its own.
+    QWidget windows[2];
+    QLabel *heading = sectionHeading(first.isEmpty() ? text : first, &windows[0]);
+    auto *plain = new QLabel(text, &windows[1]);
+    plain->setTextFormat(Qt::PlainText);
+    QFont bold = plain->font();
+    bold.setBold(true);
+    plain->setFont(bold);
+    for (QWidget &window : windows) {
+        window.resize(240, 40);
+        window.show();
+    }
+    for (QLabel *label : {heading, plain})
+        label->setGeometry(2, 2, width, label->sizeHint().height());
+    QCoreApplication::sendPostedEvents();
+    if (!first.isEmpty()) {
+        // Painted with its first text, then shown with another.
+        (void)windows[0].grab();
+        heading->setText(text);
+        heading->setGeometry(2, 2, width, heading->sizeHint().height());
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(heading->sizeHint(), plain->sizeHint());
+    QCOMPARE(heading->minimumSizeHint(), plain->minimumSizeHint());
+    QVERIFY2(windows[0].grab().toImage() == windows[1].grab().toImage(), "the heading paints otherwise");
 }
 
 void EditingWidgetsTest::shareOverride()

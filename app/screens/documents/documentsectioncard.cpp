@@ -1,8 +1,10 @@
 #include "app/screens/documents/documentsectioncard.h"
 
+#include "app/screens/shared/plainlabel.h"
 #include "app/screens/shared/uploadbox.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,14 +18,13 @@ DocumentSectionCard::DocumentSectionCard(const engine::AppContext &platform, QWi
     header->setSpacing(8);
     m_icon = new QLabel(this);
     header->addWidget(m_icon);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("sectionTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
+    // Labels that keep their text laid out: the hub paints a heading on every scroll step.
+    m_title = plainLabel(QString(), QStringLiteral("sectionTitle"), nullptr, this);
     m_title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
     header->addWidget(m_title, 1);
-    m_count = new QLabel(this);
+    m_count = new ui::TextLabel(QString(), this);
     m_count->setObjectName(QStringLiteral("sectionCount"));
+    m_count->setTextFormat(Qt::PlainText);
     m_count->setProperty("role", QStringLiteral("secondary"));
     header->addWidget(m_count);
     column()->addLayout(header);

@@ -1,7 +1,7 @@
 #include "app/screens/shared/elidedlabel.h"
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
-    : QLabel(parent)
+    : ui::TextLabel(QString(), parent)
 {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -30,17 +30,17 @@ void ElidedLabel::setVisible(bool visible)
     // Shown without ever being placed: cut to the size it was made with, which it is then sized to.
     if (visible && !m_cut && !testAttribute(Qt::WA_Resized))
         elide();
-    QLabel::setVisible(visible);
+    ui::TextLabel::setVisible(visible);
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height());
+    return QSize(0, ui::TextLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
-    QLabel::resizeEvent(event);
+    ui::TextLabel::resizeEvent(event);
     elide();
 }
 

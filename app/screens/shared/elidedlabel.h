@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "platform/ui/textlabel.h"
 
-// A one-line plain-text label that cuts its text with an ellipsis to the width it is given.
-class ElidedLabel final : public QLabel
+// A one-line plain-text label that cuts its text with an ellipsis to the width it is given. It keeps
+// the cut line laid out: rows of long lists show one each, painted on every scroll step.
+class ElidedLabel final : public ui::TextLabel
 {
     Q_OBJECT
 
