@@ -12,6 +12,7 @@
 #include "engine/binarymessenger.h"
 #include "engine/serviceregistry.h"
 #include "platform/services/fakeimagechooser.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snackbarhost.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -192,5 +194,22 @@ protected:
 private:
     QHash<QObject *, QList<int>> m_given;
 };
+
+// Scrolls the list to its end a page at a time; then where a card named cardName that the scroll
+// made, or one of its labels, was given a width other than the one the list shows it at (empty
+// when none was, or "no card made" when the scroll made none).
+inline QString widthsGivenWhileScrolling(ui::LongList *list, const QString &cardName)
+{
+    GivenWidths widths(list->widget());
+    QScrollBar *bar = list->verticalScrollBar();
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    int cards = 0;
+    const QString failure = widths.elsewhere(cardName, &cards);
+    // The scroll made cards of its own, not only showed those of the first screen again.
+    return cards > 0 ? failure : QStringLiteral("no card made");
+}
 
 } // namespace timelinestest

@@ -219,18 +219,9 @@ private Q_SLOTS:
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("timelineList"));
         QTRY_VERIFY(list->rowWidget(0));
 
-        GivenWidths widths(list->widget());
-        QScrollBar *bar = list->verticalScrollBar();
-        for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
-            bar->setValue(value);
-            QCoreApplication::processEvents();
-        }
         // Each new card and each of its texts get one width only: the one the list shows it at.
-        int cards = 0;
-        const QString failure = widths.elsewhere(QStringLiteral("timelineCard"), &cards);
+        const QString failure = widthsGivenWhileScrolling(list, QStringLiteral("timelineCard"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        // The scroll made cards of its own, not only showed those of the first screen again.
-        QVERIFY(cards > 0);
     }
 
     void cardsShownAgainShowTheirTimelineAsNewCardsDo()
