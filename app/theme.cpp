@@ -125,6 +125,7 @@ QPushButton#TripHomeButton:hover { background: #f5cc00; }
 
 QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; color: @ink; }
 QToolButton:hover { background: rgba(45, 42, 38, 20); }
+QToolButton[stacked="true"] { border-radius: 12px; padding: 2px 6px; }
 
 ui--TextField { background: #ffffff; border: 1px solid @border; border-radius: 14px; min-height: 56px; }
 ui--TextField[focused="true"] { border: 2px solid @primary; }

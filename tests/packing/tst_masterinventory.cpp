@@ -2,6 +2,7 @@
 #include "app/screens/inventory/masterinventoryscreen.h"
 #include "app/theme.h"
 #include "platform/ui/card.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/textfield.h"
 #include "tests/packing/packingtest.h"
@@ -175,6 +176,36 @@ private Q_SLOTS:
             order << QString::number(i);
         order.swapItemsAt(row, row + 1);
         QCOMPARE(m_h->bodies().first(), u"{\"item_ids\":[" + order.join(u',') + u"]}");
+    }
+
+    // The stacked arrows show their arrow at the size it is drawn at anywhere else, not shrunk to
+    // what room a tool button's usual padding leaves in their short height.
+    void arrowsShowTheirWholeArrow()
+    {
+        MasterInventoryScreen *screen = openScreen();
+        auto *down = screen->findChild<QToolButton *>(QStringLiteral("master-down-1"));
+        QVERIFY(down->isEnabled());
+        QImage shown(down->size(), QImage::Format_ARGB32);
+        shown.fill(Qt::white);
+        down->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage drawn = ui::icon(QStringLiteral("keyboard_arrow_down"), QColor::fromRgba(theme::ink))
+                                 .pixmap(down->iconSize())
+                                 .toImage();
+        const auto inkWidth = [](const QImage &image, auto isInk) {
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (isInk(image.pixel(x, y))) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return right - left + 1;
+        };
+        const int arrow = inkWidth(drawn, [](QRgb p) { return qAlpha(p) > 128; });
+        QVERIFY(arrow >= down->iconSize().width() / 3);
+        QCOMPARE(inkWidth(shown, [](QRgb p) { return qGray(p) < 128; }), arrow);
     }
 
     void arrowsSendTheWholeOrder()

@@ -74,6 +74,9 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     m_up = compactButton(QString(), row);
     m_down = compactButton(QString(), row);
     for (QToolButton *arrow : {m_up, m_down}) {
+        // Two stacked in a row's height: the theme gives them less room around the arrow than
+        // other tool buttons, which would leave their arrows a third of the size.
+        arrow->setProperty("stacked", true);
         arrow->setFixedSize(32, 24);
         arrow->setIconSize(QSize(20, 20));
         arrows->addWidget(arrow);
