@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -84,7 +85,7 @@ QStringList moveEntriesOf(const QWidget *section)
     const auto *button = section->findChild<QToolButton *>(QStringLiteral("moveButton"));
     if (!button)
         return entries;
-    for (const QAction *action : button->menu()->actions())
+    for (const QAction *action : menuEntries(button))
         entries.append(action->text());
     return entries;
 }
@@ -320,11 +321,91 @@ private Q_SLOTS:
         auto *rows = section->findChild<ui::LongList *>(QStringLiteral("documentRows"));
         QVERIFY(rows && rows->rowWidget(0));
         // The Move menu offers every stay but this one, and moves this file.
-        const QList<QAction *> targets = rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu()->actions();
+        const QList<QAction *> targets = menuEntries(rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("moveButton")));
         QCOMPARE(targets.size(), 150);
         // The stay after this one: a row first made for a later section held another stay there.
         const int to = stay + 1;
         QAction *chosen = targets.at(stay);
+        QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
+        const qsizetype before = m_transport->requests().size();
+        chosen->trigger();
+        QTRY_VERIFY(m_transport->requests().size() > before);
+        const HttpRequest &move = m_transport->requests().at(before);
+        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
+        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+    }
+
+    // Every file row offers every stay in its Move menu, so a trip of many stays would make as many
+    // entries for each row a scroll step brings in. The entries are made when a menu opens: scrolling
+    // through the whole hub makes none, whatever the number of stays, and an opened menu offers them
+    // all and moves its own file.
+    void scrollStepsMakeNoMoveEntries_data()
+    {
+        QTest::addColumn<int>("stays");
+        QTest::newRow("few-stays") << 12;
+        QTest::newRow("many-stays") << 240;
+    }
+
+    void scrollStepsMakeNoMoveEntries()
+    {
+        QFETCH(int, stays);
+        Json records = Json::array();
+        for (int i = 1; i <= stays; ++i) {
+            records.push_back(Json{{"id", i}, {"name", "Stay " + std::to_string(i)}});
+            Json list = Json::array();
+            for (int k = 0; k < 3; ++k)
+                list.push_back(Json{{"id", i * 10 + k}, {"name", "stay-" + std::to_string(i) + "-" + std::to_string(k) + ".pdf"}});
+            reply(QStringLiteral("GET /trips/7/items/stays/%1/documents").arg(i), Json{{"documents", list}});
+        }
+        DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Long"}}}, {"stays", records}});
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 3 * list->viewport()->height());
+        const auto moveButtons = [screen] { return screen->findChildren<QToolButton *>(QStringLiteral("moveButton")); };
+        const auto entriesMade = [&moveButtons] {
+            qsizetype entries = 0;
+            for (const QToolButton *button : moveButtons())
+                entries += button->menu()->actions().size();
+            return entries;
+        };
+        int steps = 0;
+        qsizetype buttonsSeen = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+            ++steps;
+            buttonsSeen = std::max(buttonsSeen, moveButtons().size());
+            QCOMPARE(entriesMade(), 0);
+        }
+        QVERIFY(steps > 2);
+        QVERIFY(buttonsSeen > 0);
+
+        // A file of the last stay in view: its menu offers General and every other stay.
+        QWidget *section = nullptr;
+        for (int row = stays - 1; row >= 0 && !section; --row)
+            section = list->rowWidget(row);
+        QVERIFY(section);
+        const QString title = section->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text();
+        QVERIFY(title.startsWith(u"Stay "_qs));
+        const int stay = title.mid(5).toInt();
+        auto *rows = section->findChild<ui::LongList *>(QStringLiteral("documentRows"));
+        QVERIFY(rows && rows->rowWidget(0));
+        // Opened as a press opens it: the entries are there while it shows.
+        auto *button = rows->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("moveButton"));
+        QList<QAction *> targets;
+        bool shown = false;
+        QTimer::singleShot(0, button, [button, &targets, &shown] {
+            shown = button->menu()->isVisible();
+            targets = button->menu()->actions();
+            button->menu()->close();
+        });
+        button->showMenu();
+        QVERIFY(shown);
+        QCOMPARE(targets.size(), stays);
+        QCOMPARE(targets.first()->text(), QStringLiteral("Move to General"));
+        QCOMPARE(entriesMade(), stays);
+        QAction *chosen = targets.at(1);
+        const int to = stay == 1 ? 2 : 1;
         QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
         const qsizetype before = m_transport->requests().size();
         chosen->trigger();
@@ -516,7 +597,7 @@ private Q_SLOTS:
 
         auto *button = sectionNamed(screen, section)->findChild<QToolButton *>(QStringLiteral("moveButton"));
         QAction *chosen = nullptr;
-        for (QAction *action : button->menu()->actions()) {
+        for (QAction *action : menuEntries(button)) {
             if (action->text() == entry)
                 chosen = action;
         }
@@ -543,7 +624,7 @@ private Q_SLOTS:
         DocumentsScreen *screen = open(documentsFixture(u"onestay.json"_qs));
         const qsizetype before = m_transport->requests().size();
         auto *button = sectionNamed(screen, u"Train north"_qs)->findChild<QToolButton *>(QStringLiteral("moveButton"));
-        button->menu()->actions().at(0)->trigger();
+        menuEntries(button).at(0)->trigger();
         QTRY_COMPARE(m_snacks, QStringList{u"Not allowed"_qs});
         QCOMPARE(m_transport->requests().size(), before + 1);
         QCOMPARE(m_tripReloads, 0);

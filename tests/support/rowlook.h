@@ -15,6 +15,17 @@
 #include <QStringList>
 #include <QToolButton>
 
+// The entries of a tool button's menu as it shows them when it opens: a menu may make its entries
+// only then.
+inline QList<QAction *> menuEntries(const QToolButton *button)
+{
+    QMenu *menu = button->menu();
+    if (!menu)
+        return {};
+    Q_EMIT menu->aboutToShow();
+    return menu->actions();
+}
+
 // What a row of a long list shows, part by part: each widget's kind, name, text, picture,
 // visibility, enabled state, tool tip, accessible name, place and menu (with what each entry carries). Sorted, so that two rows
 // made in different ways compare equal when they look and act alike. A long list inside the row
@@ -51,7 +62,7 @@ inline QStringList rowLook(QWidget *row, QWidget *top = nullptr)
                  << QString::fromLatin1(imageHash(button->icon().pixmap(button->iconSize()).toImage()));
         }
         if (auto *tool = qobject_cast<QToolButton *>(widget); tool && tool->menu()) {
-            for (const QAction *action : tool->menu()->actions())
+            for (const QAction *action : menuEntries(tool))
                 part << u"menu: " + action->text() + u' ' + action->objectName() + u' ' + action->data().toString();
         }
         parts << part.join(u'|');

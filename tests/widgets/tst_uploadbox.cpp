@@ -20,6 +20,7 @@
 #include "platform/services/fakefileopener.h"
 #include "platform/services/fakeprivatetempfiles.h"
 #include "tests/engine/enginetest.h"
+#include "tests/support/rowlook.h"
 #include "tests/widgets/widgettest.h"
 
 #include <QBuffer>
@@ -697,12 +698,12 @@ void UploadBoxTest::rowActions()
 
     QTest::mouseClick(rows[1]->findChild<QToolButton *>(QStringLiteral("openButton")), Qt::LeftButton);
     QVERIFY(waitIdle(box));
-    QMenu *menu = rows[0]->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu();
+    const QList<QAction *> entries = menuEntries(rows[0]->findChild<QToolButton *>(QStringLiteral("moveButton")));
     QStringList labels;
-    for (QAction *action : menu->actions())
+    for (QAction *action : entries)
         labels << action->text();
     QCOMPARE(labels, QStringList({QStringLiteral("Move to Trip documents"), QStringLiteral("Move to Flight BA 245")}));
-    menu->actions().at(1)->trigger();
+    entries.at(1)->trigger();
     QVERIFY(waitIdle(box));
     QTest::mouseClick(rows[0]->findChild<QToolButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
     QVERIFY(waitIdle(box));
@@ -746,7 +747,7 @@ void UploadBoxTest::rowsFollowHandlersAndTargetsSetAfterTheFiles()
     const auto entries = [](QWidget *row) {
         QStringList labels;
         auto *move = row->findChild<QToolButton *>(QStringLiteral("moveButton"));
-        for (QAction *action : move ? move->menu()->actions() : QList<QAction *>())
+        for (QAction *action : move ? menuEntries(move) : QList<QAction *>())
             labels << action->text() + u'=' + action->data().toString();
         return labels;
     };
@@ -774,7 +775,7 @@ void UploadBoxTest::rowsFollowHandlersAndTargetsSetAfterTheFiles()
     QCOMPARE(count("openButton"), 2);
     QTest::mouseClick(rows().at(1)->findChild<QToolButton *>(QStringLiteral("openButton")), Qt::LeftButton);
     QVERIFY(waitIdle(box));
-    rows().at(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))->menu()->actions().at(1)->trigger();
+    menuEntries(rows().at(0)->findChild<QToolButton *>(QStringLiteral("moveButton"))).at(1)->trigger();
     QVERIFY(waitIdle(box));
     QCOMPARE(calls, (QStringList{u"second b.pdf"_qs, u"second a.pdf→stay:2"_qs}));
 

@@ -62,6 +62,7 @@ DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
         m_move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"), QStringLiteral("moveButton"), this);
         m_move->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(m_move);
+        connect(menu, &QMenu::aboutToShow, this, &DocumentRow::showMoveTargets);
         m_move->setMenu(menu);
         layout->addWidget(m_move);
     }
@@ -98,9 +99,23 @@ void DocumentRow::setMoveTargets(const QList<UploadBox::MoveTarget> &targets, qu
     if (!m_move || m_targetsRevision == revision)
         return;
     m_targetsRevision = revision;
+    // A trip of many stays gives every row as many entries: they are made when the menu opens, so
+    // that a row made or shown again on a scroll step costs the same however many stays there are.
+    m_wanted = targets;
+    m_menuStale = true;
+    if (m_move->menu()->isVisible())
+        showMoveTargets();
+}
+
+void DocumentRow::showMoveTargets()
+{
+    if (!m_menuStale)
+        return;
+    m_menuStale = false;
+    const QList<UploadBox::MoveTarget> &targets = m_wanted;
     // The entries are changed in place: the targets of two sections differ in a few places only
-    // (each leaves out its own stay), and a trip of many stays has as many entries per row. Each
-    // entry is compared with the target it shows, kept beside it, rather than with its action.
+    // (each leaves out its own stay). Each entry is compared with the target it shows, kept beside
+    // it, rather than with its action.
     QMenu *menu = m_move->menu();
     const QList<QAction *> actions = menu->actions();
     for (qsizetype i = 0; i < targets.size(); ++i) {

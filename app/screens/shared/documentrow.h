@@ -30,6 +30,8 @@ public:
     // The Move menu, one entry per target; kept while the targets stay the same.
     void setMoveTargets(const QList<UploadBox::MoveTarget> &targets, quint64 revision);
     const DocEntry &entry() const { return m_entry; }
+    // Brings the Move menu's entries up to the targets given last; the menu does so as it opens.
+    void showMoveTargets();
 
 Q_SIGNALS:
     void openPressed();
@@ -41,6 +43,9 @@ private:
     quint64 m_targetsRevision = 0;
     // What the Move menu's entries show, one target an entry.
     QList<UploadBox::MoveTarget> m_targets;
+    // The targets given last, which the menu shows once it opens.
+    QList<UploadBox::MoveTarget> m_wanted;
+    bool m_menuStale = false;
     ElidedLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_open = nullptr;
