@@ -58,8 +58,9 @@ inline std::vector<double> g_openCpus;
 
 // Waits until `ready` holds, lets pending layouts run and paints the window once; milliseconds
 // from `clock`, or -1 when the limit passed first. The open's processor time goes to g_openCpus.
+// Kept out of line so that a profiler can count an open alone (callgrind --toggle-collect).
 template<typename Ready>
-double openTime(OpenClock &clock, QWidget *window, Ready ready)
+[[gnu::noinline]] double openTime(OpenClock &clock, QWidget *window, Ready ready)
 {
     while (!ready()) {
         if (clock.elapsed() > kOpenLimitMs)

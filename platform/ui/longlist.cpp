@@ -534,9 +534,13 @@ void LongList::relayout()
     // new row is its size hint at the top of the list. Posted, that update would come after the
     // paint of this step, or (for rows made in idle time) after the paint of the step that scrolls
     // them into view, and paint the rows in view again; sent now, it is part of the paint to come.
+    // Not inside a resize of the view (the scroll bar coming or going as a page opens): sent
+    // there, the updates are painted once more after the paint to come, which already shows the
+    // rows; posted, they are taken into it.
     if (m_shownInLayout) {
         m_shownInLayout = false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        if (!m_resizing)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     }
     if (verticalScrollBar()->value() != scrolledTo)
         scheduleRelayout();
@@ -872,7 +876,9 @@ void LongList::resizeEvent(QResizeEvent *event)
     // measured; a taller window): as on a scroll step, the rows in view are made now and those
     // around them in idle time.
     m_inViewFirst = event->oldSize().width() == event->size().width();
+    m_resizing = true;
     relayout();
+    m_resizing = false;
     m_inViewFirst = false;
     // Inside a column, the column may still be placing its other widgets; look again after.
     if (m_fitsContent)

@@ -238,6 +238,8 @@ private:
     bool m_prefetchWanted = false;
     // Rows or headings were shown by the layout under way.
     bool m_shownInLayout = false;
+    // The layout under way follows a resize of the view.
+    bool m_resizing = false;
     bool m_awaitingPaint = false;
     // Not painted on screen since it was made or first filled.
     bool m_unpainted = true;
