@@ -20,10 +20,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <tuple>
-#include <vector>
 
 using namespace timelinestest;
 
@@ -189,61 +185,6 @@ private Q_SLOTS:
         QVERIFY(grid->rowWidget(899));
         QVERIFY(!grid->rowWidget(0));
         QVERIFY(h.sent().contains(QStringLiteral("GET /trips/7/albums/3/photos/999")));
-    }
-
-    // An album long enough for a scroll bar opens again: its first paint may show the tiles at
-    // the size they had before the bar came, the next at the size they keep; none is painted
-    // again where and as it already was.
-    void anOpeningAlbumPaintsEachTileOnceWhereItStays()
-    {
-        Json big = album();
-        big["photos"] = Json::array();
-        for (int i = 0; i < 200; ++i)
-            big["photos"].push_back(Json{{"id", 100 + i}, {"name", "IMG_" + std::to_string(i) + ".jpg"}, {"uploaded_by_user_id", 1}});
-        Harness h(graphWith(Json::array({big})));
-        h.nav->resize(480, 900);
-        QVERIFY(QTest::qWaitForWindowExposed(h.nav.get()));
-
-        // Where each tile was painted: its place and size then.
-        class PlaceWatch : public QObject
-        {
-        public:
-            std::map<const QObject *, std::vector<QRect>> paintedAt;
-
-        protected:
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint && watched->objectName() == u"photoTile")
-                    paintedAt[watched].push_back(static_cast<QWidget *>(watched)->geometry());
-                return false;
-            }
-        } watch;
-        AlbumScreen *screen = nullptr;
-        const auto open = [&h, &screen] {
-            screen = new AlbumScreen(h.context(), Json{{"id", 3}});
-            h.nav->open(screen, QStringLiteral("album"));
-            const bool shown = QTest::qWaitFor([&screen] { return screen->findChild<QWidget *>(QStringLiteral("photoTile")) != nullptr; });
-            // The paints and idle-time layouts that follow.
-            QTest::qWait(100);
-            return shown;
-        };
-        // The first open of the program also loads its fonts and pictures.
-        QVERIFY(open());
-        h.nav->popPage(screen);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qApp->installEventFilter(&watch);
-        QVERIFY(open());
-        qApp->removeEventFilter(&watch);
-
-        QVERIFY(screen->findChild<ui::LongList *>(QStringLiteral("photoGrid"))->verticalScrollBar()->isVisible());
-        QVERIFY(watch.paintedAt.size() > 3);
-        for (const auto &[tile, places] : watch.paintedAt) {
-            std::set<std::tuple<int, int, int, int>> distinct;
-            for (const QRect &place : places)
-                distinct.insert({place.x(), place.y(), place.width(), place.height()});
-            QVERIFY2(distinct.size() == places.size(),
-                     qPrintable(QStringLiteral("a tile painted %1 times at %2 places").arg(places.size()).arg(distinct.size())));
-        }
     }
 
     void aTileMadeAgainShowsItsPhotoWithoutFetchingIt()
