@@ -128,6 +128,17 @@ class DocumentsScreenTest : public QObject
         m_replies.insert(key, jsonResponse(status, body));
     }
 
+    // Picks a Move entry and checks what it sends: the file goes to the stay `to`.
+    void expectMoveSent(QAction *chosen, int file, int to)
+    {
+        const qsizetype before = m_transport->requests().size();
+        chosen->trigger();
+        QTRY_VERIFY(m_transport->requests().size() > before);
+        const HttpRequest &move = m_transport->requests().at(before);
+        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(file));
+        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+    }
+
     QStringList requestLines() const
     {
         QStringList lines;
@@ -327,12 +338,7 @@ private Q_SLOTS:
         const int to = stay + 1;
         QAction *chosen = targets.at(stay);
         QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
-        const qsizetype before = m_transport->requests().size();
-        chosen->trigger();
-        QTRY_VERIFY(m_transport->requests().size() > before);
-        const HttpRequest &move = m_transport->requests().at(before);
-        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
-        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+        expectMoveSent(chosen, stay * 10, to);
     }
 
     // Every file row offers every stay in its Move menu, so a trip of many stays would make as many
@@ -407,12 +413,7 @@ private Q_SLOTS:
         QAction *chosen = targets.at(1);
         const int to = stay == 1 ? 2 : 1;
         QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
-        const qsizetype before = m_transport->requests().size();
-        chosen->trigger();
-        QTRY_VERIFY(m_transport->requests().size() > before);
-        const HttpRequest &move = m_transport->requests().at(before);
-        QCOMPARE(pathOf(move), QStringLiteral("POST /trips/7/documents/%1/move").arg(stay * 10));
-        QCOMPARE(Json::parse(move.body.toStdString()), (Json{{"scope_kind", "stay"}, {"scope_id", to}}));
+        expectMoveSent(chosen, stay * 10, to);
     }
 
     void sectionHeadingShownAgainPaintsAsANewOne_data()
