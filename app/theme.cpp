@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QStyleFactory>
 
 namespace {
@@ -55,7 +56,6 @@ QString buildStyleSheet()
     // NOTE: the kit in platform/ui names its parts by object name and by the "variant",
     // "segment" and "role" properties; the selectors below follow those names.
     QString css = QStringLiteral(R"(
-QWidget { font-size: 15px; }
 ui--Page, QWidget#pageBodyArea, QWidget#scrollColumnViewport, QScrollArea, QDialog { background: @surface; }
 ui--LongList[fitsContent="true"], ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport,
 ui--LongList[fitsContent="true"] > QWidget#qt_scrollarea_viewport > QWidget#longListContent { background: transparent; }
@@ -179,5 +179,11 @@ void applyTheme(QApplication &app, const Theme &theme)
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(theme.palette);
+    // The text size every widget starts from. Given as the application's font rather than by a
+    // rule for every widget, it is there before a widget is first styled (sizes measured while a
+    // screen is built come out right) and spares each new widget a font change when it is styled.
+    QFont font = app.font();
+    font.setPixelSize(15);
+    app.setFont(font);
     app.setStyleSheet(theme.styleSheet);
 }

@@ -307,6 +307,29 @@ private Q_SLOTS:
         QVERIFY(rects.last().top() > rects.first().top());
     }
 
+    void legendIsAsTallAsItsChips_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("four lines") << 480;
+        QTest::newRow("two lines") << 900;
+    }
+
+    // Laid out by the page, the legend holds every chip whole at the width it is given.
+    void legendIsAsTallAsItsChips()
+    {
+        QFETCH(int, width);
+        m_nav->resize(width, 900);
+        CalendarScreen *screen = open(calendarFixture(QStringLiteral("winter.json")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *legend = screen->findChild<StopLegend *>();
+        QVERIFY(legend);
+        QCOMPARE(legend->height(), legend->heightForWidth(legend->width()));
+        const auto rects = legend->chipRects();
+        QCOMPARE(rects.size(), 4);
+        for (const QRect &rect : rects)
+            QVERIFY2(legend->rect().contains(rect), qPrintable(QStringLiteral("chip at %1,%2").arg(rect.x()).arg(rect.y())));
+    }
+
     void eighthStopSharesTheFirstColour()
     {
         Json stops = Json::array();

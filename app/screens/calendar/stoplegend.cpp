@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace {
 
@@ -69,6 +70,14 @@ void StopLegend::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         updateGeometry();
     QWidget::changeEvent(event);
+}
+
+void StopLegend::resizeEvent(QResizeEvent *event)
+{
+    // The height the legend asks for is the one its chips need at its width.
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
+    QWidget::resizeEvent(event);
 }
 
 void StopLegend::paintEvent(QPaintEvent *)
