@@ -252,6 +252,37 @@ private Q_SLOTS:
                 < list->viewport()->height() - 80);
     }
 
+    void mutedTextsAreDrawnMuted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("intro") << QStringLiteral("introText");
+        QTest::newRow("detail line") << QStringLiteral("detailLine");
+        QTest::newRow("receipt note") << QStringLiteral("receiptNote");
+    }
+
+    // The grey lines are drawn grey: the darkest pixel of the text (the cores of its strokes) is the
+    // muted tone, not the ink of the titles.
+    void mutedTextsAreDrawnMuted()
+    {
+        QFETCH(QString, name);
+        open(fixture());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *label = m_nav->currentPage()->findChild<QLabel *>(name);
+        QVERIFY(label);
+        const QImage picture = label->grab().toImage();
+        QColor darkest = Qt::white;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (const QColor pixel = picture.pixelColor(x, y); pixel.lightness() < darkest.lightness())
+                    darkest = pixel;
+            }
+        }
+        const QColor muted = QColor::fromRgba(theme::muted);
+        const int off = std::max({std::abs(darkest.red() - muted.red()), std::abs(darkest.green() - muted.green()),
+                                  std::abs(darkest.blue() - muted.blue())});
+        QVERIFY2(off <= 16, qPrintable(darkest.name() + u" is not "_qs + muted.name()));
+    }
+
     void cardTexts()
     {
         open(fixture());

@@ -1,7 +1,6 @@
 #include "app/screens/shopping/shoppingrecords.h"
 
 #include "app/screens/shared/plainlabel.h"
-#include "app/theme.h"
 
 #include <QLabel>
 #include <QStringBuilder>
@@ -47,11 +46,8 @@ QString money(qint64 cents)
 
 QLabel *mutedLabel(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *label = plainLabel(text, objectName, nullptr, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(theme::muted));
-    label->setPalette(palette);
-    return label;
+    // The theme's colour for labels stands over a palette set here: the muted tone is the role's.
+    return plainLabel(text, objectName, "secondary", parent);
 }
 
 } // namespace shopping
