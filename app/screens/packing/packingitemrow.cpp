@@ -28,12 +28,10 @@ enum RowPart {
     Packed = 64,
 };
 
-// The row's texts take their colour and font from the list's style sheet, by the kind of line.
-QLabel *rowLabel(const char *line, QWidget *parent)
+// The row's texts take their colour and font from the theme, by their names.
+QLabel *rowLabel(const char *name, QWidget *parent)
 {
-    QLabel *label = plainLabel({}, {}, nullptr, parent);
-    label->setProperty("line", QLatin1String(line));
-    return label;
+    return plainLabel({}, QLatin1String(name), nullptr, parent);
 }
 
 std::optional<QString> storedOf(const Json &raw) { return pickStr(raw, {"storage_location", "storageLocation"}); }
@@ -98,8 +96,7 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_name = rowLabel("name", details);
-    m_name->setObjectName(QStringLiteral("itemName"));
+    m_name = rowLabel("itemName", details);
     column->addWidget(m_name);
     const auto optional = [&](int part, const char *line) -> QLabel * {
         if (!(m_kind & part))
@@ -108,17 +105,16 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
         column->addWidget(label);
         return label;
     };
-    m_detail = optional(Detail, "detail");
-    m_stored = optional(Stored, "note");
-    m_serial = optional(Serial, "note");
-    m_loaned = optional(Loaned, "loaned");
+    m_detail = optional(Detail, "itemDetail");
+    m_stored = optional(Stored, "itemNote");
+    m_serial = optional(Serial, "itemNote");
+    m_loaned = optional(Loaned, "itemLoaned");
     if (m_kind & Private) {
         auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
         markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
-        m_private = rowLabel("private", mark);
-        m_private->setObjectName(QStringLiteral("privateMark"));
+        m_private = rowLabel("privateMark", mark);
         markRow->addWidget(m_private, 1);
         column->addWidget(mark);
     }
@@ -136,8 +132,7 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_minus->setIcon(ui::icon(QStringLiteral("remove")));
     connect(m_minus, &QToolButton::clicked, this, [this] { Q_EMIT quantityStepped(-1); });
     layout->addWidget(m_minus);
-    m_quantity = rowLabel("quantity", this);
-    m_quantity->setObjectName(QStringLiteral("quantityLabel"));
+    m_quantity = rowLabel("quantityLabel", this);
     m_quantity->setWordWrap(false);
     layout->addWidget(m_quantity);
     auto *plus = new QToolButton(this);
