@@ -5,11 +5,13 @@
 #include "app/theme.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStringBuilder>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,7 +87,10 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
         m_photo = new PhotoThumb({}, 8, this);
         layout->addWidget(m_photo);
     } else {
-        layout->addWidget(new ui::IconMark(QStringLiteral("image"), 24, QColor::fromRgba(theme::muted), this));
+        // The placeholder of a row without a photo is painted by the row.
+        m_placeholder = new ui::IconMarkItem(24);
+        m_placeholder->setIcon(QStringLiteral("image"), QColor::fromRgba(theme::muted), devicePixelRatioF());
+        layout->addItem(m_placeholder);
     }
     layout->addSpacing(8);
 
@@ -96,13 +101,14 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    // The lines are placed by their heights for the column's width alone (see TextLabelItem).
     m_name = rowLabel("itemName", details);
-    column->addWidget(m_name);
+    column->addItem(new ui::TextLabelItem(m_name));
     const auto optional = [&](int part, const char *line) -> QLabel * {
         if (!(m_kind & part))
             return nullptr;
         QLabel *label = rowLabel(line, details);
-        column->addWidget(label);
+        column->addItem(new ui::TextLabelItem(label));
         return label;
     };
     m_detail = optional(Detail, "itemDetail");
@@ -186,4 +192,12 @@ void PackingItemRow::bind(const PackingItem &item)
     m_minus->setEnabled(quantity >= 2);
     m_quantity->setText(QString::number(quantity));
     m_handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
+}
+
+void PackingItemRow::paintEvent(QPaintEvent *)
+{
+    if (m_placeholder) {
+        QPainter painter(this);
+        m_placeholder->paint(painter);
+    }
 }
