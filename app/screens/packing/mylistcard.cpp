@@ -182,11 +182,10 @@ void MyListCard::rebuild()
 
 QWidget *MyListCard::groupHeading(const QString &group) const
 {
-    auto *heading = new QWidget(m_list->widget());
-    auto *layout = new QVBoxLayout(heading);
-    layout->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
-    layout->addWidget(plainLabel(group, QStringLiteral("groupHeading"), nullptr, heading));
-    return heading;
+    // The heading carries the gap below it as a margin of its own.
+    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, m_list->widget());
+    label->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
+    return label;
 }
 
 const PackingItem *MyListCard::itemById(qint64 id) const

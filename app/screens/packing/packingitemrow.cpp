@@ -46,6 +46,11 @@ class RowDetails final : public QWidget
 public:
     std::function<void()> onClicked;
 
+    // The row gives the column the room its other parts leave (its stretch) and takes the
+    // column's height for that width. The column's own preferred size is never what shows, and
+    // working it out would lay every line out once more at no width at all.
+    QSize sizeHint() const override { return QSize(0, 0); }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
