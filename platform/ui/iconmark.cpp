@@ -23,4 +23,25 @@ void IconMark::paintEvent(QPaintEvent *)
     QPainter(this).drawPixmap(0, 0, m_pixmap);
 }
 
+IconMarkItem::IconMarkItem(int size, Qt::Alignment alignment)
+    : QSpacerItem(size, size, QSizePolicy::Fixed, QSizePolicy::Fixed)
+    , m_size(size)
+{
+    setAlignment(alignment);
+}
+
+void IconMarkItem::setIcon(const QString &name, const QColor &color, qreal devicePixelRatio)
+{
+    m_pixmap = iconPixmap(name, m_size, color, devicePixelRatio);
+}
+
+void IconMarkItem::paint(QPainter &painter) const
+{
+    // As a layout places a widget of a fixed size in a larger cell.
+    const QRect cell = geometry();
+    const int x = cell.x() + (cell.width() - m_size) / 2;
+    const int y = (alignment() & Qt::AlignTop) ? cell.y() : cell.y() + (cell.height() - m_size) / 2;
+    painter.drawPixmap(x, y, m_pixmap);
+}
+
 } // namespace ui

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLayoutItem>
 #include <QPixmap>
 #include <QWidget>
+
+class QPainter;
 
 namespace ui {
 
@@ -19,6 +22,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPixmap m_pixmap;
+};
+
+// An icon that the widget whose layout holds it paints: it takes the room an IconMark of the size
+// would take, with the same spacing around it, and stands where that one would stand (centred in
+// its cell, or at the top of it when aligned so), without a widget of its own to make and style.
+class IconMarkItem final : public QSpacerItem
+{
+public:
+    explicit IconMarkItem(int size, Qt::Alignment alignment = {});
+    // Takes part in the layout's spacing as a widget does.
+    bool isEmpty() const override { return false; }
+    void setIcon(const QString &name, const QColor &color, qreal devicePixelRatio);
+    // Paints the icon where the layout placed it, in the coordinates of the layout's widget.
+    void paint(QPainter &painter) const;
+
+private:
+    int m_size;
     QPixmap m_pixmap;
 };
 

@@ -234,9 +234,13 @@ void LongList::setFitsContent(bool fits)
     // (A style sheet of the list's own would make every row it takes in be styled anew.)
     viewport()->setAutoFillBackground(!fits);
     setProperty("fitsContent", fits);
-    if (testAttribute(Qt::WA_WState_Polished)) {
-        style()->unpolish(this);
-        style()->polish(this);
+    // The theme's rules for the property reach the view and the content too, which the list
+    // styled when it made them.
+    for (QWidget *part : {static_cast<QWidget *>(this), viewport(), m_content}) {
+        if (part->testAttribute(Qt::WA_WState_Polished)) {
+            part->style()->unpolish(part);
+            part->style()->polish(part);
+        }
     }
     relayout();
 }

@@ -30,39 +30,6 @@ namespace {
 
 constexpr QRgb kTeal = 0xFF14B8A6;
 
-QLabel *lineLabel(const QString &text, QRgb color, int pixelSize, QFont::Weight weight, QWidget *parent)
-{
-    QLabel *label = plainLabel(text, {}, nullptr, parent);
-    // The theme's style sheet sets label colours and fonts, so these go through a style sheet too.
-    QString style = QStringLiteral("color: %1; font-weight: %2;").arg(QColor::fromRgba(color).name()).arg(int(weight));
-    if (pixelSize > 0)
-        style += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// The texts of the rows and group headings take their colour and font from the list's one style
-// sheet, by the kind of line each is, rather than each from a style sheet of its own.
-QString rowLinesStyleSheet()
-{
-    const auto rule = [](const char *selector, QRgb color, int weight, int pixelSize, const char *more = "") -> QString {
-        QString text = QStringLiteral("QLabel%1 { color: %2; font-weight: %3;")
-                           .arg(QLatin1String(selector), QColor::fromRgba(color).name())
-                           .arg(weight);
-        if (pixelSize > 0)
-            text += QStringLiteral(" font-size: %1px;").arg(pixelSize);
-        return text + QLatin1String(more) + QStringLiteral(" }\n");
-    };
-    return rule("[line=\"name\"]", theme::ink, QFont::DemiBold, 16) +
-           rule("[line=\"name\"][packed=\"true\"]", theme::ink, QFont::DemiBold, 16, " text-decoration: line-through;") +
-           rule("[line=\"detail\"]", theme::muted, QFont::Normal, 0) +
-           rule("[line=\"note\"]", theme::muted, QFont::Normal, 13) +
-           rule("[line=\"loaned\"]", theme::danger, QFont::ExtraBold, 13) +
-           rule("[line=\"private\"]", theme::danger, QFont::Bold, 13) +
-           rule("[line=\"quantity\"]", theme::ink, QFont::Bold, 0) +
-           rule("[line=\"heading\"]", theme::danger, QFont::ExtraBold, 0);
-}
-
 } // namespace
 
 MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidget *parent)
@@ -81,8 +48,9 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(new ui::IconMark(QStringLiteral("checklist"), 24, QColor::fromRgba(kTeal), header));
-    m_title = lineLabel(QString(), theme::ink, 20, QFont::ExtraBold, header);
-    m_title->setObjectName(QStringLiteral("listTitle"));
+    // The title, the group headings and the rows' lines take their colours and fonts from the
+    // theme, by their names.
+    m_title = plainLabel(QString(), QStringLiteral("listTitle"), nullptr, header);
     headerRow->addWidget(m_title, 1);
     m_count = new ui::Chip(QString(), QString(), header);
     m_count->setObjectName(QStringLiteral("packedChip"));
@@ -109,7 +77,6 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     m_list->setSpacing(0);
     m_list->setSectionSpacing(gap);
     m_list->setDragEnabled(true);
-    m_list->setStyleSheet(rowLinesStyleSheet());
     m_list->setHeadingFactory([this](const QString &group) { return groupHeading(group); });
     m_list->setRowFactory([this](const QModelIndex &index) -> QWidget * {
         const PackingItem *item = itemById(index.data(ui::RecordListModel::KeyRole).toLongLong());
@@ -215,13 +182,10 @@ void MyListCard::rebuild()
 
 QWidget *MyListCard::groupHeading(const QString &group) const
 {
-    auto *heading = new QWidget(m_list->widget());
-    auto *layout = new QVBoxLayout(heading);
-    layout->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
-    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, heading);
-    label->setProperty("line", QLatin1String("heading"));
-    layout->addWidget(label);
-    return heading;
+    // The heading carries the gap below it as a margin of its own.
+    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, m_list->widget());
+    label->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
+    return label;
 }
 
 const PackingItem *MyListCard::itemById(qint64 id) const

@@ -5,11 +5,13 @@
 #include "app/theme.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStringBuilder>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,12 +30,10 @@ enum RowPart {
     Packed = 64,
 };
 
-// The row's texts take their colour and font from the list's style sheet, by the kind of line.
-QLabel *rowLabel(const char *line, QWidget *parent)
+// The row's texts take their colour and font from the theme, by their names.
+QLabel *rowLabel(const char *name, QWidget *parent)
 {
-    QLabel *label = plainLabel({}, {}, nullptr, parent);
-    label->setProperty("line", QLatin1String(line));
-    return label;
+    return plainLabel({}, QLatin1String(name), nullptr, parent);
 }
 
 std::optional<QString> storedOf(const Json &raw) { return pickStr(raw, {"storage_location", "storageLocation"}); }
@@ -45,6 +45,11 @@ class RowDetails final : public QWidget
 {
 public:
     std::function<void()> onClicked;
+
+    // The row gives the column the room its other parts leave (its stretch) and takes the
+    // column's height for that width. The column's own preferred size is never what shows, and
+    // working it out would lay every line out once more at no width at all.
+    QSize sizeHint() const override { return QSize(0, 0); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -87,7 +92,10 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
         m_photo = new PhotoThumb({}, 8, this);
         layout->addWidget(m_photo);
     } else {
-        layout->addWidget(new ui::IconMark(QStringLiteral("image"), 24, QColor::fromRgba(theme::muted), this));
+        // The placeholder of a row without a photo is painted by the row.
+        m_placeholder = new ui::IconMarkItem(24);
+        m_placeholder->setIcon(QStringLiteral("image"), QColor::fromRgba(theme::muted), devicePixelRatioF());
+        layout->addItem(m_placeholder);
     }
     layout->addSpacing(8);
 
@@ -98,27 +106,26 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_name = rowLabel("name", details);
-    m_name->setObjectName(QStringLiteral("itemName"));
-    column->addWidget(m_name);
+    // The lines are placed by their heights for the column's width alone (see TextLabelItem).
+    m_name = rowLabel("itemName", details);
+    column->addItem(new ui::TextLabelItem(m_name));
     const auto optional = [&](int part, const char *line) -> QLabel * {
         if (!(m_kind & part))
             return nullptr;
         QLabel *label = rowLabel(line, details);
-        column->addWidget(label);
+        column->addItem(new ui::TextLabelItem(label));
         return label;
     };
-    m_detail = optional(Detail, "detail");
-    m_stored = optional(Stored, "note");
-    m_serial = optional(Serial, "note");
-    m_loaned = optional(Loaned, "loaned");
+    m_detail = optional(Detail, "itemDetail");
+    m_stored = optional(Stored, "itemNote");
+    m_serial = optional(Serial, "itemNote");
+    m_loaned = optional(Loaned, "itemLoaned");
     if (m_kind & Private) {
         auto *mark = new QWidget(details);
         auto *markRow = new QHBoxLayout(mark);
         markRow->setContentsMargins(0, 0, 0, 0);
         markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
-        m_private = rowLabel("private", mark);
-        m_private->setObjectName(QStringLiteral("privateMark"));
+        m_private = rowLabel("privateMark", mark);
         markRow->addWidget(m_private, 1);
         column->addWidget(mark);
     }
@@ -136,8 +143,7 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_minus->setIcon(ui::icon(QStringLiteral("remove")));
     connect(m_minus, &QToolButton::clicked, this, [this] { Q_EMIT quantityStepped(-1); });
     layout->addWidget(m_minus);
-    m_quantity = rowLabel("quantity", this);
-    m_quantity->setObjectName(QStringLiteral("quantityLabel"));
+    m_quantity = rowLabel("quantityLabel", this);
     m_quantity->setWordWrap(false);
     layout->addWidget(m_quantity);
     auto *plus = new QToolButton(this);
@@ -191,4 +197,12 @@ void PackingItemRow::bind(const PackingItem &item)
     m_minus->setEnabled(quantity >= 2);
     m_quantity->setText(QString::number(quantity));
     m_handle->setObjectName(QStringLiteral("trip-handle-%1").arg(id));
+}
+
+void PackingItemRow::paintEvent(QPaintEvent *)
+{
+    if (m_placeholder) {
+        QPainter painter(this);
+        m_placeholder->paint(painter);
+    }
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QToolButton;
 namespace ui {
 class IconMark;
+class IconMarkItem;
 }
 
 // A row of a member's own packing list: the packed box, the photo, the item's lines, the privacy
@@ -42,12 +43,17 @@ Q_SIGNALS:
     void quantityStepped(int delta);
     void detailsClicked();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     PackingItem m_item;
     PhotoSource m_photos;
     int m_kind = 0;
     QCheckBox *m_check = nullptr;
     PhotoThumb *m_photo = nullptr;
+    // Where a row without a photo shows the placeholder; held by the row's layout.
+    ui::IconMarkItem *m_placeholder = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_detail = nullptr;
     QLabel *m_stored = nullptr;

@@ -33,11 +33,10 @@ namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
 
-QLabel *noteLabel(const QString &text, QRgb color = theme::ink)
+// A note in the text colour, or in the muted one by the theme's rule for its name.
+QLabel *noteLabel(const QString &text, const QString &objectName = {})
 {
-    QLabel *label = plainLabel(text, {});
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
-    return label;
+    return plainLabel(text, objectName);
 }
 
 const Json &listsOf(const Json &reply, const char *snake, const char *camel)
@@ -96,10 +95,6 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
     for (const PackingItem &item : *items)
         rows.append({item.id(), QString(), {}});
     model->setRows(std::move(rows));
-    body->setStyleSheet(QStringLiteral("QLabel#sharedItemName { color: %1; }\n"
-                                       "QLabel#sharedItemName[packed=\"true\"] { color: %1; text-decoration: line-through; }\n"
-                                       "QLabel#sharedItemLine { color: %2; }")
-                            .arg(QColor::fromRgba(theme::ink).name(), QColor::fromRgba(theme::muted).name()));
     body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
         return size_t(index.row()) < items->size() ? new SharedItemRow((*items)[size_t(index.row())], content) : nullptr;
     });
@@ -227,8 +222,8 @@ void PackingScreen::rebuild()
         card->show();
     }
     if (shared.empty()) {
-        auto *none = noteLabel(QStringLiteral("No one else has shared their inventory for this trip."), theme::muted);
-        none->setObjectName(QStringLiteral("noSharedText"));
+        auto *none = noteLabel(QStringLiteral("No one else has shared their inventory for this trip."),
+                               QStringLiteral("noSharedText"));
         m_column->addWidget(none);
     }
     m_column->addStretch();

@@ -3,9 +3,11 @@
 #include "app/screens/packing/packinglists.h"
 #include "app/screens/shared/plainlabel.h"
 #include "platform/ui/iconmark.h"
+#include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStringBuilder>
 #include <QVBoxLayout>
 
@@ -42,16 +44,18 @@ SharedItemRow::SharedItemRow(const PackingItem &item, QWidget *list) : QWidget(l
     setObjectName(QStringLiteral("sharedItemRow"));
     auto *rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(0, 2, 0, 2);
-    m_mark = new ui::IconMark(markOf(false), 22, QColor::fromRgba(kTeal), this);
-    rowLayout->addWidget(m_mark, 0, Qt::AlignTop);
+    // The packed mark is painted by the row, at the top of its place.
+    m_mark = new ui::IconMarkItem(22, Qt::AlignTop);
+    rowLayout->addItem(m_mark);
     auto *texts = new QVBoxLayout;
     const auto text = [this](const char *name) {
         return plainLabel({}, QLatin1String(name), nullptr, this);
     };
+    // Placed by their heights for the column's width alone (see TextLabelItem).
     m_name = text("sharedItemName");
-    texts->addWidget(m_name);
+    texts->addItem(new ui::TextLabelItem(m_name));
     m_line = text("sharedItemLine");
-    texts->addWidget(m_line);
+    texts->addItem(new ui::TextLabelItem(m_line));
     rowLayout->addLayout(texts, 1);
     bind(item);
 }
@@ -64,8 +68,15 @@ bool SharedItemRow::packedOf(const PackingItem &item)
 void SharedItemRow::bind(const PackingItem &item)
 {
     const bool packed = packedOf(item);
-    m_mark->setIcon(markOf(packed), QColor::fromRgba(kTeal));
+    m_mark->setIcon(markOf(packed), QColor::fromRgba(kTeal), devicePixelRatioF());
+    update();
     m_name->setText(item.name());
     packing::setPackedMark(m_name, packed);
     m_line->setText(sharedItemLine(item));
+}
+
+void SharedItemRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_mark->paint(painter);
 }

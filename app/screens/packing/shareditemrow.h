@@ -6,7 +6,7 @@
 
 class QLabel;
 namespace ui {
-class IconMark;
+class IconMarkItem;
 }
 
 // A row of a list another member shares: the packed mark, the item's name and one line of its
@@ -16,7 +16,7 @@ class SharedItemRow final : public QWidget
     Q_OBJECT
 
 public:
-    // Made inside the list it shows in; its texts take their look from that list's style sheet.
+    // Made inside the list it shows in; its texts take their look from the theme, by their names.
     SharedItemRow(const PackingItem &item, QWidget *list);
 
     // Shows an item: every mark and text the row has.
@@ -24,8 +24,12 @@ public:
     // Whether a row shows the item packed: rows of packed and unpacked items are of two kinds.
     static bool packedOf(const PackingItem &item);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    ui::IconMark *m_mark = nullptr;
+    // Held by the row's layout.
+    ui::IconMarkItem *m_mark = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_line = nullptr;
 };
