@@ -13,6 +13,9 @@ constexpr QRgb kPrimaryContainer = 0xFFFFDAD4;
 constexpr QRgb kOnPrimaryContainer = 0xFF410001;
 constexpr QRgb kInverseSurface = 0xFF362F2D;
 constexpr QRgb kInverseOnSurface = 0xFFFBEEEB;
+// The address book's avatars: a trip member's card and someone met on the trip.
+constexpr QRgb kMemberAvatar = 0xFF14B8A6;
+constexpr QRgb kMetAvatar = 0xFFF59E0B;
 
 QString hex(QRgb rgb)
 {
@@ -80,6 +83,12 @@ QLabel#postAuthor { font-weight: 800; }
 QLabel#pickedUpHeading { font-size: 16px; font-weight: 800; }
 QLabel#pickupBox { background: #1414b8a6; border-radius: 10px; padding: 10px; font-weight: 600; }
 QToolButton#itemMenuButton::menu-indicator { image: none; width: 0px; }
+ContactCard > QLabel#entryAvatar[kind="member"] { background: @memberAvatar; border-radius: 20px; }
+ContactCard > QLabel#entryAvatar[kind="met"] { background: @metAvatar; border-radius: 20px; }
+ContactCard > QLabel#entryTitle { font-weight: 600; }
+/* The three dots already say "menu". */
+ContactCard > QToolButton#entryMenuButton::menu-indicator { image: none; width: 0px; }
+QLabel#addressBookFootnote { font-size: 12px; color: @muted; }
 
 QPushButton {
   background: @primary; color: #ffffff; border: none; border-radius: 16px;
@@ -160,7 +169,8 @@ QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; 
         {"@ink", theme::ink},                     {"@border", theme::border},
         {"@muted", theme::muted},                 {"@danger", theme::danger},
         {"@outline", kOutline},                   {"@card", theme::card},
-        {"@tripHome", theme::tripHome},
+        {"@tripHome", theme::tripHome},           {"@memberAvatar", kMemberAvatar},
+        {"@metAvatar", kMetAvatar},
     };
     for (const auto &[name, rgb] : colours)
         css.replace(QLatin1String(name), hex(rgb));

@@ -70,11 +70,9 @@ ContactCard::ContactCard(QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(QString(), QStringLiteral("entryTitle"));
-    m_title->setParent(this);
+    m_title = plainLabel(QString(), QStringLiteral("entryTitle"), nullptr, this);
     texts->addWidget(m_title);
-    m_subtitle = plainLabel(QString(), QStringLiteral("entrySubtitle"), "secondary");
-    m_subtitle->setParent(this);
+    m_subtitle = plainLabel(QString(), QStringLiteral("entrySubtitle"), "secondary", this);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
 

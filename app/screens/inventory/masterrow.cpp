@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,10 +30,13 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     : ui::Card(parent)
     , m_item(Json::object())
 {
-    // Every widget is made in its place, so that none is moved and styled again once made.
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
+    // Every widget is made in its place, so that none is moved and styled again once made, and
+    // straight in the card, one widget less deep than in a row widget of their own.
+    QWidget *row = this;
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the card's column the row would take the column's spacing; it keeps the style's.
+    layout->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
 
     QWidget *picture = nullptr;
     if (kind.photoOf) {
@@ -57,7 +61,7 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
         layout->addWidget(m_box);
         layout->addLayout(m_texts, 1);
         layout->addWidget(picture);
-        addWidget(row);
+        column()->addLayout(layout);
         return;
     }
 
@@ -96,7 +100,7 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     m_handle->setCursor(Qt::OpenHandCursor);
     m_handle->setProperty("dragHandle", true);
     layout->addWidget(m_handle);
-    addWidget(row);
+    column()->addLayout(layout);
 }
 
 void MasterRow::bind(const PackingItem &item, bool first, bool last, bool selected)
