@@ -99,6 +99,8 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     m_list->setObjectName(QStringLiteral("masterList"));
     m_list->setMaximumContentWidth(720);
     m_list->setFooterSpace(96);
+    // The rows below the view are made after the screen first shows, not before.
+    m_list->setRowsAroundAfterFirstPaint(true);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A row that scrolled out shows an item scrolling in, when both are of one kind.
     m_list->setRowKind([this](const QModelIndex &index) {
