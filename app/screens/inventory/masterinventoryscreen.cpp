@@ -354,7 +354,14 @@ QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
     std::vector<PackingItem> items = m_items;
     std::swap(items[size_t(position)], items[size_t(target)]);
     m_items = std::move(items);
+    // The rows are made again for the new order; the current row (outlined while the list has the
+    // focus) stays with its item.
+    const int current = m_list->currentRow();
     rebuild();
+    if (current == int(position))
+        m_list->setCurrentRow(int(target));
+    else if (current == int(target))
+        m_list->setCurrentRow(int(position));
     co_await persistOrder();
 }
 
