@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -82,14 +81,16 @@ ContactCard::ContactCard(QWidget *parent)
     menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(menuButton);
-    QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
+    // The button's own actions: it makes their menu when pressed, so a card made as the list
+    // scrolls makes no menu of its own.
+    auto *save = new QAction(QStringLiteral("Save to my phone"), menuButton);
     save->setObjectName(QStringLiteral("saveToPhoneAction"));
     connect(save, &QAction::triggered, this, &ContactCard::saveToPhonePicked);
-    QAction *photo = menu->addAction(QStringLiteral("Add / change photo"));
+    menuButton->addAction(save);
+    auto *photo = new QAction(QStringLiteral("Add / change photo"), menuButton);
     photo->setObjectName(QStringLiteral("entryPhotoAction"));
     connect(photo, &QAction::triggered, this, &ContactCard::photoPicked);
-    menuButton->setMenu(menu);
+    menuButton->addAction(photo);
     row->addWidget(menuButton, 0, Qt::AlignTop);
 
     column()->addLayout(row);
