@@ -3,6 +3,7 @@
 #include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -69,10 +70,11 @@ ContactCard::ContactCard(QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
+    // Held as a row's column holds its labels: measured at the column's width alone.
     m_title = plainLabel(QString(), QStringLiteral("entryTitle"), nullptr, this);
-    texts->addWidget(m_title);
+    texts->addItem(new ui::TextLabelItem(m_title));
     m_subtitle = plainLabel(QString(), QStringLiteral("entrySubtitle"), "secondary", this);
-    texts->addWidget(m_subtitle);
+    texts->addItem(new ui::TextLabelItem(m_subtitle));
     row->addLayout(texts, 1);
 
     auto *menuButton = new QToolButton(this);
