@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QSpacerItem>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -23,6 +25,15 @@ QToolButton *compactButton(const QString &iconName, QWidget *parent)
     button->setAutoRaise(true);
     return button;
 }
+
+// Room for the item icon in a row's line, as a label holding it would take: as wide as the icon,
+// as tall as the line, with the line's spacing on either side.
+class IconSlot final : public QSpacerItem
+{
+public:
+    explicit IconSlot(QSize size) : QSpacerItem(size.width(), size.height(), QSizePolicy::Preferred, QSizePolicy::Preferred) {}
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -42,11 +53,15 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     if (kind.photoOf) {
         picture = photo(kind.photoOf, row);
     } else {
-        auto *icon = new QLabel(row);
-        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
-                                       icon->devicePixelRatioF()));
-        picture = icon;
+        m_icon = ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted), devicePixelRatioF());
+        m_iconSlot = new IconSlot(m_icon.deviceIndependentSize().toSize());
     }
+    const auto addPicture = [&](QBoxLayout *line) {
+        if (picture)
+            line->addWidget(picture);
+        else
+            line->addItem(m_iconSlot);
+    };
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(2);
     // Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
@@ -60,12 +75,12 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
         connect(m_box, &QCheckBox::toggled, this, &MasterRow::ticked);
         layout->addWidget(m_box);
         layout->addLayout(m_texts, 1);
-        layout->addWidget(picture);
+        addPicture(layout);
         column()->addLayout(layout);
         return;
     }
 
-    layout->addWidget(picture);
+    addPicture(layout);
     layout->addLayout(m_texts, 1);
     if (kind.canAdd) {
         m_add = compactButton(QStringLiteral("playlist_add"), row);
@@ -160,4 +175,14 @@ void MasterRow::hideEvent(QHideEvent *event)
     // Hidden on its own, not with the page: put aside by the list.
     if (isHidden())
         name(QString());
+}
+
+void MasterRow::paintEvent(QPaintEvent *event)
+{
+    ui::Card::paintEvent(event);
+    if (!m_iconSlot)
+        return;
+    // Where a label would draw it: at the left of its room, centred from top to bottom.
+    QPainter painter(this);
+    style()->drawItemPixmap(&painter, m_iconSlot->geometry(), Qt::AlignLeft | Qt::AlignVCenter, m_icon);
 }
