@@ -14,6 +14,9 @@ constexpr QRgb kPrimaryContainer = 0xFFFFDAD4;
 constexpr QRgb kOnPrimaryContainer = 0xFF410001;
 constexpr QRgb kInverseSurface = 0xFF362F2D;
 constexpr QRgb kInverseOnSurface = 0xFFFBEEEB;
+// The address book's avatars: a trip member's card and someone met on the trip.
+constexpr QRgb kMemberAvatar = 0xFF14B8A6;
+constexpr QRgb kMetAvatar = 0xFFF59E0B;
 
 QString hex(QRgb rgb)
 {
@@ -93,6 +96,13 @@ QLabel#privateMark { color: @danger; font-weight: 700; font-size: 13px; }
 QLabel#quantityLabel { color: @ink; font-weight: 700; }
 QLabel#sharedItemName[packed="true"] { text-decoration: line-through; }
 QLabel#sharedItemLine, QLabel#noSharedText { color: @muted; }
+/* The address book's cards. */
+ContactCard > QLabel#entryAvatar[kind="member"] { background: @memberAvatar; border-radius: 20px; }
+ContactCard > QLabel#entryAvatar[kind="met"] { background: @metAvatar; border-radius: 20px; }
+ContactCard > QLabel#entryTitle { font-weight: 600; }
+/* The three dots already say "menu". */
+ContactCard > QToolButton#entryMenuButton::menu-indicator { image: none; width: 0px; }
+QLabel#addressBookFootnote { font-size: 12px; color: @muted; }
 
 QPushButton {
   background: @primary; color: #ffffff; border: none; border-radius: 16px;
@@ -173,7 +183,8 @@ QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; 
         {"@ink", theme::ink},                     {"@border", theme::border},
         {"@muted", theme::muted},                 {"@danger", theme::danger},
         {"@outline", kOutline},                   {"@card", theme::card},
-        {"@tripHome", theme::tripHome},
+        {"@tripHome", theme::tripHome},           {"@memberAvatar", kMemberAvatar},
+        {"@metAvatar", kMetAvatar},
     };
     for (const auto &[name, rgb] : colours)
         css.replace(QLatin1String(name), hex(rgb));

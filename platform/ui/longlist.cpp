@@ -611,8 +611,8 @@ void LongList::layoutPass(bool &changed)
     const int width = rowWidth();
     for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
-        // A list inside a page makes the rows off the view after the page's first paint.
-        if (!made.row && (m_scrolling || m_inViewFirst || (m_awaitingPaint && m_fitsContent)) &&
+        // A list inside a page, or one asked to, makes the rows off the view after its first paint.
+        if (!made.row && (m_scrolling || m_inViewFirst || (m_awaitingPaint && (m_fitsContent || m_aroundAfterPaint))) &&
             (row < firstShown || row > lastShown)) {
             m_prefetchWanted = true;
             continue;

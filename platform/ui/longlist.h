@@ -74,6 +74,9 @@ public:
     int columns() const { return m_columns; }
     // The gap between two tiles of a line, when it differs from the spacing between lines.
     void setColumnGap(int gap);
+    // An opening list makes the rows in view for its first paint and those around them after it,
+    // as a list that fits its content always does.
+    void setRowsAroundAfterFirstPaint(bool after) { m_aroundAfterPaint = after; }
 
     // The widget of a row, or null when the row is out of view and so not made.
     QWidget *rowWidget(int row) const;
@@ -205,6 +208,7 @@ private:
     int m_maxWidth = 0;
     bool m_dragEnabled = false;
     bool m_fitsContent = false;
+    bool m_aroundAfterPaint = false;
     int m_columns = 1;
     int m_columnGap = -1;
     int m_topPadding = -1;

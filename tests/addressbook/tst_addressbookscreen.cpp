@@ -29,9 +29,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -315,6 +317,36 @@ private Q_SLOTS:
         m_transport->clear();
         QVERIFY(runEntryAction(row, QStringLiteral("saveToPhoneAction")));
         QCOMPARE(requests().first(), QStringLiteral("GET /trips/42/address-book/entries/%1/vcard").arg(row + 1));
+    }
+
+    // Pressing a card's three dots opens its menu with both of its actions, and picking one acts
+    // on that card's entry.
+    void theDotsOpenTheCardsMenu()
+    {
+        openScreen();
+        QWidget *card = m_screen->findChild<QWidget *>(QStringLiteral("entry1"));
+        QVERIFY(card);
+        auto *dots = card->findChild<QToolButton *>(QStringLiteral("entryMenuButton"));
+        QVERIFY(dots);
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions())
+                shown << action->text();
+            for (QAction *action : menu->actions()) {
+                if (action->objectName() == u"saveToPhoneAction")
+                    menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        m_transport->clear();
+        QSignalSpy done(m_screen.data(), &AddressBookScreen::actionFinished);
+        QTest::mouseClick(dots, Qt::LeftButton);
+        QCOMPARE(shown, QStringList({QStringLiteral("Save to my phone"), QStringLiteral("Add / change photo")}));
+        QVERIFY(!done.isEmpty() || done.wait(5000));
+        QCOMPARE(requests().first(), QStringLiteral("GET /trips/42/address-book/entries/8/vcard"));
     }
 
     void listShowsEntriesInOrder()

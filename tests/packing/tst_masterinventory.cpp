@@ -217,6 +217,49 @@ private Q_SLOTS:
         QCOMPARE(m_h->bodies().first(), QStringLiteral("{\"item_ids\":[2,1,3,4,5]}"));
     }
 
+    // The list's current row is outlined while the list has the focus; an item moved by its
+    // arrow takes the outline along to where it now stands.
+    void theOutlineFollowsAnItemMovedByItsArrow_data()
+    {
+        QTest::addColumn<QString>("arrow");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("down") << QStringLiteral("master-down-2") << 1 << 2;
+        QTest::newRow("up") << QStringLiteral("master-up-4") << 3 << 2;
+        QTest::newRow("down-from-the-top") << QStringLiteral("master-down-1") << 0 << 1;
+    }
+    void theOutlineFollowsAnItemMovedByItsArrow()
+    {
+        QFETCH(QString, arrow);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        MasterInventoryScreen *screen = openScreen();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+        m_h->nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_h->nav.get()));
+        list->setFocus();
+        list->setCurrentRow(from);
+        QTRY_VERIFY(list->hasFocus());
+        const QString moved = list->rowWidget(from)->objectName();
+        // The outline is drawn in the gap just above the row it goes round.
+        const auto outlined = [list](int row) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRect at = list->rowWidget(row)->geometry();
+            const QImage shown = list->widget()->grab().toImage();
+            return QColor(shown.pixel(at.center().x(), at.top() - 2)) == list->palette().color(QPalette::Highlight);
+        };
+        QVERIFY(outlined(from));
+        QVERIFY(!outlined(to));
+
+        m_h->transport->clear();
+        screen->findChild<QToolButton *>(arrow)->click();
+        QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
+        QCOMPARE(list->rowWidget(to)->objectName(), moved);
+        QCOMPARE(list->currentRow(), to);
+        QVERIFY(outlined(to));
+        QVERIFY(!outlined(from));
+    }
+
     // Pressing and holding anywhere on a row, or pressing its handle, lifts it; moved over the
     // fourth row and let go, it takes that place and the whole new order is sent.
     void dragSendsTheNewOrder_data()

@@ -43,9 +43,6 @@ Q_LOGGING_CATEGORY(lcAddressBook, "roamwell.addressbook")
 
 namespace {
 
-constexpr QRgb kMemberAvatar = 0xFF14B8A6;
-constexpr QRgb kMetAvatar = 0xFFF59E0B;
-
 // A field's text for a box or a subtitle line; missing and null read as empty.
 QString fieldText(const Json &record, const std::string &key)
 {
@@ -55,17 +52,6 @@ QString fieldText(const Json &record, const std::string &key)
     if (it == record.end())
         return QString();
     return jsonText(*it).value_or(QString());
-}
-
-// The looks of the cards' parts, given once to the list rather than a style sheet to each part.
-QString cardsStyleSheet()
-{
-    return QStringLiteral("QLabel#entryAvatar[kind=\"member\"] { background: %1; border-radius: 20px; }\n"
-                          "QLabel#entryAvatar[kind=\"met\"] { background: %2; border-radius: 20px; }\n"
-                          "QLabel#entryTitle { font-weight: 600; }\n"
-                          // The three dots already say "menu".
-                          "QToolButton#entryMenuButton::menu-indicator { image: none; width: 0px; }")
-        .arg(QColor::fromRgba(kMemberAvatar).name(), QColor::fromRgba(kMetAvatar).name());
 }
 
 bool mapFlag(const engine::ValueMap &map, const char *key)
@@ -190,7 +176,6 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     m_column->setPadding(16);
     m_column->setSpacing(12);
     m_column->setMaximumContentWidth(760);
-    m_column->setStyleSheet(cardsStyleSheet());
     m_column->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A card that scrolled out shows an entry scrolling in; the note and the empty card are made anew.
     m_column->setRowKind([this](const QModelIndex &index) {
@@ -370,7 +355,6 @@ QWidget *AddressBookScreen::rowFor(int row)
         auto *foot = plainLabel(QStringLiteral("Unsharing removes your card from this trip’s book — copies already saved "
                                                "to someone’s phone can’t be recalled."),
                                 QStringLiteral("addressBookFootnote"), "secondary");
-        foot->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(QColor::fromRgba(theme::muted).name()));
         return foot;
     }
     const size_t index = size_t(key - 1);

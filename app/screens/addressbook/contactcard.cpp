@@ -3,11 +3,11 @@
 #include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,12 +70,11 @@ ContactCard::ContactCard(QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(QString(), QStringLiteral("entryTitle"));
-    m_title->setParent(this);
-    texts->addWidget(m_title);
-    m_subtitle = plainLabel(QString(), QStringLiteral("entrySubtitle"), "secondary");
-    m_subtitle->setParent(this);
-    texts->addWidget(m_subtitle);
+    // Held as a row's column holds its labels: measured at the column's width alone.
+    m_title = plainLabel(QString(), QStringLiteral("entryTitle"), nullptr, this);
+    texts->addItem(new ui::TextLabelItem(m_title));
+    m_subtitle = plainLabel(QString(), QStringLiteral("entrySubtitle"), "secondary", this);
+    texts->addItem(new ui::TextLabelItem(m_subtitle));
     row->addLayout(texts, 1);
 
     auto *menuButton = new QToolButton(this);
@@ -84,14 +83,16 @@ ContactCard::ContactCard(QWidget *parent)
     menuButton->setIcon(ui::icon(QStringLiteral("more_vert"), QColor::fromRgba(theme::ink)));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(menuButton);
-    QAction *save = menu->addAction(QStringLiteral("Save to my phone"));
+    // The button's own actions: it makes their menu when pressed, so a card made as the list
+    // scrolls makes no menu of its own.
+    auto *save = new QAction(QStringLiteral("Save to my phone"), menuButton);
     save->setObjectName(QStringLiteral("saveToPhoneAction"));
     connect(save, &QAction::triggered, this, &ContactCard::saveToPhonePicked);
-    QAction *photo = menu->addAction(QStringLiteral("Add / change photo"));
+    menuButton->addAction(save);
+    auto *photo = new QAction(QStringLiteral("Add / change photo"), menuButton);
     photo->setObjectName(QStringLiteral("entryPhotoAction"));
     connect(photo, &QAction::triggered, this, &ContactCard::photoPicked);
-    menuButton->setMenu(menu);
+    menuButton->addAction(photo);
     row->addWidget(menuButton, 0, Qt::AlignTop);
 
     column()->addLayout(row);

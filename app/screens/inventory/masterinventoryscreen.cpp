@@ -99,6 +99,8 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     m_list->setObjectName(QStringLiteral("masterList"));
     m_list->setMaximumContentWidth(720);
     m_list->setFooterSpace(96);
+    // The rows below the view are made after the screen first shows, not before.
+    m_list->setRowsAroundAfterFirstPaint(true);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
     // A row that scrolled out shows an item scrolling in, when both are of one kind.
     m_list->setRowKind([this](const QModelIndex &index) {
@@ -352,7 +354,14 @@ QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
     std::vector<PackingItem> items = m_items;
     std::swap(items[size_t(position)], items[size_t(target)]);
     m_items = std::move(items);
+    // The rows are made again for the new order; the current row (outlined while the list has the
+    // focus) stays with its item.
+    const int current = m_list->currentRow();
     rebuild();
+    if (current == int(position))
+        m_list->setCurrentRow(int(target));
+    else if (current == int(target))
+        m_list->setCurrentRow(int(position));
     co_await persistOrder();
 }
 

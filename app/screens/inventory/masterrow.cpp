@@ -9,7 +9,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QSpacerItem>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,26 +26,42 @@ QToolButton *compactButton(const QString &iconName, QWidget *parent)
     return button;
 }
 
+// Room for the item icon in a row's line, as a label holding it would take: as wide as the icon,
+// as tall as the line, with the line's spacing on either side.
+class IconSlot final : public QSpacerItem
+{
+public:
+    explicit IconSlot(QSize size) : QSpacerItem(size.width(), size.height(), QSizePolicy::Preferred, QSizePolicy::Preferred) {}
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     : ui::Card(parent)
     , m_item(Json::object())
 {
-    // Every widget is made in its place, so that none is moved and styled again once made.
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
+    // Every widget is made in its place, so that none is moved and styled again once made, and
+    // straight in the card, one widget less deep than in a row widget of their own.
+    QWidget *row = this;
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the card's column the row would take the column's spacing; it keeps the style's.
+    layout->setSpacing(style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
 
     QWidget *picture = nullptr;
     if (kind.photoOf) {
         picture = photo(kind.photoOf, row);
     } else {
-        auto *icon = new QLabel(row);
-        icon->setPixmap(ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted),
-                                       icon->devicePixelRatioF()));
-        picture = icon;
+        m_icon = ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted), devicePixelRatioF());
+        m_iconSlot = new IconSlot(m_icon.deviceIndependentSize().toSize());
     }
+    const auto addPicture = [&](QBoxLayout *line) {
+        if (picture)
+            line->addWidget(picture);
+        else
+            line->addItem(m_iconSlot);
+    };
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(2);
     // Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
@@ -56,12 +75,12 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
         connect(m_box, &QCheckBox::toggled, this, &MasterRow::ticked);
         layout->addWidget(m_box);
         layout->addLayout(m_texts, 1);
-        layout->addWidget(picture);
-        addWidget(row);
+        addPicture(layout);
+        column()->addLayout(layout);
         return;
     }
 
-    layout->addWidget(picture);
+    addPicture(layout);
     layout->addLayout(m_texts, 1);
     if (kind.canAdd) {
         m_add = compactButton(QStringLiteral("playlist_add"), row);
@@ -96,7 +115,7 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     m_handle->setCursor(Qt::OpenHandCursor);
     m_handle->setProperty("dragHandle", true);
     layout->addWidget(m_handle);
-    addWidget(row);
+    column()->addLayout(layout);
 }
 
 void MasterRow::bind(const PackingItem &item, bool first, bool last, bool selected)
@@ -156,4 +175,14 @@ void MasterRow::hideEvent(QHideEvent *event)
     // Hidden on its own, not with the page: put aside by the list.
     if (isHidden())
         name(QString());
+}
+
+void MasterRow::paintEvent(QPaintEvent *event)
+{
+    ui::Card::paintEvent(event);
+    if (!m_iconSlot)
+        return;
+    // Where a label would draw it: at the left of its room, centred from top to bottom.
+    QPainter painter(this);
+    style()->drawItemPixmap(&painter, m_iconSlot->geometry(), Qt::AlignLeft | Qt::AlignVCenter, m_icon);
 }

@@ -3,9 +3,12 @@
 #include "app/core/packingitem.h"
 #include "platform/ui/card.h"
 
+#include <QPixmap>
+
 #include <functional>
 
 class QBoxLayout;
+class QLayoutItem;
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -54,11 +57,15 @@ protected:
     // A row the list puts aside (hidden) until it shows another item no longer goes by this one's
     // names, so that the item is found only where it is shown.
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void name(const QString &id);
 
     PackingItem m_item;
+    // A row without a photo paints its item icon in this slot of its line: one widget less to make.
+    QLayoutItem *m_iconSlot = nullptr;
+    QPixmap m_icon;
     QVBoxLayout *m_texts = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
