@@ -66,6 +66,12 @@ public:
     {
         if (text == m_text)
             return false;
+        // A line not measured yet is measured when first asked, in the font the row is given by
+        // then (a row being made is styled after it is filled).
+        if (!m_laid) {
+            m_text = text;
+            return true;
+        }
         const int before = height();
         m_text = text;
         m_laid = false;

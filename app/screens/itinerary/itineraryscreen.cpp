@@ -259,7 +259,8 @@ QWidget *ItineraryScreen::makePiece(const Piece &piece, const std::vector<std::o
             card->addWidget(piece.rows[i].make());
             continue;
         }
-        auto *row = new EntryRow(!looks[i]->iconName.isEmpty());
+        // Made inside the card: a row added from outside would be styled again with its icon.
+        auto *row = new EntryRow(!looks[i]->iconName.isEmpty(), card);
         row->setObjectName(looks[i]->objectName);
         card->addWidget(row);
     }
