@@ -43,9 +43,6 @@ public:
     std::vector<Json> listOf(std::string_view key) const;
     // The number of records listOf(key) would give, without copying them.
     int countOf(std::string_view key) const;
-    // The records listOf(key) would give from `graph` (as graph() gives it), without copying
-    // them: they live as long as that graph.
-    static std::vector<const Json *> recordsIn(const Json &graph, std::string_view key);
 
     Json tripRaw() const;
     Trip trip() const;
