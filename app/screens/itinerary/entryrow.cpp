@@ -79,7 +79,6 @@ public:
     }
     // The font changed: measured again when next asked.
     void forget() { m_laid = false; }
-    const QString &shown() const { return ensureLaid(), m_shown; }
 
     QSize sizeHint() const override { return QSize(0, height()); }
     QSize minimumSize() const override { return QSize(0, height()); }
