@@ -78,6 +78,7 @@ ui--Card[continuesBelow="true"] { border-bottom: none; border-bottom-left-radius
 ui--Chip { font-size: 12px; }
 /* Rows of long lists are styled here rather than by sheets of their own: a widget's own sheet
    gives it a style of its own, made and polished again for every row. */
+EntryRow { qproperty-titleWeight: 600; qproperty-subtitleColor: @muted; }
 QLabel#timelineTitle { font-weight: 700; }
 QLabel#postAuthor { font-weight: 800; }
 QLabel#pickedUpHeading { font-size: 16px; font-weight: 800; }

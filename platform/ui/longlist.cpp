@@ -953,7 +953,9 @@ void LongList::updateCurrentFrame()
         m_currentFrame->hide();
         return;
     }
-    m_currentFrame->setGeometry(row->geometry().adjusted(-2, -2, 2, 2));
+    // Kept inside the content: a row that touches its edges (a list without padding) would
+    // otherwise lose the outline's sides there.
+    m_currentFrame->setGeometry(row->geometry().adjusted(-2, -2, 2, 2).intersected(m_content->rect()));
     m_currentFrame->show();
     // Raising the outline paints the row under it again: it is raised only when a widget stacked
     // above it (a row made since, the row being dragged) covers some of it.

@@ -16,10 +16,13 @@
 #include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace {
 
@@ -138,6 +141,31 @@ private Q_SLOTS:
         auto *travel = card(screen, "travelCard");
         QVERIFY(travel->findChild<QLabel *>(QStringLiteral("noTravelText")));
         QVERIFY(rowsOf(travel).isEmpty());
+    }
+
+    void aRowsLineTellsItsWholeTextOverIt_data()
+    {
+        QTest::addColumn<bool>("subtitle");
+        QTest::newRow("title") << false;
+        QTest::newRow("subtitle, cut to the row") << true;
+    }
+
+    void aRowsLineTellsItsWholeTextOverIt()
+    {
+        QFETCH(bool, subtitle);
+        ItineraryScreen *screen = openScreen(false);
+        EntryRow *porto = cards(screen).at(1)->findChildren<EntryRow *>().at(0);
+        QVERIFY(QTest::qWaitForWindowExposed(porto->window()));
+        const QString whole = subtitle ? porto->subtitle() : porto->title();
+        QVERIFY(whole.endsWith(subtitle ? QStringLiteral("2 night(s)") : QStringLiteral("Porto")));
+        // Past the icon, on the line: the title's at the top of the row, the subtitle's at the bottom.
+        const QPoint at(80, subtitle ? porto->height() - 14 : 14);
+        QWidget *target = porto->childAt(at) ? porto->childAt(at) : porto;
+        QHelpEvent hover(QEvent::ToolTip, target->mapFrom(porto, at), porto->mapToGlobal(at));
+        QApplication::sendEvent(target, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("<qt>") + whole.toHtmlEscaped() + QStringLiteral("</qt>"));
+        QToolTip::hideText();
     }
 
     void rowsOpenTheActivityEditor()

@@ -821,6 +821,55 @@ private Q_SLOTS:
         QCOMPARE(f.list.verticalScrollBar()->value(), 0);
     }
 
+    void theCurrentRowsOutlineShowsWholeWhereRowsTouchTheEdges_data()
+    {
+        QTest::addColumn<int>("downs");
+        QTest::newRow("first row") << 0;
+        QTest::newRow("row between others") << 2;
+    }
+
+    void theCurrentRowsOutlineShowsWholeWhereRowsTouchTheEdges()
+    {
+        QFETCH(int, downs);
+        // Rows flush with the content's edges and with each other, as in a list inside a card.
+        Fixture f(20);
+        f.list.setPadding(0);
+        f.list.setSpacing(0);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.list.setFocus();
+        QTRY_VERIFY(f.list.hasFocus());
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(&f.list, Qt::Key_Down);
+        QCOMPARE(f.list.currentRow(), downs);
+        QCoreApplication::processEvents();
+
+        QWidget *row = f.list.rowWidget(downs);
+        QVERIFY(row);
+        QWidget *viewport = f.list.viewport();
+        const QRect shown(row->parentWidget()->mapTo(viewport, row->geometry().topLeft()), row->size());
+        QVERIFY(viewport->rect().contains(shown));
+        QCOMPARE(shown.left(), 0);
+        QCOMPARE(shown.width(), viewport->width());
+        const QImage image = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb outline = f.list.palette().color(QPalette::Highlight).rgb();
+        // Whether some pixel within two of `at` along `step` has the outline's colour.
+        const auto outlined = [&](QPoint at, QPoint step) {
+            for (int i = -2; i <= 2; ++i) {
+                const QPoint p = at + i * step;
+                if (image.rect().contains(p) && image.pixel(p) == outline)
+                    return true;
+            }
+            return false;
+        };
+        const QPoint middle = shown.center();
+        QVERIFY2(outlined({shown.left(), middle.y()}, {1, 0}), "left side");
+        QVERIFY2(outlined({shown.right(), middle.y()}, {1, 0}), "right side");
+        QVERIFY2(outlined({middle.x(), shown.top()}, {0, 1}), "top side");
+        QVERIFY2(outlined({middle.x(), shown.bottom()}, {0, 1}), "bottom side");
+        // Nothing but the outline is drawn in it: the middle of the row shows the row.
+        QVERIFY(image.pixel(middle) != outline);
+    }
+
     void changedRecordsAreMadeAgainAndOnlyThey()
     {
         Fixture f(5);

@@ -61,6 +61,23 @@ std::optional<qint64> stopIdOf(const Json &record)
     return pickInt(record, {"location_id", "locationId"});
 }
 
+// The map records of the graph's list under key, as TripContext::listOf gives them, without
+// copying them: they live as long as the graph.
+std::vector<const Json *> recordsIn(const Json &graph, std::string_view key)
+{
+    std::vector<const Json *> records;
+    if (!graph.is_object())
+        return records;
+    const auto list = graph.find(key);
+    if (list == graph.end() || !list->is_array())
+        return records;
+    for (const Json &item : *list) {
+        if (item.is_object())
+            records.push_back(&item);
+    }
+    return records;
+}
+
 QString joined(const QStringList &parts, const QString &separator)
 {
     return parts.join(separator);
@@ -175,6 +192,7 @@ void ItineraryScreen::rebuild()
         empty->deleteLater();
     }
     m_stack->setCurrentWidget(m_list);
+    m_graph = m_ctx.graph();
     if (m_showIdeas)
         buildIdeas();
     else
@@ -259,7 +277,8 @@ QWidget *ItineraryScreen::makePiece(const Piece &piece, const std::vector<std::o
             card->addWidget(piece.rows[i].make());
             continue;
         }
-        auto *row = new EntryRow(!looks[i]->iconName.isEmpty());
+        // Made inside the card: a row added from outside would be styled again with its icon.
+        auto *row = new EntryRow(!looks[i]->iconName.isEmpty(), card);
         row->setObjectName(looks[i]->objectName);
         card->addWidget(row);
     }
@@ -296,28 +315,36 @@ ItineraryScreen::EntryLook ItineraryScreen::stayLook(const Json &stay)
 void ItineraryScreen::buildItinerary()
 {
     const std::vector<TripLocation> stops = m_ctx.derivedLocations();
-    const std::vector<Json> activities = m_ctx.activities();
-    const std::vector<Json> stays = m_ctx.stays();
-    const std::vector<Json> legs = m_ctx.legs();
+    // The rows read their records from the graph they were listed from, which the screen keeps.
+    const std::vector<const Json *> activities = recordsIn(*m_graph, "activities");
+    const std::vector<const Json *> stays = recordsIn(*m_graph, "stays");
+    const std::vector<const Json *> legs = recordsIn(*m_graph, "legs");
 
     QSet<qint64> stopIds;
     for (const TripLocation &stop : stops)
         stopIds.insert(stop.id());
-    const auto underAStop = [&stopIds](const Json &record) {
+    // The listed stop a record is under, if any.
+    const auto stopOf = [&stopIds](const Json &record) -> std::optional<qint64> {
         const auto id = stopIdOf(record);
-        return id && stopIds.contains(*id);
+        return id && stopIds.contains(*id) ? id : std::nullopt;
     };
 
-    // Entries of listed stops by stop id, each list in graph order.
+    // Entries of listed stops by stop id, each list in graph order; the rest in graph order.
     QHash<qint64, QList<const Json *>> activitiesByStop;
     QHash<qint64, QList<const Json *>> staysByStop;
-    for (const Json &activity : activities) {
-        if (underAStop(activity))
-            activitiesByStop[*stopIdOf(activity)].append(&activity);
+    std::vector<const Json *> looseActivities;
+    std::vector<const Json *> looseStays;
+    for (const Json *activity : activities) {
+        if (const auto stop = stopOf(*activity))
+            activitiesByStop[*stop].append(activity);
+        else
+            looseActivities.push_back(activity);
     }
-    for (const Json &stay : stays) {
-        if (underAStop(stay))
-            staysByStop[*stopIdOf(stay)].append(&stay);
+    for (const Json *stay : stays) {
+        if (const auto stop = stopOf(*stay))
+            staysByStop[*stop].append(stay);
+        else
+            looseStays.push_back(stay);
     }
 
     if (stops.empty()) {
@@ -340,30 +367,28 @@ void ItineraryScreen::buildItinerary()
                              stop.shareOverride() == QStringLiteral("dont_share"), {}};
         });
 
-        for (const Json *activityPtr : activitiesByStop.value(stop.id())) {
-            addEntry([this, activity = *activityPtr] {
+        for (const Json *activity : activitiesByStop.value(stop.id())) {
+            addEntry([this, activity] {
                 return EntryLook{QStringLiteral("activityRow"), QStringLiteral("event_note"),
                                  QColor::fromRgba(kActivityColor),
-                                 pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                                 activitySubtitleUnderStop(activity), onlyMe(activity),
-                                 [this, activity] { editActivity(activity); }};
+                                 pickStr(*activity, {"name"}).value_or(QStringLiteral("Activity")),
+                                 activitySubtitleUnderStop(*activity), onlyMe(*activity),
+                                 [this, activity = *activity] { editActivity(activity); }};
             });
         }
         for (const Json *stay : staysByStop.value(stop.id()))
-            addEntry([this, stay = *stay] { return stayLook(stay); });
+            addEntry([this, stay] { return stayLook(*stay); });
     }
 
     // Stays of no listed stop.
     bool lodging = false;
-    for (const Json &stay : stays) {
-        if (underAStop(stay))
-            continue;
+    for (const Json *stay : looseStays) {
         if (!lodging) {
             lodging = true;
             startCard(QStringLiteral("lodgingCard"));
             addRow(QStringLiteral("lodgingHeading"), [] { return cardHeading(QStringLiteral("Lodging")); });
         }
-        addEntry([this, stay] { return stayLook(stay); });
+        addEntry([this, stay] { return stayLook(*stay); });
     }
 
     startCard(QStringLiteral("travelCard"));
@@ -381,8 +406,9 @@ void ItineraryScreen::buildItinerary()
             return none;
         });
     }
-    for (const Json &leg : legs) {
-        addEntry([this, leg] {
+    for (const Json *record : legs) {
+        addEntry([this, record] {
+        const Json &leg = *record;
         QString title = travelKindLabel(leg);
         if (const auto identifier = pickStr(leg, {"identifier"}))
             title += QStringLiteral(" ") % *identifier;
@@ -403,9 +429,7 @@ void ItineraryScreen::buildItinerary()
     }
 
     bool other = false;
-    for (const Json &activity : activities) {
-        if (underAStop(activity))
-            continue;
+    for (const Json *activity : looseActivities) {
         if (!other) {
             other = true;
             startCard(QStringLiteral("otherPlansCard"));
@@ -413,16 +437,16 @@ void ItineraryScreen::buildItinerary()
         }
         addEntry([this, activity] {
             return EntryLook{QStringLiteral("otherPlanRow"), QString(), QColor(),
-                             pickStr(activity, {"name"}).value_or(QStringLiteral("Activity")),
-                             pickStr(activity, {"act_date", "actDate"}).value_or(pickStr(activity, {"place"}).value_or(QString())),
-                             false, [this, activity] { editActivity(activity); }};
+                             pickStr(*activity, {"name"}).value_or(QStringLiteral("Activity")),
+                             pickStr(*activity, {"act_date", "actDate"}).value_or(pickStr(*activity, {"place"}).value_or(QString())),
+                             false, [this, activity = *activity] { editActivity(activity); }};
         });
     }
 }
 
 void ItineraryScreen::buildIdeas()
 {
-    const std::vector<Json> ideas = m_ctx.ideas();
+    const std::vector<const Json *> ideas = recordsIn(*m_graph, "ideas");
     if (ideas.empty()) {
         auto *empty = new QLabel(QStringLiteral("No ideas yet \u2014 add one!"));
         empty->setObjectName(QStringLiteral("noIdeasText"));
@@ -431,12 +455,12 @@ void ItineraryScreen::buildIdeas()
         m_stack->setCurrentWidget(empty);
         return;
     }
-    for (const Json &idea : ideas) {
+    for (const Json *idea : ideas) {
         startCard(QStringLiteral("ideaCard"));
         addEntry([idea] {
             return EntryLook{QStringLiteral("ideaRow"), QStringLiteral("lightbulb"), QColor::fromRgba(kIdeaColor),
-                             pickStr(idea, {"name"}).value_or(QStringLiteral("Idea")),
-                             pickStr(idea, {"note", "place"}).value_or(QString()), onlyMe(idea), {}};
+                             pickStr(*idea, {"name"}).value_or(QStringLiteral("Idea")),
+                             pickStr(*idea, {"note", "place"}).value_or(QString()), onlyMe(*idea), {}};
         });
     }
 }

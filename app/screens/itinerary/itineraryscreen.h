@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -99,6 +100,8 @@ private:
     QStackedWidget *m_stack = nullptr;
     ui::LongList *m_list = nullptr;
     ui::RecordListModel *m_model = nullptr;
+    // The graph the pieces were listed from: their rows read their records from it.
+    std::shared_ptr<const Json> m_graph;
     std::vector<Piece> m_pieces;
     // The piece whose kind the list asked for last.
     Bound m_bound;
