@@ -81,7 +81,7 @@ LongList::LongList(QWidget *parent) : QScrollArea(parent)
     connect(&m_hold, &QTimer::timeout, this, [this] { lift(); });
     m_prefetch.setSingleShot(true);
     m_prefetch.setInterval(0);
-    connect(&m_prefetch, &QTimer::timeout, this, &LongList::relayout);
+    connect(&m_prefetch, &QTimer::timeout, this, &LongList::idleLayout);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongList::scrolled);
 }
 
@@ -291,7 +291,7 @@ void LongList::awaitPaint()
             return;
         self->m_awaitingPaint = false;
         self->m_unpainted = false;
-        self->relayout();
+        self->idleLayout();
     });
 }
 
@@ -548,8 +548,19 @@ void LongList::relayout()
     }
     if (verticalScrollBar()->value() != scrolledTo)
         scheduleRelayout();
-    if (m_prefetchWanted && !m_prefetch.isActive() && !m_awaitingPaint)
+    if ((m_prefetchWanted || m_prepareMore) && !m_prefetch.isActive() && !m_awaitingPaint)
         m_prefetch.start();
+}
+
+void LongList::idleLayout()
+{
+    m_idle = true;
+    m_prepared = m_prepareMore && m_rowPreparer && m_rowPreparer();
+    if (!m_prepared)
+        m_prepareMore = false;
+    relayout();
+    m_prepared = false;
+    m_idle = false;
 }
 
 void LongList::scrolled()
@@ -612,7 +623,10 @@ void LongList::layoutPass(bool &changed)
     for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
         // A list inside a page, or one asked to, makes the rows off the view after its first paint.
-        if (!made.row && (m_scrolling || m_inViewFirst || (m_awaitingPaint && (m_fitsContent || m_aroundAfterPaint))) &&
+        // In an idle turn the preparer worked in, the rows that need the factory wait for the next.
+        if (!made.row &&
+            (m_scrolling || m_inViewFirst || (m_awaitingPaint && (m_fitsContent || m_aroundAfterPaint)) ||
+             (m_idle && m_prepared)) &&
             (row < firstShown || row > lastShown)) {
             m_prefetchWanted = true;
             continue;
@@ -686,6 +700,7 @@ LongList::Made LongList::make(int row)
         made.row = m_rowFactory(index);
         if (!made.row)
             return made;
+        m_prepareMore = bool(m_rowPreparer);
         made.row->setParent(m_content);
         watch(made.row);
     }

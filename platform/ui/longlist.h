@@ -42,6 +42,11 @@ public:
     // another spare or a new row is used. A binder changes what the row's widgets show, not which
     // widgets it has.
     using RowBinder = std::function<bool(QWidget *row, const QModelIndex &index)>;
+    // Does one small piece of the work of rows to come (a row made ahead, hidden) in idle time;
+    // true when it did some. After the factory made a row, the list calls it once per idle turn
+    // until it does nothing, and rows out of view that need the factory wait until then, so that
+    // an idle turn never makes a whole new row and its piece of work besides.
+    using RowPreparer = std::function<bool()>;
 
     explicit LongList(QWidget *parent = nullptr);
     ~LongList() override;
@@ -52,6 +57,7 @@ public:
     void setHeadingFactory(HeadingFactory factory);
     void setRowBinder(RowBinder binder);
     void setRowKind(RowKind kind);
+    void setRowPreparer(RowPreparer preparer) { m_rowPreparer = std::move(preparer); }
     // A widget above the rows (an introduction, an empty-list note); the list takes it.
     void setHeader(QWidget *header);
     QWidget *header() const { return m_header; }
@@ -158,6 +164,8 @@ private:
     void relayout();
     // The layout of a scroll step: rows near the view wait for the idle time after it.
     void scrolled();
+    // The layout of idle time: after a scroll step, and after the first paint.
+    void idleLayout();
     void layoutPass(bool &changed);
     void place(int row, Made &made);
     Made make(int row);
@@ -194,6 +202,12 @@ private:
     HeadingFactory m_headingFactory;
     RowBinder m_rowBinder;
     RowKind m_rowKind;
+    RowPreparer m_rowPreparer;
+    // The preparer may have work: the factory made a row since it last did nothing.
+    bool m_prepareMore = false;
+    // The preparer did a piece of work in this idle turn: rows out of view wait for the next one.
+    bool m_prepared = false;
+    bool m_idle = false;
     // Rows a scroll step took out of view, hidden, waiting for the binder, oldest first.
     std::vector<Spare> m_spare;
     QWidget *m_content = nullptr;

@@ -341,6 +341,87 @@ private Q_SLOTS:
         expectMoveSent(chosen, stay * 10, to);
     }
 
+    // The hub makes the card of the next section ahead, a few file rows per idle turn. Scrolling to
+    // the end and back, every section looks as one made when it came into view (title, count, file
+    // rows and their menus); cards made ahead were shown; and a file of one moves that file. With
+    // shopping sections among the stays, some rows made ahead have a Move button the section
+    // does not want, and are left for a later section.
+    void sectionsMadeAheadLookAndActAsOnesMadeOnDemand_data()
+    {
+        QTest::addColumn<bool>("withShopping");
+        QTest::newRow("stays") << false;
+        QTest::newRow("stays-and-shopping") << true;
+    }
+
+    void sectionsMadeAheadLookAndActAsOnesMadeOnDemand()
+    {
+        QFETCH(bool, withShopping);
+        constexpr int kStays = 30;
+        const auto fileList = [](int first, int count) {
+            Json list = Json::array();
+            for (int k = 0; k < count; ++k) {
+                Json file{{"id", first + k}, {"name", "file-" + std::to_string(first + k) + ".pdf"}};
+                if (k % 3 != 0)
+                    file["size_bytes"] = 1024 * (k + 1);
+                list.push_back(file);
+            }
+            return Json{{"documents", list}};
+        };
+        QList<QWidget *> madeAhead;
+        const auto scrolled = [&](bool ahead) {
+            cleanup();
+            init();
+            Json stays = Json::array();
+            Json shopping = Json::array();
+            for (int i = 1; i <= kStays; ++i) {
+                stays.push_back(Json{{"id", i}, {"name", "Stay " + std::to_string(i)}});
+                // Sections of other sizes, so that a card made ahead for one shows another.
+                reply(QStringLiteral("GET /trips/7/items/stays/%1/documents").arg(i), fileList(i * 100, 3 + i % 9));
+                if (withShopping) {
+                    shopping.push_back(Json{{"id", 500 + i}, {"name", "Item " + std::to_string(i)}});
+                    reply(QStringLiteral("GET /trips/7/shopping/%1/documents").arg(500 + i), fileList(50000 + i * 100, 2 + i % 5));
+                }
+            }
+            DocumentsScreen *screen = open(Json{{"trip", Json{{"id", 7}, {"name", "Long"}}}, {"stays", stays}, {"shopping", shopping}});
+            auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+            if (!ahead) {
+                list->setRowPreparer({});
+                return scrollToTheEndAndBack(list->verticalScrollBar(), list);
+            }
+            // Cards made ahead are hidden in the list until it shows one.
+            QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [list, &madeAhead] {
+                for (auto *card : list->widget()->findChildren<DocumentSectionCard *>(Qt::FindDirectChildrenOnly)) {
+                    if (!card->isVisibleTo(list) && !card->property("rowLookFirst").isValid() && !madeAhead.contains(card))
+                        madeAhead.append(card);
+                }
+            });
+            return scrollToTheEndAndBack(list->verticalScrollBar(), list);
+        };
+        const RowsSeen onDemand = scrolled(false);
+        const RowsSeen ahead = scrolled(true);
+        QVERIFY(compareRowsSeen(ahead, onDemand) > 2 * kStays);
+
+        auto *list = m_nav->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+        QWidget *section = nullptr;
+        for (QWidget *card : std::as_const(madeAhead)) {
+            if (card->property("rowLookFirst").isValid() && card->isVisibleTo(list)) {
+                const QString title = card->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text();
+                if (title.startsWith(u"Stay "))
+                    section = card;
+            }
+        }
+        QVERIFY2(section, qPrintable(QString::number(madeAhead.size())));
+        const int stay = section->findChild<QLabel *>(QStringLiteral("sectionTitle"))->text().mid(5).toInt();
+        auto *rows = section->findChild<ui::LongList *>(QStringLiteral("documentRows"));
+        QVERIFY(rows && rows->rowWidget(1));
+        const QList<QAction *> targets = menuEntries(rows->rowWidget(1)->findChild<QToolButton *>(QStringLiteral("moveButton")));
+        QCOMPARE(targets.size(), kStays);
+        const int to = stay == kStays ? 1 : stay + 1;
+        QAction *chosen = targets.at(stay == kStays ? 1 : stay);
+        QCOMPARE(chosen->text(), QStringLiteral("Move to Stay %1").arg(to));
+        expectMoveSent(chosen, stay * 100 + 1, to);
+    }
+
     // Every file row offers every stay in its Move menu, so a trip of many stays would make as many
     // entries for each row a scroll step brings in. The entries are made when a menu opens: scrolling
     // through the whole hub makes none, whatever the number of stays, and an opened menu offers them

@@ -5,6 +5,7 @@
 #include "app/screens/common/triphomebutton.h"
 #include "app/screens/documents/documentsectioncard.h"
 #include "app/screens/shared/opendocument.h"
+#include "app/screens/shared/documentrow.h"
 #include "app/screens/shared/plainlabel.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripgraphsource.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <stdexcept>
 #include <utility>
@@ -101,6 +104,9 @@ DocumentsScreen::DocumentsScreen(const TripContext &context, QWidget *parent)
         showSection(card, index.row());
         return true;
     });
+    // A new card costs the making and styling of its file rows, far more than an idle turn should
+    // take: the next one is made ahead a few rows at a time.
+    m_list->setRowPreparer([this] { return prepareAhead(); });
     m_list->setModel(m_model);
     // Muted by the theme's rule for secondary text rather than by a style sheet of its own; a label
     // that keeps its text laid out, as the list measures it more than once while the page opens.
@@ -436,11 +442,46 @@ void DocumentsScreen::rebuild()
 
 QWidget *DocumentsScreen::section(int position)
 {
-    const engine::AppContext *platform = m_ctx.session().platform();
-    // Made inside the list, so that the section is not moved and styled again once made.
-    auto *card = new DocumentSectionCard(platform ? *platform : m_noPlatform, m_list->widget());
+    DocumentSectionCard *card = std::exchange(m_ahead, nullptr);
+    if (!card) {
+        const engine::AppContext *platform = m_ctx.session().platform();
+        // Made inside the list, so that the section is not moved and styled again once made.
+        card = new DocumentSectionCard(platform ? *platform : m_noPlatform, m_list->widget());
+    }
     showSection(card, position);
+    // Rows made ahead are taken by a box that has not been shown yet only: shown, a box leaves
+    // the rows off the view to idle time and would measure them there as ones of its own.
+    card->box()->dropPreparedRows();
+    m_nextSection = position + 1;
     return card;
+}
+
+bool DocumentsScreen::prepareAhead()
+{
+    // Rows a piece: about what a scroll step costs besides.
+    constexpr int kRowsAPiece = 2;
+    // A box makes the rows of its first screenful at once, and the rest as they come into view.
+    constexpr int kRowsAhead = 16;
+    if (m_nextSection < 0 || size_t(m_nextSection) >= m_sections.size())
+        return false;
+    if (!m_ahead) {
+        const engine::AppContext *platform = m_ctx.session().platform();
+        m_ahead = new DocumentSectionCard(platform ? *platform : m_noPlatform, m_list->widget());
+        // Styled now, inside the list it will show in, so that showing it later styles nothing.
+        m_ahead->ensurePolished();
+        return true;
+    }
+    const Section &spec = m_sections[size_t(m_nextSection)];
+    // The buttons showSection gives the box: Open always, Move with a target to move to.
+    const bool canMove = spec.movable && (!spec.isGeneral || !m_stayTargets.empty());
+    UploadBox *box = m_ahead->box();
+    const int wanted = int(std::min<qsizetype>(spec.files.size(), kRowsAhead));
+    int made = 0;
+    for (int i = box->preparedRowCount(); i < wanted && made < kRowsAPiece; ++i, ++made) {
+        const DocEntry &entry = spec.files[i];
+        box->prepareRow(DocumentRow::hasOpen(true, entry), DocumentRow::hasMove(canMove, entry));
+    }
+    return made > 0;
 }
 
 void DocumentsScreen::showSection(DocumentSectionCard *card, int position)

@@ -85,6 +85,8 @@ private:
     void showState();
     void rebuild();
     QWidget *section(int position);
+    // One piece of the next section's card, made ahead in idle time; false when there is none left.
+    bool prepareAhead();
     // What a section card shows, on a card made for it and on one that showed another section.
     void showSection(DocumentSectionCard *card, int position);
 
@@ -111,4 +113,7 @@ private:
     ui::LoadSwitch *m_switch = nullptr;
     ui::RecordListModel *m_model = nullptr;
     ui::LongList *m_list = nullptr;
+    // A card made ahead, hidden, for the next section the list needs, and the section it is made for.
+    DocumentSectionCard *m_ahead = nullptr;
+    int m_nextSection = -1;
 };

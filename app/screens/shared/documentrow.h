@@ -30,6 +30,8 @@ public:
     // The Move menu, one entry per target; kept while the targets stay the same.
     void setMoveTargets(const QList<UploadBox::MoveTarget> &targets, quint64 revision);
     const DocEntry &entry() const { return m_entry; }
+    bool hasOpenButton() const { return m_open != nullptr; }
+    bool hasMoveButton() const { return m_move != nullptr; }
     // Brings the Move menu's entries up to the targets given last; the menu does so as it opens.
     void showMoveTargets();
 

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <stdexcept>
 
@@ -470,9 +471,40 @@ QWidget *UploadBox::documentRow(int position)
     if (position >= m_documents.size())
         return nullptr;
     const DocEntry &entry = m_documents.at(position);
+    const bool withOpen = DocumentRow::hasOpen(canOpen(), entry);
+    const bool withMove = DocumentRow::hasMove(canMove(), entry);
+    DocumentRow *row = nullptr;
+    const auto prepared = std::find_if(m_prepared.begin(), m_prepared.end(), [withOpen, withMove](DocumentRow *made) {
+        return made->hasOpenButton() == withOpen && made->hasMoveButton() == withMove;
+    });
+    if (prepared != m_prepared.end()) {
+        row = *prepared;
+        m_prepared.erase(prepared);
+    } else {
+        row = newRow(withOpen, withMove);
+    }
+    showRow(row, position);
+    return row;
+}
+
+void UploadBox::prepareRow(bool withOpen, bool withMove)
+{
+    DocumentRow *row = newRow(withOpen, withMove);
+    // Styled now, inside the list it will show in, so that showing it later styles nothing.
+    row->ensurePolished();
+    m_prepared.push_back(row);
+}
+
+void UploadBox::dropPreparedRows()
+{
+    for (DocumentRow *row : std::exchange(m_prepared, {}))
+        delete row;
+}
+
+DocumentRow *UploadBox::newRow(bool withOpen, bool withMove)
+{
     // Made inside the list, so that the row is not moved and styled again once made.
-    auto *row = new DocumentRow(DocumentRow::hasOpen(canOpen(), entry), DocumentRow::hasMove(canMove(), entry),
-                                m_rows->widget());
+    auto *row = new DocumentRow(withOpen, withMove, m_rows->widget());
     connect(row, &DocumentRow::openPressed, this, [this, row] {
         const EntryHandler handler = m_onOpen;
         if (handler)
@@ -488,7 +520,6 @@ QWidget *UploadBox::documentRow(int position)
         if (handler)
             run([handler, entry = row->entry()]() { return handler(entry); });
     });
-    showRow(row, position);
     return row;
 }
 

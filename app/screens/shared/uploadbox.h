@@ -65,6 +65,13 @@ public:
     void setMoveTargets(QList<MoveTarget> targets);
     void setOnMove(MoveHandler handler);
 
+    // Makes a file row of this kind ahead of need, hidden and styled, in idle time: the next file
+    // of that kind the box shows takes it instead of a new one.
+    void prepareRow(bool withOpen, bool withMove);
+    int preparedRowCount() const { return int(m_prepared.size()); }
+    // Drops the rows made ahead that no file took.
+    void dropPreparedRows();
+
     bool isBusy() const { return m_busy; }
     bool isDragging() const { return m_dragging; }
 
@@ -86,6 +93,7 @@ private:
     void setDragging(bool dragging);
     void rebuildRows();
     QWidget *documentRow(int position);
+    DocumentRow *newRow(bool withOpen, bool withMove);
     // What a file row shows, on a row made for it and on one that showed another file before.
     void showRow(DocumentRow *row, int position);
     bool canOpen() const { return bool(m_onOpen); }
@@ -118,5 +126,7 @@ private:
     // already, and need no second pass.
     std::vector<const QWidget *> m_shownInRebuild;
     bool m_rebuilding = false;
+    // Rows made ahead of need, hidden, not shown yet.
+    std::vector<DocumentRow *> m_prepared;
     QPushButton *m_addAnother = nullptr;
 };
