@@ -139,6 +139,7 @@ AlbumScreen::AlbumScreen(const TripContext &context, Json album, QWidget *parent
     m_images = new ui::RemoteImages(this);
     m_grid = new ui::LongList;
     m_grid->setObjectName(QStringLiteral("photoGrid"));
+    m_grid->setRowsAroundAfterFirstPaint(true);
     m_grid->setColumns(kColumns);
     m_grid->setColumnGap(kGap);
     m_grid->setSpacing(kLineGap);

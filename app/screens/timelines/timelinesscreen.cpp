@@ -166,6 +166,7 @@ TimelinesScreen::TimelinesScreen(const TripContext &context, QWidget *parent)
     m_model = new ui::RecordListModel(this);
     m_list = new ui::LongList;
     m_list->setObjectName(QStringLiteral("timelineList"));
+    m_list->setRowsAroundAfterFirstPaint(true);
     m_list->setPadding(kListPadding);
     m_list->setSpacing(10);
     m_list->setRowFactory([this](const QModelIndex &index) { return rowFor(index.row()); });
