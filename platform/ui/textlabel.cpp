@@ -13,22 +13,6 @@ namespace {
 // The width QPainter gives a line that is not wrapped.
 constexpr qreal kUnboundedWidth = 0x01000000;
 
-bool plainLine(const QString &text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\t':
-        case 0x9c: // separates the variants of a text of many lengths
-        case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-            return false;
-        default:
-            break;
-        }
-    }
-    return !text.isRightToLeft();
-}
-
 // The text as QPainter lays it out: a line break in it breaks the line, a carriage return is a
 // space.
 QString laidOutText(const QString &text)
@@ -45,6 +29,22 @@ QString laidOutText(const QString &text)
 
 } // namespace
 
+bool isPlainLine(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\t':
+        case 0x9c: // separates the variants of a text of many lengths
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !text.isRightToLeft();
+}
+
 TextLabel::TextLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
 
 TextLabel::~TextLabel() = default;
@@ -58,7 +58,7 @@ bool TextLabel::handled() const
     return !shown.isEmpty() && textFormat() == Qt::PlainText && !buddy() && margin() == 0 &&
            indent() <= 0 && frameWidth() == 0 && (horizontal == Qt::AlignLeft || horizontal == Qt::AlignHCenter) &&
            !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable)) &&
-           !shownFont.underline() && !shownFont.strikeOut() && !shownFont.overline() && plainLine(shown);
+           !shownFont.underline() && !shownFont.strikeOut() && !shownFont.overline() && isPlainLine(shown);
 }
 
 TextLabel::Layout TextLabel::layOut(qreal lineWidth) const

@@ -9,6 +9,10 @@
 
 namespace ui {
 
+// Whether a text is laid out by this kit as QPainter lays it out: no tab, no variants of many
+// lengths, no line or paragraph separator, left to right (a line break in it still breaks the line).
+bool isPlainLine(const QString &text);
+
 // A label of plain text that keeps its text laid out. A QLabel lays its text out anew for
 // each of its size hints and for every paint, and shaping is what costs: a line with a colour emoji
 // decodes the emoji's picture each time only to learn its width. This label lays its text out once

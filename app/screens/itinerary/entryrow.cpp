@@ -1,6 +1,7 @@
 #include "app/screens/itinerary/entryrow.h"
 
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -27,21 +28,7 @@ constexpr qreal kUnboundedWidth = 0x01000000;
 // right-to-left text) are measured and drawn as QPainter draws them.
 bool plainLine(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\t':
-        case u'\n':
-        case 0x9c:
-        case QChar::LineSeparator:
-        case QChar::ParagraphSeparator:
-            return false;
-        default:
-            break;
-        }
-    }
-    return !text.isRightToLeft();
+    return !text.isEmpty() && !text.contains(u'\n') && ui::isPlainLine(text);
 }
 
 Qt::Alignment alignmentOf(const QString &text)
