@@ -330,21 +330,21 @@ void DocumentsScreen::rebuild()
         if (!id)
             continue;
         const qint64 entryId = *id;
-        Section spec;
-        spec.files = filesOf(m_byStay, entryId);
-        spec.icon = QStringLiteral("hotel");
-        spec.title = stayLabel(stay);
-        spec.stayId = entryId;
-        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+        Section built;
+        built.files = filesOf(m_byStay, entryId);
+        built.icon = QStringLiteral("hotel");
+        built.title = stayLabel(stay);
+        built.stayId = entryId;
+        built.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
             return api->uploadDocument(tripId, QStringLiteral("stays"), entryId, name, base64, mime);
         };
-        spec.open = [api, tripId, entryId](Json docId) {
+        built.open = [api, tripId, entryId](Json docId) {
             return api->downloadDocument(tripId, QStringLiteral("stays"), entryId, docId);
         };
-        spec.remove = [api, tripId, entryId](Json docId) {
+        built.remove = [api, tripId, entryId](Json docId) {
             return api->deleteDocument(tripId, QStringLiteral("stays"), entryId, docId);
         };
-        sections.push_back(std::move(spec));
+        sections.push_back(std::move(built));
     }
 
     for (const Json &leg : m_ctx.legs()) {
@@ -352,20 +352,20 @@ void DocumentsScreen::rebuild()
         if (!id)
             continue;
         const qint64 entryId = *id;
-        Section spec;
-        spec.files = filesOf(m_byLeg, entryId);
-        spec.icon = QStringLiteral("flight");
-        spec.title = legName(leg);
-        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+        Section built;
+        built.files = filesOf(m_byLeg, entryId);
+        built.icon = QStringLiteral("flight");
+        built.title = legName(leg);
+        built.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
             return api->uploadDocument(tripId, QStringLiteral("legs"), entryId, name, base64, mime);
         };
-        spec.open = [api, tripId, entryId](Json docId) {
+        built.open = [api, tripId, entryId](Json docId) {
             return api->downloadDocument(tripId, QStringLiteral("legs"), entryId, docId);
         };
-        spec.remove = [api, tripId, entryId](Json docId) {
+        built.remove = [api, tripId, entryId](Json docId) {
             return api->deleteDocument(tripId, QStringLiteral("legs"), entryId, docId);
         };
-        sections.push_back(std::move(spec));
+        sections.push_back(std::move(built));
     }
 
     for (const Json &item : m_ctx.shopping()) {
@@ -373,21 +373,21 @@ void DocumentsScreen::rebuild()
         if (!id)
             continue;
         const qint64 entryId = *id;
-        Section spec;
-        spec.files = filesOf(m_byShopping, entryId);
-        spec.icon = QStringLiteral("shopping_bag");
-        spec.title = u"Shopping — " + pickStr(item, {"name"}).value_or(QStringLiteral("Item"));
-        spec.movable = false;
-        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+        Section built;
+        built.files = filesOf(m_byShopping, entryId);
+        built.icon = QStringLiteral("shopping_bag");
+        built.title = u"Shopping — " + pickStr(item, {"name"}).value_or(QStringLiteral("Item"));
+        built.movable = false;
+        built.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
             return api->uploadShoppingDocument(tripId, entryId, name, base64, mime);
         };
-        spec.open = [api, tripId, entryId](Json docId) {
+        built.open = [api, tripId, entryId](Json docId) {
             return api->downloadShoppingDocument(tripId, entryId, docId);
         };
-        spec.remove = [api, tripId, entryId](Json docId) {
+        built.remove = [api, tripId, entryId](Json docId) {
             return api->deleteShoppingDocument(tripId, entryId, docId);
         };
-        sections.push_back(std::move(spec));
+        sections.push_back(std::move(built));
     }
 
     for (const Json &expense : m_ctx.expenses()) {
@@ -398,21 +398,21 @@ void DocumentsScreen::rebuild()
         const QList<DocEntry> files = filesOf(m_byExpense, entryId);
         if (files.isEmpty())
             continue;
-        Section spec;
-        spec.files = files;
-        spec.icon = QStringLiteral("receipt");
-        spec.title = u"Expense — " + pickStr(expense, {"name"}).value_or(QStringLiteral("Expense"));
-        spec.movable = false;
-        spec.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
+        Section built;
+        built.files = files;
+        built.icon = QStringLiteral("receipt");
+        built.title = u"Expense — " + pickStr(expense, {"name"}).value_or(QStringLiteral("Expense"));
+        built.movable = false;
+        built.add = [api, tripId, entryId](QString name, QByteArray base64, QString mime) {
             return api->uploadExpenseDocument(tripId, entryId, name, base64, mime);
         };
-        spec.open = [api, tripId, entryId](Json docId) {
+        built.open = [api, tripId, entryId](Json docId) {
             return api->downloadExpenseDocument(tripId, entryId, docId);
         };
-        spec.remove = [api, tripId, entryId](Json docId) {
+        built.remove = [api, tripId, entryId](Json docId) {
             return api->deleteExpenseDocument(tripId, entryId, docId);
         };
-        sections.push_back(std::move(spec));
+        sections.push_back(std::move(built));
     }
 
     Section general;
@@ -471,14 +471,14 @@ bool DocumentsScreen::prepareAhead()
         m_ahead->ensurePolished();
         return true;
     }
-    const Section &spec = m_sections[size_t(m_nextSection)];
+    const Section &next = m_sections[size_t(m_nextSection)];
     // The buttons showSection gives the box: Open always, Move with a target to move to.
-    const bool canMove = spec.movable && (!spec.isGeneral || !m_stayTargets.empty());
+    const bool canMove = next.movable && (!next.isGeneral || !m_stayTargets.empty());
     UploadBox *box = m_ahead->box();
-    const int wanted = int(std::min<qsizetype>(spec.files.size(), kRowsAhead));
+    const int wanted = int(std::min<qsizetype>(next.files.size(), kRowsAhead));
     int made = 0;
     for (int i = box->preparedRowCount(); i < wanted && made < kRowsAPiece; ++i, ++made) {
-        const DocEntry &entry = spec.files[i];
+        const DocEntry &entry = next.files[i];
         box->prepareRow(DocumentRow::hasOpen(true, entry), DocumentRow::hasMove(canMove, entry));
     }
     return made > 0;
@@ -486,21 +486,21 @@ bool DocumentsScreen::prepareAhead()
 
 void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
 {
-    const Section &spec = m_sections[size_t(position)];
-    card->showHeading(spec.icon, spec.title, spec.files.size());
+    const Section &shown = m_sections[size_t(position)];
+    card->showHeading(shown.icon, shown.title, shown.files.size());
     UploadBox *box = card->box();
     const QPointer<DocumentsScreen> self(this);
     // NOTE: a finished add, remove or move reloads the lists, which replaces this box while its
     // action is still winding down; the box guards itself and the handlers hold only values.
-    box->setOnAdd([self, add = spec.add](QString name, QByteArray bytes, std::optional<QString> mime) {
+    box->setOnAdd([self, add = shown.add](QString name, QByteArray bytes, std::optional<QString> mime) {
         return self ? self->addFile(add, name, bytes, mime) : nothing();
     });
-    box->setOnOpen([self, open = spec.open](DocEntry entry) { return self ? self->openFile(open, entry) : nothing(); });
-    box->setOnRemove([self, remove = spec.remove](DocEntry entry) {
+    box->setOnOpen([self, open = shown.open](DocEntry entry) { return self ? self->openFile(open, entry) : nothing(); });
+    box->setOnRemove([self, remove = shown.remove](DocEntry entry) {
         return self ? self->removeFile(remove, entry) : nothing();
     });
-    if (spec.movable) {
-        box->setMoveTargets(targetsFor(spec.isGeneral, spec.stayId));
+    if (shown.movable) {
+        box->setMoveTargets(targetsFor(shown.isGeneral, shown.stayId));
         box->setOnMove([self](DocEntry entry, QString target) {
             return self ? self->move(entry, target) : nothing();
         });
@@ -509,5 +509,5 @@ void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
         box->setOnMove({});
     }
     // The files come last: every handler given to the box shows its rows again.
-    box->setDocuments(spec.files);
+    box->setDocuments(shown.files);
 }
