@@ -86,15 +86,15 @@ QLabel#pickupBox { background: #1414b8a6; border-radius: 10px; padding: 10px; fo
 QToolButton#itemMenuButton::menu-indicator { image: none; width: 0px; }
 /* The packing lists: a list's title, its group headings, the lines of its rows (a packed item's
    name crossed out) and the rows of a list another member shares. */
-QLabel#listTitle { color: @ink; font-weight: 800; font-size: 20px; }
+QLabel#listTitle { font-weight: 800; font-size: 20px; }
 QLabel#groupHeading { color: @danger; font-weight: 800; }
-QLabel#itemName { color: @ink; font-weight: 600; font-size: 16px; }
+QLabel#itemName { font-weight: 600; font-size: 16px; }
 QLabel#itemName[packed="true"] { text-decoration: line-through; }
 QLabel#itemDetail { color: @muted; font-weight: 400; }
 QLabel#itemNote { color: @muted; font-weight: 400; font-size: 13px; }
 QLabel#itemLoaned { color: @danger; font-weight: 800; font-size: 13px; }
 QLabel#privateMark { color: @danger; font-weight: 700; font-size: 13px; }
-QLabel#quantityLabel { color: @ink; font-weight: 700; }
+QLabel#quantityLabel { font-weight: 700; }
 QLabel#sharedItemName[packed="true"] { text-decoration: line-through; }
 QLabel#sharedItemLine, QLabel#noSharedText { color: @muted; }
 /* The address book's cards. */

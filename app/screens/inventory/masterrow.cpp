@@ -4,13 +4,13 @@
 #include "app/screens/inventory/masteritemsheet.h"
 #include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSpacerItem>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -25,15 +25,6 @@ QToolButton *compactButton(const QString &iconName, QWidget *parent)
     button->setAutoRaise(true);
     return button;
 }
-
-// Room for the item icon in a row's line, as a label holding it would take: as wide as the icon,
-// as tall as the line, with the line's spacing on either side.
-class IconSlot final : public QSpacerItem
-{
-public:
-    explicit IconSlot(QSize size) : QSpacerItem(size.width(), size.height(), QSizePolicy::Preferred, QSizePolicy::Preferred) {}
-    bool isEmpty() const override { return false; }
-};
 
 } // namespace
 
@@ -53,14 +44,15 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     if (kind.photoOf) {
         picture = photo(kind.photoOf, row);
     } else {
-        m_icon = ui::iconPixmap(QStringLiteral("backpack"), 24, QColor::fromRgba(theme::muted), devicePixelRatioF());
-        m_iconSlot = new IconSlot(m_icon.deviceIndependentSize().toSize());
+        // Painted by the row in the room the layout keeps for it.
+        m_icon = new ui::IconMarkItem(24);
+        m_icon->setIcon(QStringLiteral("backpack"), QColor::fromRgba(theme::muted), devicePixelRatioF());
     }
     const auto addPicture = [&](QBoxLayout *line) {
         if (picture)
             line->addWidget(picture);
         else
-            line->addItem(m_iconSlot);
+            line->addItem(m_icon);
     };
     m_texts = new QVBoxLayout;
     m_texts->setSpacing(2);
@@ -180,9 +172,8 @@ void MasterRow::hideEvent(QHideEvent *event)
 void MasterRow::paintEvent(QPaintEvent *event)
 {
     ui::Card::paintEvent(event);
-    if (!m_iconSlot)
+    if (!m_icon)
         return;
-    // Where a label would draw it: at the left of its room, centred from top to bottom.
     QPainter painter(this);
-    style()->drawItemPixmap(&painter, m_iconSlot->geometry(), Qt::AlignLeft | Qt::AlignVCenter, m_icon);
+    m_icon->paint(painter);
 }

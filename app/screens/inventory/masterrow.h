@@ -3,15 +3,15 @@
 #include "app/core/packingitem.h"
 #include "platform/ui/card.h"
 
-#include <QPixmap>
-
 #include <functional>
 
 class QBoxLayout;
-class QLayoutItem;
 class QCheckBox;
 class QLabel;
 class QToolButton;
+namespace ui {
+class IconMarkItem;
+}
 class QVBoxLayout;
 
 // One item of the master inventory: its picture, name and second line, and either a tick box
@@ -63,9 +63,9 @@ private:
     void name(const QString &id);
 
     PackingItem m_item;
-    // A row without a photo paints its item icon in this slot of its line: one widget less to make.
-    QLayoutItem *m_iconSlot = nullptr;
-    QPixmap m_icon;
+    // A row without a photo paints its item icon where its line keeps room for it (held by the
+    // line): one widget less to make.
+    ui::IconMarkItem *m_icon = nullptr;
     QVBoxLayout *m_texts = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;

@@ -1,5 +1,6 @@
 #include "app/screens/itinerary/entryrow.h"
 
+#include "app/screens/shared/elidedlabel.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/textlabel.h"
 
@@ -294,8 +295,7 @@ bool EntryRow::event(QEvent *event)
         const QPoint at = static_cast<QHelpEvent *>(event)->pos();
         for (const Line *line : m_lines) {
             if (line->geometry().contains(at) && !line->text().isEmpty()) {
-                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                                   QStringLiteral("<qt>") + line->text().toHtmlEscaped() + QStringLiteral("</qt>"), this,
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), literalToolTip(line->text()), this,
                                    line->geometry());
                 return true;
             }

@@ -61,23 +61,6 @@ std::optional<qint64> stopIdOf(const Json &record)
     return pickInt(record, {"location_id", "locationId"});
 }
 
-// The map records of the graph's list under key, as TripContext::listOf gives them, without
-// copying them: they live as long as the graph.
-std::vector<const Json *> recordsIn(const Json &graph, std::string_view key)
-{
-    std::vector<const Json *> records;
-    if (!graph.is_object())
-        return records;
-    const auto list = graph.find(key);
-    if (list == graph.end() || !list->is_array())
-        return records;
-    for (const Json &item : *list) {
-        if (item.is_object())
-            records.push_back(&item);
-    }
-    return records;
-}
-
 QString joined(const QStringList &parts, const QString &separator)
 {
     return parts.join(separator);
@@ -316,9 +299,9 @@ void ItineraryScreen::buildItinerary()
 {
     const std::vector<TripLocation> stops = m_ctx.derivedLocations();
     // The rows read their records from the graph they were listed from, which the screen keeps.
-    const std::vector<const Json *> activities = recordsIn(*m_graph, "activities");
-    const std::vector<const Json *> stays = recordsIn(*m_graph, "stays");
-    const std::vector<const Json *> legs = recordsIn(*m_graph, "legs");
+    const std::vector<const Json *> activities = TripContext::recordsIn(*m_graph, "activities");
+    const std::vector<const Json *> stays = TripContext::recordsIn(*m_graph, "stays");
+    const std::vector<const Json *> legs = TripContext::recordsIn(*m_graph, "legs");
 
     QSet<qint64> stopIds;
     for (const TripLocation &stop : stops)
@@ -446,7 +429,7 @@ void ItineraryScreen::buildItinerary()
 
 void ItineraryScreen::buildIdeas()
 {
-    const std::vector<const Json *> ideas = recordsIn(*m_graph, "ideas");
+    const std::vector<const Json *> ideas = TripContext::recordsIn(*m_graph, "ideas");
     if (ideas.empty()) {
         auto *empty = new QLabel(QStringLiteral("No ideas yet \u2014 add one!"));
         empty->setObjectName(QStringLiteral("noIdeasText"));

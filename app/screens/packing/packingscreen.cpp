@@ -33,11 +33,6 @@ namespace {
 
 constexpr QRgb kPurple = 0xFF8B5CF6;
 
-// A note in the text colour, or in the muted one by the theme's rule for its name.
-QLabel *noteLabel(const QString &text, const QString &objectName = {})
-{
-    return plainLabel(text, objectName);
-}
 
 const Json &listsOf(const Json &reply, const char *snake, const char *camel)
 {
@@ -109,7 +104,7 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
         return true;
     });
     if (items->empty())
-        body->setHeader(noteLabel(QStringLiteral("This list has no items yet.")));
+        body->setHeader(plainLabel(QStringLiteral("This list has no items yet."), {}));
     body->setModel(model);
     card->addWidget(body);
     // Room over while the card waits for the page's layout goes below the list (see MyListCard).
@@ -189,8 +184,9 @@ void PackingScreen::rebuild()
     if (mine.empty()) {
         auto *none = new ui::Card;
         none->setObjectName(QStringLiteral("noListCard"));
-        none->addWidget(noteLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
-                                              "packing templates on the server; once one exists it shows here.")));
+        none->addWidget(plainLabel(QStringLiteral("You have no packing list for this trip yet. Lists are created from the "
+                                                  "packing templates on the server; once one exists it shows here."),
+                                   {}));
         m_column->addWidget(none);
     }
     QHash<qint64, QPointer<MyListCard>> kept;
@@ -222,8 +218,9 @@ void PackingScreen::rebuild()
         card->show();
     }
     if (shared.empty()) {
-        auto *none = noteLabel(QStringLiteral("No one else has shared their inventory for this trip."),
-                               QStringLiteral("noSharedText"));
+        // Muted by the theme's rule for its name.
+        auto *none = plainLabel(QStringLiteral("No one else has shared their inventory for this trip."),
+                                QStringLiteral("noSharedText"));
         m_column->addWidget(none);
     }
     m_column->addStretch();

@@ -1,5 +1,10 @@
 #include "app/screens/shared/elidedlabel.h"
 
+QString literalToolTip(const QString &text)
+{
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     : ui::TextLabel(QString(), parent)
 {
@@ -11,8 +16,7 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
 void ElidedLabel::setFullText(const QString &text)
 {
     m_fullText = text;
-    // A tool tip would read markup in the text as rich text; this one shows it as written.
-    setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+    setToolTip(text.isEmpty() ? QString() : literalToolTip(text));
     // Until a layout gives the label its width there is nothing to cut to: a line of text is as
     // tall whole as cut, and the resize that comes with the first show cuts it.
     const bool oneLine =

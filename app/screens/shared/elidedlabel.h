@@ -2,6 +2,9 @@
 
 #include "platform/ui/textlabel.h"
 
+// A tool tip that shows a text as written: a plain tool tip would read markup in it as rich text.
+QString literalToolTip(const QString &text);
+
 // A one-line plain-text label that cuts its text with an ellipsis to the width it is given. It keeps
 // the cut line laid out: rows of long lists show one each, painted on every scroll step.
 class ElidedLabel final : public ui::TextLabel

@@ -68,6 +68,18 @@ std::vector<Json> TripContext::listOf(std::string_view key) const
     return list ? asMapList(*list) : std::vector<Json>();
 }
 
+std::vector<const Json *> TripContext::recordsIn(const Json &graph, std::string_view key)
+{
+    std::vector<const Json *> records;
+    if (const Json *list = listIn(graph, key)) {
+        for (const Json &item : *list) {
+            if (item.is_object())
+                records.push_back(&item);
+        }
+    }
+    return records;
+}
+
 int TripContext::countOf(std::string_view key) const
 {
     const auto graph = m_source->graph();

@@ -43,6 +43,8 @@ public:
     std::vector<Json> listOf(std::string_view key) const;
     // The number of records listOf(key) would give, without copying them.
     int countOf(std::string_view key) const;
+    // The records listOf(key) gives, read in place from a graph (graph()): they live as long as it.
+    static std::vector<const Json *> recordsIn(const Json &graph, std::string_view key);
 
     Json tripRaw() const;
     Trip trip() const;
