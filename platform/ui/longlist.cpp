@@ -961,6 +961,15 @@ void LongList::setCurrentRow(int row)
     Q_EMIT currentRowChanged(row);
 }
 
+void LongList::setCurrentInPlace(int row)
+{
+    if (row == m_current)
+        return;
+    m_current = row;
+    updateCurrentFrame();
+    Q_EMIT currentRowChanged(row);
+}
+
 void LongList::updateCurrentFrame()
 {
     QWidget *row = rowWidget(m_current);
@@ -988,12 +997,12 @@ void LongList::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
     if (m_current < 0 && m_model && m_model->rowCount() > 0) {
-        if (m_fitsContent || m_focusFromRow) {
+        if (m_fitsContent || m_focusFromRow || event->reason() == Qt::MouseFocusReason) {
             // Taking the focus scrolls nothing around the list, nor does taking it back from a row
-            // that left the view: the first row shown becomes current.
+            // that left the view, nor a press (the focus comes before the press reaches what was
+            // pressed; a pressed row then becomes current): the first row shown becomes current.
             ensureOffsets();
-            m_current = rowAtContentY(std::max(0, shownContent().top()));
-            Q_EMIT currentRowChanged(m_current);
+            setCurrentInPlace(rowAtContentY(std::max(0, shownContent().top())));
         } else {
             setCurrentRow(rowAtContentY(verticalScrollBar()->value()));
         }
@@ -1095,6 +1104,12 @@ bool LongList::eventFilter(QObject *watched, QEvent *event)
             }
         }
         return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && hasFocus()) {
+        // A press on a part that leaves the focus with the list (a tool button) makes its row
+        // current where it stands: scrolling now would move the row from under the pointer.
+        if (const int row = madeRowOf(watched); row >= 0)
+            setCurrentInPlace(row);
     }
     if (!m_dragEnabled || m_columns > 1)
         return false;

@@ -184,6 +184,8 @@ private:
     // it shows.
     void awaitPaint();
     void updateCurrentFrame();
+    // Makes a row current without scrolling to it.
+    void setCurrentInPlace(int row);
 
     void onReset();
     void onMoved(int from, int to);

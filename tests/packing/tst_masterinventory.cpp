@@ -224,22 +224,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("arrow");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
-        QTest::newRow("down") << QStringLiteral("master-down-2") << 1 << 2;
-        QTest::newRow("up") << QStringLiteral("master-up-4") << 3 << 2;
-        QTest::newRow("down-from-the-top") << QStringLiteral("master-down-1") << 0 << 1;
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("down") << QStringLiteral("master-down-2") << 1 << 2 << false;
+        QTest::newRow("up") << QStringLiteral("master-up-4") << 3 << 2 << false;
+        QTest::newRow("down-from-the-top") << QStringLiteral("master-down-1") << 0 << 1 << false;
+        // The press gives the list the focus and makes the pressed row current.
+        QTest::newRow("down-clicked") << QStringLiteral("master-down-3") << 2 << 3 << true;
+        QTest::newRow("up-clicked") << QStringLiteral("master-up-4") << 3 << 2 << true;
     }
     void theOutlineFollowsAnItemMovedByItsArrow()
     {
         QFETCH(QString, arrow);
         QFETCH(int, from);
         QFETCH(int, to);
+        QFETCH(bool, byMouse);
         MasterInventoryScreen *screen = openScreen();
         auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
         m_h->nav->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_h->nav.get()));
-        list->setFocus();
-        list->setCurrentRow(from);
-        QTRY_VERIFY(list->hasFocus());
+        if (!byMouse) {
+            list->setFocus();
+            list->setCurrentRow(from);
+            QTRY_VERIFY(list->hasFocus());
+        }
         const QString moved = list->rowWidget(from)->objectName();
         // The outline is drawn in the gap just above the row it goes round.
         const auto outlined = [list](int row) {
@@ -248,11 +255,16 @@ private Q_SLOTS:
             const QImage shown = list->widget()->grab().toImage();
             return QColor(shown.pixel(at.center().x(), at.top() - 2)) == list->palette().color(QPalette::Highlight);
         };
-        QVERIFY(outlined(from));
-        QVERIFY(!outlined(to));
+        if (!byMouse) {
+            QVERIFY(outlined(from));
+            QVERIFY(!outlined(to));
+        }
 
         m_h->transport->clear();
-        screen->findChild<QToolButton *>(arrow)->click();
+        if (byMouse)
+            QTest::mouseClick(screen->findChild<QToolButton *>(arrow), Qt::LeftButton);
+        else
+            screen->findChild<QToolButton *>(arrow)->click();
         QTRY_COMPARE(m_h->calls(), qsl({"POST /packing/master/reorder"}));
         QCOMPARE(list->rowWidget(to)->objectName(), moved);
         QCOMPARE(list->currentRow(), to);

@@ -821,6 +821,50 @@ private Q_SLOTS:
         QCOMPARE(f.list.verticalScrollBar()->value(), 0);
     }
 
+    // A press on a row's button, which leaves the focus with the list, makes that row current where
+    // it stands: whether the press gave the list the focus or another row was current, and with the
+    // top row cut by the view's edge, nothing scrolls under the pointer and the click still lands.
+    void aPressOnARowMakesItCurrentWhereItStands_data()
+    {
+        QTest::addColumn<bool>("focusedBefore");
+        QTest::newRow("the press gives the focus") << false;
+        QTest::newRow("another row was current") << true;
+    }
+
+    void aPressOnARowMakesItCurrentWhereItStands()
+    {
+        QFETCH(bool, focusedBefore);
+        Fixture f(500);
+        f.list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.list));
+        if (focusedBefore) {
+            f.list.setFocus();
+            QTRY_VERIFY(f.list.hasFocus());
+            f.list.setCurrentRow(1);
+        }
+        f.list.verticalScrollBar()->setValue(37);
+        QCoreApplication::processEvents();
+        const int scrolled = f.list.verticalScrollBar()->value();
+        // The lowest row whose button is wholly in view.
+        int pressed = -1;
+        QToolButton *button = nullptr;
+        for (int row = 0; f.list.rowWidget(row); ++row) {
+            auto *candidate = f.list.rowWidget(row)->findChild<QToolButton *>();
+            if (f.list.viewport()->rect().contains(QRect(candidate->mapTo(f.list.viewport(), QPoint()), candidate->size()))) {
+                pressed = row;
+                button = candidate;
+            }
+        }
+        QVERIFY(pressed > 2);
+        QSignalSpy clicked(button, &QToolButton::clicked);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(f.list.hasFocus());
+        QCOMPARE(f.list.currentRow(), pressed);
+        QCOMPARE(f.list.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(clicked.size(), 1);
+    }
+
     void theCurrentRowsOutlineShowsWholeWhereRowsTouchTheEdges_data()
     {
         QTest::addColumn<int>("downs");
