@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 
 class QVBoxLayout;
 
@@ -20,8 +21,16 @@ public:
     // Replaces the theme's card colour for this card only.
     void setColor(const QColor &color);
 
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    void paintLook(QPainter &painter, const QRect &as, const QRect &clip) const;
+
     QVBoxLayout *m_column = nullptr;
+    // One row of the card's straight middle as the style draws it, for the card's width.
+    QPixmap m_middleRow;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 
 #include "platform/ui/busybutton.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/card.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/images.h"
@@ -64,6 +65,54 @@ class UiKitTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A card paints its look in pieces (the corners as those of a short card, one row of the
+    // straight middle repeated): every pixel is the one the style paints for the whole card, for
+    // short and tall cards, open or flat ends, a translucent colour and a thicker border, whole and
+    // in a part exposed on its own.
+    void aCardLooksAsTheStylePaintsIt_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("height");
+        const QString card = QStringLiteral("QFrame#look { background: #ffffff; border: 1px solid #e0d0d0; border-radius: 20px; }");
+        QTest::newRow("short") << card << 150;
+        QTest::newRow("just taller than its corners") << card << 193;
+        QTest::newRow("tall") << card << 3001;
+        QTest::newRow("open at the top") << card + QStringLiteral(" QFrame#look { border-top: none; border-top-left-radius: 0; border-top-right-radius: 0; }") << 3001;
+        QTest::newRow("open at the bottom, translucent")
+            << QStringLiteral("QFrame#look { background: #80ff8040; border: 1px solid #e0d0d0; border-radius: 20px; border-bottom: none;"
+                              " border-bottom-left-radius: 0; border-bottom-right-radius: 0; }") << 3001;
+        QTest::newRow("thick border, wide corners") << QStringLiteral("QFrame#look { background: #fafafa; border: 3px solid #a0d0d0; border-radius: 40px; }") << 1200;
+    }
+
+    void aCardLooksAsTheStylePaintsIt()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, height);
+        QWidget holder;
+        holder.setStyleSheet(sheet + QStringLiteral(" QWidget#holder { background: #fff8f0; }"));
+        holder.setObjectName(QStringLiteral("holder"));
+        holder.setAttribute(Qt::WA_StyledBackground);
+        auto *card = new ui::Card(&holder);
+        card->setObjectName(QStringLiteral("look"));
+        // What the style paints over the whole card at once: a plain frame with the same rules.
+        auto *plain = new QFrame(&holder);
+        plain->setObjectName(QStringLiteral("look"));
+        plain->setAttribute(Qt::WA_StyledBackground);
+        card->setGeometry(0, 0, 333, height);
+        plain->setGeometry(340, 0, 333, height);
+        holder.resize(680, height);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const auto shot = [](QWidget *widget, const QRect &part) { return widget->grab(part).toImage().convertToFormat(QImage::Format_ARGB32); };
+        QCOMPARE(shot(card, card->rect()), shot(plain, plain->rect()));
+        const QRect part(0, height / 2 - 7, 333, 90);
+        QCOMPARE(shot(card, part), shot(plain, part));
+        // A card whose look changes is painted in its new look.
+        card->setStyleSheet(QStringLiteral("QFrame#look { background: #102030; }"));
+        plain->setStyleSheet(QStringLiteral("QFrame#look { background: #102030; }"));
+        QCOMPARE(shot(card, card->rect()), shot(plain, plain->rect()));
+    }
+
     void iconPixmapsAreDrawnOncePerLook()
     {
         if (!ui::iconsAvailable())
