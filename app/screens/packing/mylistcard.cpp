@@ -182,8 +182,9 @@ void MyListCard::rebuild()
 
 QWidget *MyListCard::groupHeading(const QString &group) const
 {
-    // The heading carries the gap below it as a margin of its own.
-    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, m_list->widget());
+    // The heading carries the gap below it as a margin of its own. Made on its own, as the rows
+    // are (see itemRow).
+    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, nullptr);
     label->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
     return label;
 }
@@ -197,12 +198,16 @@ const PackingItem *MyListCard::itemById(qint64 id) const
 QWidget *MyListCard::itemRow(const PackingItem &item)
 {
     ApiClient *api = &m_ctx.api();
+    // Made on its own and taken into the list before it is styled. Made under the list, each of its
+    // widgets would have its style rules worked out while being made (for its layout margins)
+    // against every widget of the page above it, and again when styled; on its own, against the
+    // row alone. Moving a row that is not styled yet styles nothing.
     auto *row = new PackingItemRow(
         item,
         [api](qint64 id) -> PhotoThumb::Fetch {
             return [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); };
         },
-        m_list->widget());
+        nullptr);
     // Each press acts on the item the row shows when pressed, not the one it was made for.
     connect(row, &PackingItemRow::packedClicked, this, [this, row](bool wanted) {
         put(row, row->item().id(), Json{{"packed", wanted}});
