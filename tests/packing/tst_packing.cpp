@@ -399,6 +399,62 @@ private Q_SLOTS:
             QCOMPARE(QString::fromStdString(sent[field.toStdString()].get<std::string>()), value);
     }
 
+    // A reload makes again the row of a record written otherwise than before (even a number written
+    // as another kind of number), and keeps the rows of records written as before.
+    void reloadMakesAgainOnlyTheRowsOfChangedRecords_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("madeAgain");
+        QTest::newRow("nothing") << QString() << QString() << false;
+        QTest::newRow("same-name") << "name" << "\"B1\"" << false;
+        QTest::newRow("name") << "name" << "\"B1 renamed\"" << true;
+        QTest::newRow("quantity") << "quantity" << "3" << true;
+        QTest::newRow("quantity-as-float") << "quantity" << "2.0" << true;
+        QTest::newRow("new-field") << "storage_location" << "\"Attic\"" << true;
+    }
+    void reloadMakesAgainOnlyTheRowsOfChangedRecords()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, madeAgain);
+        constexpr qint64 changedId = 21;
+        PackingScreen *screen = openScreen();
+        auto *card = screen->findChild<MyListCard *>();
+        QVERIFY(card);
+        QHash<qint64, QPointer<QWidget>> rows;
+        for (const PackingItem &item : card->items()) {
+            QWidget *row = card->findChild<QWidget *>(QStringLiteral("itemRow-%1").arg(item.id()));
+            QVERIFY(row);
+            rows.insert(item.id(), row);
+        }
+        QCOMPARE(rows.size(), 5);
+
+        Json reply = m_h->routes[QStringLiteral("GET /packing")].second;
+        if (!field.isEmpty()) {
+            for (Json &record : reply["my_lists"][0]["items"]) {
+                if (record["id"] == changedId)
+                    record[field.toStdString()] = Json::parse(value.toStdString());
+            }
+        }
+        m_h->routes[QStringLiteral("GET /packing")].second = reply;
+        runTask(screen->load());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(screen->findChild<MyListCard *>(), card);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            QWidget *now = card->findChild<QWidget *>(QStringLiteral("itemRow-%1").arg(it.key()));
+            QVERIFY(now);
+            const bool remade = now != it.value().data();
+            QCOMPARE(remade, madeAgain && it.key() == changedId);
+        }
+        if (field == u"name") {
+            QWidget *row = card->findChild<QWidget *>(QStringLiteral("itemRow-%1").arg(changedId));
+            QCOMPARE(row->findChild<QLabel *>(QStringLiteral("itemName"))->text(),
+                     QString::fromStdString(Json::parse(value.toStdString()).get<std::string>()));
+        }
+    }
+
     // A reload gives each list card its own list again, by the list's id: the cards stay (with the
     // rows they made) and show what the server now holds, in the reply's order; a list no longer
     // there goes, a new one comes.

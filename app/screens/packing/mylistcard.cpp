@@ -26,9 +26,36 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr QRgb kTeal = 0xFF14B8A6;
+
+// Whether two records are written the same: the same kinds of values, keys in the same order and
+// the same values (1 and 1.0, or 0.0 and -0.0, are not).
+bool sameRecord(const Json &a, const Json &b)
+{
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    if (a.is_object()) {
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+            if (x.key() != y.key() || !sameRecord(x.value(), y.value()))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t k = 0; k < a.size(); ++k) {
+            if (!sameRecord(a[k], b[k]))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_number_float())
+        return a.get<double>() == b.get<double>() && std::signbit(a.get<double>()) == std::signbit(b.get<double>());
+    return a == b;
+}
 
 } // namespace
 
@@ -38,7 +65,7 @@ MyListCard::MyListCard(TripContext ctx, Json entry, ReloadCallback reload, QWidg
     , m_reload(std::move(reload))
 {
     setObjectName(QStringLiteral("myListCard"));
-    m_items = packing::itemsOf(entry);
+    takeItems(packing::itemsOf(entry));
     m_entry = std::move(entry);
     m_listId = pickInt(packing::listRecordOf(m_entry), {"id"}).value_or(0);
 
@@ -143,9 +170,37 @@ void MyListCard::setEntry(Json entry)
 {
     // The reply's records are taken whole: a row shows what the server holds, never an older copy
     // that merely looks the same.
-    m_items = packing::itemsOf(entry);
+    takeItems(packing::itemsOf(entry));
     m_entry = std::move(entry);
     rebuild();
+}
+
+void MyListCard::takeItems(std::vector<PackingItem> items)
+{
+    // An item keeps its revision while its record is written as before; any other gets a new one,
+    // so that the list makes again the rows of changed records only.
+    QHash<qint64, quint64> revisions;
+    revisions.reserve(qsizetype(items.size()));
+    for (const PackingItem &item : items) {
+        const qint64 id = item.id();
+        if (revisions.contains(id))
+            continue;
+        const PackingItem *before = itemById(id);
+        const auto known = m_revisions.constFind(id);
+        if (before && known != m_revisions.cend() && sameRecord(before->raw(), item.raw()))
+            revisions.insert(id, known.value());
+        else
+            revisions.insert(id, ++m_lastRevision);
+    }
+    m_revisions = std::move(revisions);
+    m_items = std::move(items);
+    m_itemIndex.clear();
+    m_itemIndex.reserve(qsizetype(m_items.size()));
+    for (size_t k = 0; k < m_items.size(); ++k) {
+        const qint64 id = m_items[k].id();
+        if (!m_itemIndex.contains(id))
+            m_itemIndex.insert(id, qsizetype(k));
+    }
 }
 
 void MyListCard::rebuild()
@@ -156,22 +211,13 @@ void MyListCard::rebuild()
     m_share->setChecked(pickBool(list, {"shared_to_trip", "sharedToTrip"}));
 
     // Groups in the order they first appear, each holding its items in list order.
-    // Rows are made by key, a page of them per scroll step: each finds its item at once, where a
-    // search of a long list would cost a good part of making the row.
-    m_itemIndex.clear();
-    m_itemIndex.reserve(qsizetype(m_items.size()));
-    for (size_t k = 0; k < m_items.size(); ++k) {
-        const qint64 id = m_items[k].id();
-        if (!m_itemIndex.contains(id))
-            m_itemIndex.insert(id, qsizetype(k));
-    }
     QStringList order;
     QHash<QString, QList<ui::RecordListModel::Row>> groups;
     for (const PackingItem &item : m_items) {
         const QString group = packing::groupOf(item);
         if (!groups.contains(group))
             order.append(group);
-        groups[group].append({item.id(), group, QByteArray::fromStdString(item.raw().dump())});
+        groups[group].append({item.id(), group, QByteArray::number(m_revisions.value(item.id()))});
     }
     QList<ui::RecordListModel::Row> rows;
     rows.reserve(qsizetype(m_items.size()));
@@ -182,8 +228,9 @@ void MyListCard::rebuild()
 
 QWidget *MyListCard::groupHeading(const QString &group) const
 {
-    // The heading carries the gap below it as a margin of its own.
-    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, m_list->widget());
+    // The heading carries the gap below it as a margin of its own. Made on its own, as the rows
+    // are (see itemRow).
+    QLabel *label = plainLabel(group, QStringLiteral("groupHeading"), nullptr, nullptr);
     label->setContentsMargins(0, 0, 0, std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing)));
     return label;
 }
@@ -197,12 +244,16 @@ const PackingItem *MyListCard::itemById(qint64 id) const
 QWidget *MyListCard::itemRow(const PackingItem &item)
 {
     ApiClient *api = &m_ctx.api();
+    // Made on its own and taken into the list before it is styled. Made under the list, each of its
+    // widgets would have its style rules worked out while being made (for its layout margins)
+    // against every widget of the page above it, and again when styled; on its own, against the
+    // row alone. Moving a row that is not styled yet styles nothing.
     auto *row = new PackingItemRow(
         item,
         [api](qint64 id) -> PhotoThumb::Fetch {
             return [api, id]() { return api->getBytes(QStringLiteral("/packing/items/%1/photo").arg(id)); };
         },
-        m_list->widget());
+        nullptr);
     // Each press acts on the item the row shows when pressed, not the one it was made for.
     connect(row, &PackingItemRow::packedClicked, this, [this, row](bool wanted) {
         put(row, row->item().id(), Json{{"packed", wanted}});
@@ -281,7 +332,7 @@ QCoro::Task<> MyListCard::reorderInGroup(const QString &group, int from, int to)
         if (packing::groupOf(item) == group)
             members.push_back(item);
     }
-    m_items = packing::reorderedInGroup(m_items, std::move(members), from, to);
+    takeItems(packing::reorderedInGroup(m_items, std::move(members), from, to));
     rebuild();
 
     QPointer<MyListCard> self(this);

@@ -43,6 +43,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Takes a new list of items, keeping the revision of each whose record is unchanged.
+    void takeItems(std::vector<PackingItem> items);
     void rebuild();
     QWidget *groupHeading(const QString &group) const;
     QWidget *itemRow(const PackingItem &item);
@@ -57,8 +59,12 @@ private:
     ReloadCallback m_reload;
     qint64 m_listId = 0;
     std::vector<PackingItem> m_items;
-    // Position in m_items by item id.
+    // Position in m_items by item id. Rows are made by key, a page of them per scroll step: each
+    // finds its item at once, where a search of a long list would cost a good part of making the row.
     QHash<qint64, qsizetype> m_itemIndex;
+    // The revision of each item's row in the model, by item id: a new one whenever its record changes.
+    QHash<qint64, quint64> m_revisions;
+    quint64 m_lastRevision = 0;
     QLabel *m_title = nullptr;
     ui::Chip *m_count = nullptr;
     ui::SwitchRow *m_share = nullptr;

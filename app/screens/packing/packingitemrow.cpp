@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringBuilder>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,13 +122,14 @@ PackingItemRow::PackingItemRow(const PackingItem &item, PhotoSource photos, QWid
     m_serial = optional(Serial, "itemNote");
     m_loaned = optional(Loaned, "itemLoaned");
     if (m_kind & Private) {
-        auto *mark = new QWidget(details);
-        auto *markRow = new QHBoxLayout(mark);
-        markRow->setContentsMargins(0, 0, 0, 0);
-        markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), mark));
-        m_private = rowLabel("privateMark", mark);
+        // The lock and its line stand side by side in the column's layout, with no widget around them.
+        // Apart by the style's spacing, as in a row of widgets of its own.
+        auto *markRow = new QHBoxLayout;
+        markRow->setSpacing(std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)));
+        column->addLayout(markRow);
+        markRow->addWidget(new ui::IconMark(QStringLiteral("lock"), 13, QColor::fromRgba(theme::danger), details));
+        m_private = rowLabel("privateMark", details);
         markRow->addWidget(m_private, 1);
-        column->addWidget(mark);
     }
     details->onClicked = [this] { Q_EMIT detailsClicked(); };
     layout->addWidget(details, 1);

@@ -90,8 +90,9 @@ QWidget *sharedListCard(const Json &entry, QWidget *parent)
     for (const PackingItem &item : *items)
         rows.append({item.id(), QString(), {}});
     model->setRows(std::move(rows));
-    body->setRowFactory([items, content = body->widget()](const QModelIndex &index) -> QWidget * {
-        return size_t(index.row()) < items->size() ? new SharedItemRow((*items)[size_t(index.row())], content) : nullptr;
+    // Rows are made on their own and taken into the list before they are styled (see MyListCard).
+    body->setRowFactory([items](const QModelIndex &index) -> QWidget * {
+        return size_t(index.row()) < items->size() ? new SharedItemRow((*items)[size_t(index.row())], nullptr) : nullptr;
     });
     // Working out the style rules of the crossed-out name again costs most of showing an item, so
     // a row shows items packed as its own was.

@@ -16,7 +16,7 @@ class SharedItemRow final : public QWidget
     Q_OBJECT
 
 public:
-    // Made inside the list it shows in; its texts take their look from the theme, by their names.
+    // Its texts take their look from the theme, by their names, once it is in the list it shows in.
     SharedItemRow(const PackingItem &item, QWidget *list);
 
     // Shows an item: every mark and text the row has.
