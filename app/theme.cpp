@@ -147,7 +147,7 @@ QPushButton#TripHomeButton {
 }
 QPushButton#TripHomeButton:hover { background: #f5cc00; }
 
-QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; color: @ink; }
+QToolButton { border: none; border-radius: 20px; padding: 8px; color: @ink; }
 QToolButton:hover { background: rgba(45, 42, 38, 20); }
 QToolButton[stacked="true"] { border-radius: 12px; padding: 2px 6px; }
 
