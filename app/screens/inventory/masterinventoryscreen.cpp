@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -154,16 +156,18 @@ QCoro::Task<> MasterInventoryScreen::load()
     QPointer<MasterInventoryScreen> self(this);
     ApiClient &api = m_session->api();
     try {
-        const Json reply = co_await api.masterItems();
+        Json reply = co_await api.masterItems();
         std::vector<PackingItem> items;
-        for (const Json &element : reply) {
+        items.reserve(reply.size());
+        // The reply is not kept: its records move into the items.
+        for (Json &element : reply) {
             if (!element.is_object())
                 throw MalformedReplyError(QStringLiteral("The master inventory came back in a form the app cannot read."));
-            items.emplace_back(element);
+            items.emplace_back(std::move(element));
         }
         if (!self || !ui::Navigator::isMounted(self))
             co_return;
-        m_items = std::move(items);
+        takeItems(std::move(items));
         m_loading = false;
         m_error.reset();
     } catch (const std::exception &failure) {
@@ -245,14 +249,53 @@ void MasterInventoryScreen::rebuild()
     }
     // A row shows its record, where it stands (its arrows) and the mode of the screen; any change
     // of these makes it again.
-    const QByteArray mode = QByteArray::number(int(m_selectMode)) + QByteArray::number(int(!m_targets.isEmpty()));
+    const char mode = char(int(m_selectMode) | int(!m_targets.isEmpty()) << 1);
     QList<ui::RecordListModel::Row> rows;
     rows.reserve(qsizetype(m_items.size()));
     for (size_t i = 0; i < m_items.size(); ++i) {
-        const QByteArray place = i == 0 ? QByteArrayLiteral("first") : i + 1 == m_items.size() ? QByteArrayLiteral("last") : QByteArray();
-        rows.append({m_items[i].id(), QString(), mode + place + QByteArray::fromStdString(m_items[i].raw().dump())});
+        const char place = char(int(i == 0) | int(i + 1 == m_items.size()) << 1);
+        QByteArray revision(sizeof(quint64) + 2, Qt::Uninitialized);
+        std::memcpy(revision.data(), &m_revisions[i], sizeof(quint64));
+        revision[sizeof(quint64)] = mode;
+        revision[sizeof(quint64) + 1] = place;
+        rows.append({m_items[i].id(), QString(), std::move(revision)});
     }
     m_model->setRows(std::move(rows));
+}
+
+void MasterInventoryScreen::takeItems(std::vector<PackingItem> items)
+{
+    std::vector<quint64> revisions(items.size());
+    // The record shown before under the same id, found in place while the order holds.
+    QHash<qint64, size_t> before;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const qint64 id = items[i].id();
+        std::optional<size_t> old;
+        if (i < m_items.size() && m_items[i].id() == id) {
+            old = i;
+        } else if (!m_items.empty()) {
+            if (before.isEmpty()) {
+                before.reserve(qsizetype(m_items.size()));
+                for (size_t j = 0; j < m_items.size(); ++j)
+                    before.insert(m_items[j].id(), j);
+            }
+            if (const auto it = before.constFind(id); it != before.constEnd())
+                old = *it;
+        }
+        revisions[i] = old && m_items[*old].raw() == items[i].raw() ? m_revisions[*old] : ++m_lastRevision;
+    }
+    m_items = std::move(items);
+    m_revisions = std::move(revisions);
+}
+
+void MasterInventoryScreen::moveItem(int from, int to)
+{
+    PackingItem moved = m_items[size_t(from)];
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(moved));
+    const quint64 revision = m_revisions[size_t(from)];
+    m_revisions.erase(m_revisions.begin() + from);
+    m_revisions.insert(m_revisions.begin() + to, revision);
 }
 
 QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
@@ -284,9 +327,7 @@ void MasterInventoryScreen::onDragged(int from, int to)
     const int count = int(m_items.size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
-    PackingItem moved = m_items[size_t(from)];
-    m_items.erase(m_items.begin() + from);
-    m_items.insert(m_items.begin() + to, std::move(moved));
+    moveItem(from, to);
     rebuild();
     persistOrder();
 }
@@ -333,11 +374,7 @@ QCoro::Task<> MasterInventoryScreen::onReorder(int from, int to)
     const int count = int(m_items.size());
     if (from < 0 || from >= count || to < 0 || to >= count)
         co_return;
-    std::vector<PackingItem> items = m_items;
-    PackingItem moved = items[size_t(from)];
-    items.erase(items.begin() + from);
-    items.insert(items.begin() + to, std::move(moved));
-    m_items = std::move(items);
+    moveItem(from, to);
     rebuild();
     co_await persistOrder();
 }
@@ -351,9 +388,8 @@ QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
     const auto target = position + step;
     if (target < 0 || target >= qsizetype(m_items.size()))
         co_return;
-    std::vector<PackingItem> items = m_items;
-    std::swap(items[size_t(position)], items[size_t(target)]);
-    m_items = std::move(items);
+    std::swap(m_items[size_t(position)], m_items[size_t(target)]);
+    std::swap(m_revisions[size_t(position)], m_revisions[size_t(target)]);
     // The rows are made again for the new order; the current row (outlined while the list has the
     // focus) stays with its item.
     const int current = m_list->currentRow();
