@@ -255,7 +255,11 @@ QCoro::Task<> AddressBookScreen::load()
         Json reply = co_await ctx.api().addressBook(ctx.tripId());
         if (!self)
             co_return;
-        m_reply = reply.is_object() ? std::move(reply) : Json::object();
+        if (!reply.is_object())
+            reply = Json::object();
+        if (!m_reply || *m_reply != reply)
+            ++m_replyRevision;
+        m_reply = std::move(reply);
         m_loading = false;
         m_error.reset();
     } catch (const std::exception &failure) {
@@ -291,7 +295,7 @@ void AddressBookScreen::redraw()
     m_column->setHeader(header());
     // Every redraw makes the shown rows again, as their menus hold this load's records.
     m_entries = entries();
-    const QByteArray revision = QByteArray::fromStdString(m_reply->dump());
+    const QByteArray revision = QByteArray::number(m_replyRevision);
     QList<ui::RecordListModel::Row> rows;
     if (m_entries.empty())
         rows.append({kNoContactsRow, QString(), revision});
