@@ -171,7 +171,11 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     setTitleBottom(tripHomeBarBottom());
 
     m_model = new ui::RecordListModel(this);
-    m_column = new ui::LongList;
+    // The switch and its list are made in their place in the page, so that neither is moved, and
+    // told its style changed, once made.
+    m_loader = new GraphLoader;
+    setBody(m_loader);
+    m_column = new ui::LongList(m_loader);
     m_column->setObjectName(QStringLiteral("addressBookList"));
     m_column->setPadding(16);
     m_column->setSpacing(12);
@@ -189,10 +193,9 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     });
     m_column->setModel(m_model);
 
-    m_loader = new GraphLoader(m_column);
+    m_loader->setContent(m_column);
     m_loader->setObjectName(QStringLiteral("addressBookLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     redraw();

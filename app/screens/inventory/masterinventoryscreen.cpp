@@ -96,8 +96,12 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
+    // Every part is made in its place in the page, so that none is moved, and told its style
+    // changed, once made.
+    setBody(body);
     m_model = new ui::RecordListModel(this);
-    m_list = new ui::LongList;
+    m_loader = new ui::LoadSwitch(nullptr, body);
+    m_list = new ui::LongList(m_loader);
     m_list->setObjectName(QStringLiteral("masterList"));
     m_list->setMaximumContentWidth(720);
     m_list->setFooterSpace(96);
@@ -121,25 +125,24 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
             [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
                 onDragged(start, row > start ? row - 1 : row);
             });
-    m_loader = new ui::LoadSwitch(m_list);
+    m_loader->setContent(m_list);
     m_loader->setState(true, std::nullopt);
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
     bodyColumn->addWidget(m_loader, 1);
 
-    m_bottomBar = new QWidget;
+    m_bottomBar = new QWidget(body);
     m_bottomBar->setObjectName(QStringLiteral("masterBottomBar"));
     auto *bar = new QHBoxLayout(m_bottomBar);
-    auto *barCancel = ui::textButton(QStringLiteral("Cancel"));
+    auto *barCancel = ui::textButton(QStringLiteral("Cancel"), m_bottomBar);
     barCancel->setObjectName(QStringLiteral("bottomCancelButton"));
     connect(barCancel, &QPushButton::clicked, this, [this] { setSelectMode(false); });
     bar->addWidget(barCancel);
-    m_addSelected = ui::filledButton(QString());
+    m_addSelected = ui::filledButton(QString(), m_bottomBar);
     m_addSelected->setObjectName(QStringLiteral("master-add-selected"));
     m_addSelected->setIcon(ui::icon(QStringLiteral("playlist_add")));
     connect(m_addSelected, &QPushButton::clicked, this, [this] { addSelected(); });
     bar->addWidget(m_addSelected, 1);
     bodyColumn->addWidget(m_bottomBar);
-    setBody(body);
 
     updateChrome();
     load();
