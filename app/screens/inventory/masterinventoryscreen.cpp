@@ -224,13 +224,22 @@ void MasterInventoryScreen::setSelectMode(bool on)
     rebuild();
 }
 
+void MasterInventoryScreen::showPart(QWidget *part, bool shown)
+{
+    // While the page is being made, a part not hidden shows with it: shown (and so styled) now, it
+    // would be styled all over again once the navigator takes the page into its window.
+    if (shown && !isVisible() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    part->setVisible(shown);
+}
+
 void MasterInventoryScreen::updateChrome()
 {
     const bool inTrip = !m_targets.isEmpty();
-    m_selectAction->setVisible(!m_selectMode && inTrip);
-    m_cancelAction->setVisible(m_selectMode);
-    m_fab->setVisible(!m_selectMode);
-    m_bottomBar->setVisible(m_selectMode);
+    showPart(m_selectAction, !m_selectMode && inTrip);
+    showPart(m_cancelAction, m_selectMode);
+    showPart(m_fab, !m_selectMode);
+    showPart(m_bottomBar, m_selectMode);
     if (m_selection.isEmpty())
         m_addSelected->setText(ui::literalText(QStringLiteral("Add selected to ") % tripName()));
     else

@@ -53,6 +53,7 @@ private:
     // Moves an item and its revision to another place.
     void moveItem(int from, int to);
     void updateChrome();
+    void showPart(QWidget *part, bool shown);
     QWidget *rowFor(int position);
     // What a row shows, on a row made for the item and on one of its kind that showed another.
     void showRow(MasterRow *row, int position);
