@@ -25,6 +25,7 @@
 #include "platform/ui/recordlistmodel.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QFile>
@@ -314,33 +315,34 @@ QWidget *AddressBookScreen::header()
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
-                                                "people you met along the way. Save anyone to your phone and they "
-                                                "file into a Contacts group named for this trip."),
-                                 QStringLiteral("addressBookNote"), "secondary"));
+    // Measured at the list's width alone, as the cards' texts are, not at widths nothing shows.
+    column->addItem(new ui::TextLabelItem(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
+                                                                    "people you met along the way. Save anyone to your phone and they "
+                                                                    "file into a Contacts group named for this trip."),
+                                                     QStringLiteral("addressBookNote"), "secondary", header)));
 
     const std::optional<Json> own = myEntry();
     if (!own) {
-        auto *share = ui::filledButton(QStringLiteral("Share my contact"));
+        auto *share = ui::filledButton(QStringLiteral("Share my contact"), header);
         share->setObjectName(QStringLiteral("shareMyContactButton"));
         share->setIcon(ui::icon(QStringLiteral("contact_page"), Qt::white));
         connect(share, &QPushButton::clicked, this, [this] { shareSheet(std::nullopt); });
         column->addWidget(share);
     } else {
-        auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"));
+        auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"), QString(), header);
         edit->setObjectName(QStringLiteral("editMyCardButton"));
         edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(theme::primary)));
         const Json card = *own;
         connect(edit, &QPushButton::clicked, this, [this, card] { shareSheet(card); });
         column->addWidget(edit);
-        auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"));
+        auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"), header);
         stop->setObjectName(QStringLiteral("stopSharingButton"));
         stop->setIcon(ui::icon(QStringLiteral("remove_circle_outline"), QColor::fromRgba(theme::primary)));
         connect(stop, &QPushButton::clicked, this, [this] { unshare(); });
         column->addWidget(stop);
     }
 
-    auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"));
+    auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"), QString(), header);
     met->setObjectName(QStringLiteral("addMetButton"));
     met->setIcon(ui::icon(QStringLiteral("person_add"), QColor::fromRgba(theme::primary)));
     connect(met, &QPushButton::clicked, this, [this] { metSheet(); });

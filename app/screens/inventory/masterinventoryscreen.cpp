@@ -19,6 +19,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/recordlistmodel.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -322,14 +323,16 @@ QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
                    : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
                                     "Drag items so things that travel together sit together, then pick a whole run of "
                                     "them into a new trip."),
-        Tone::Muted);
+        Tone::Muted, header);
     intro->setObjectName(QStringLiteral("masterIntro"));
-    column->addWidget(intro);
+    // Measured at the list's width alone, not at widths nothing shows.
+    column->addItem(new ui::TextLabelItem(intro));
     if (empty) {
-        auto *none = toneLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
+        auto *none = toneLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."),
+                               Tone::Ink, header);
         none->setObjectName(QStringLiteral("masterEmpty"));
         none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
+        column->addItem(new ui::TextLabelItem(none));
     }
     return header;
 }
