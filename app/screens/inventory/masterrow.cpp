@@ -6,6 +6,7 @@
 #include "app/theme.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -59,7 +60,8 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     // Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
     // style sheet of its own.
     m_title = plainLabel({}, QStringLiteral("masterTitle"), nullptr, row);
-    m_texts->addWidget(m_title);
+    // Measured at the column's width alone, not at widths nothing shows.
+    m_texts->addItem(new ui::TextLabelItem(m_title));
 
     if (kind.selectMode) {
         m_box = new QCheckBox(row);
