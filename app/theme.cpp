@@ -14,9 +14,6 @@ constexpr QRgb kPrimaryContainer = 0xFFFFDAD4;
 constexpr QRgb kOnPrimaryContainer = 0xFF410001;
 constexpr QRgb kInverseSurface = 0xFF362F2D;
 constexpr QRgb kInverseOnSurface = 0xFFFBEEEB;
-// The address book's avatars: a trip member's card and someone met on the trip.
-constexpr QRgb kMemberAvatar = 0xFF14B8A6;
-constexpr QRgb kMetAvatar = 0xFFF59E0B;
 
 QString hex(QRgb rgb)
 {
@@ -98,8 +95,6 @@ QLabel#quantityLabel { font-weight: 700; }
 QLabel#sharedItemName[packed="true"] { text-decoration: line-through; }
 QLabel#sharedItemLine, QLabel#noSharedText { color: @muted; }
 /* The address book's cards. */
-ContactCard > QLabel#entryAvatar[kind="member"] { background: @memberAvatar; border-radius: 20px; }
-ContactCard > QLabel#entryAvatar[kind="met"] { background: @metAvatar; border-radius: 20px; }
 ContactCard > QLabel#entryTitle { font-weight: 600; }
 /* The three dots already say "menu". */
 ContactCard > QToolButton#entryMenuButton::menu-indicator { image: none; width: 0px; }
@@ -184,8 +179,7 @@ QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; 
         {"@ink", theme::ink},                     {"@border", theme::border},
         {"@muted", theme::muted},                 {"@danger", theme::danger},
         {"@outline", kOutline},                   {"@card", theme::card},
-        {"@tripHome", theme::tripHome},           {"@memberAvatar", kMemberAvatar},
-        {"@metAvatar", kMetAvatar},
+        {"@tripHome", theme::tripHome},
     };
     for (const auto &[name, rgb] : colours)
         css.replace(QLatin1String(name), hex(rgb));

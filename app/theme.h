@@ -23,6 +23,9 @@ inline constexpr QRgb muted = 0xFF7A736A;
 inline constexpr QRgb danger = 0xFFE84E3A;
 inline constexpr QRgb tripHome = 0xFFFFD60A;
 inline constexpr QRgb card = 0xFFFFFFFF;
+// The address book's avatars: a trip member's card and someone met on the trip.
+inline constexpr QRgb memberAvatar = 0xFF14B8A6;
+inline constexpr QRgb metAvatar = 0xFFF59E0B;
 } // namespace theme
 
 Theme buildTheme();

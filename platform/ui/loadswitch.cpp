@@ -21,6 +21,15 @@ LoadSwitch::LoadSwitch(QWidget *content, QWidget *parent) : QWidget(parent)
     loading->addWidget(spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_loadingPage);
 
+    if (content)
+        setContent(content);
+    setState(true, std::nullopt);
+}
+
+void LoadSwitch::makeErrorPage()
+{
+    if (m_errorPage)
+        return;
     m_errorPage = new QWidget(this);
     auto *error = new QVBoxLayout(m_errorPage);
     error->setContentsMargins(24, 24, 24, 24);
@@ -45,11 +54,8 @@ LoadSwitch::LoadSwitch(QWidget *content, QWidget *parent) : QWidget(parent)
     connect(retry, &QPushButton::clicked, this, &LoadSwitch::retryRequested);
     error->addWidget(retry, 0, Qt::AlignHCenter);
     error->addStretch(1);
-    m_stack->addWidget(m_errorPage);
-
-    if (content)
-        setContent(content);
-    setState(true, std::nullopt);
+    // In the place it would have had among the pages, between the spinner and the content.
+    m_stack->insertWidget(1, m_errorPage);
 }
 
 void LoadSwitch::setContent(QWidget *content)
@@ -73,6 +79,7 @@ void LoadSwitch::setState(bool loading, const std::optional<QString> &error)
     if (loading) {
         m_stack->setCurrentWidget(m_loadingPage);
     } else if (error) {
+        makeErrorPage();
         m_errorText->setText(*error);
         m_stack->setCurrentWidget(m_errorPage);
     } else if (m_content) {

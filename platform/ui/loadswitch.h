@@ -36,6 +36,9 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
+    // The error page is made when there is an error to show: most loads never need it.
+    void makeErrorPage();
+
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;

@@ -97,7 +97,10 @@ QToolButton *Page::addTitleAction(QAction *action)
     if (!action->parent())
         action->setParent(this);
     m_actions->addWidget(button);
-    button->show();
+    // A page still being made shows the button with itself: shown (and so styled) now, the button
+    // would be styled all over again once the navigator takes the page into its window.
+    if (m_titleBar->isVisible())
+        button->show();
     return button;
 }
 
@@ -139,7 +142,7 @@ void Page::setFloatingButton(QAbstractButton *button)
         // A page still being made shows and places the button when it is shown itself: styled and
         // measured now, the button would be styled all over again once the navigator takes the
         // page into its window.
-        if (isVisible() || button->isHidden()) {
+        if (isVisible()) {
             button->show();
             placeFloatingButton();
         }

@@ -5,6 +5,7 @@
 #include "app/core/apiclient.h"
 #include "app/core/testing/recordingtransport.h"
 #include "app/screens/addressbook/addressbookscreen.h"
+#include "app/screens/addressbook/contactcard.h"
 #include "app/screens/trip/tilescreens.h"
 #include "app/screens/trip/tripcontext.h"
 #include "app/screens/trip/tripgraphsource.h"
@@ -317,6 +318,56 @@ private Q_SLOTS:
         m_transport->clear();
         QVERIFY(runEntryAction(row, QStringLiteral("saveToPhoneAction")));
         QCOMPARE(requests().first(), QStringLiteral("GET /trips/42/address-book/entries/%1/vcard").arg(row + 1));
+    }
+
+    // A card's avatar is a round badge in its entry's colour: a member's card teal, someone met on
+    // the trip amber, in the card's top left corner within its padding, and the card shown again
+    // for an entry of the other kind takes that kind's colour.
+    void theAvatarTakesTheColourOfItsKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<QRgb>("otherColour");
+        QTest::newRow("member") << QStringLiteral("member") << theme::memberAvatar << theme::metAvatar;
+        QTest::newRow("met") << QStringLiteral("met") << theme::metAvatar << theme::memberAvatar;
+    }
+
+    void theAvatarTakesTheColourOfItsKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QRgb, colour);
+        QFETCH(QRgb, otherColour);
+        const Json entry{{"id", 1}, {"kind", kind.toStdString()}, {"name", "Ana"}, {"phone", "+351 900 000 100"}};
+        m_book = Json{{"entries", Json::array({entry})}, {"my_entry", nullptr}};
+        openScreen();
+        auto *card = m_screen->findChild<QWidget *>(QStringLiteral("entry0"));
+        QVERIFY(card);
+        const auto inColour = [card](QRgb wanted) {
+            const QImage shown = card->grab().toImage();
+            int count = 0;
+            QRect where;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    if ((shown.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
+                        ++count;
+                        where |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            return std::make_pair(count, where);
+        };
+        const auto [count, where] = inColour(colour);
+        // Most of a 40 px disc, less the icon, within the card's 16 px padding at its top left.
+        QVERIFY2(count > 700, qPrintable(QString::number(count)));
+        QVERIFY(where.left() >= 16 && where.top() >= 16 && where.right() < 16 + 40 + 1 && where.bottom() < 16 + 40 + 1);
+        QCOMPARE(inColour(otherColour).first, 0);
+
+        // The same card shown for an entry of the other kind.
+        Json other = entry;
+        other["kind"] = kind == u"member" ? "met" : "member";
+        static_cast<ContactCard *>(card)->bind(other, 0);
+        QCOMPARE(inColour(colour).first, 0);
+        QVERIFY(inColour(otherColour).first > 700);
     }
 
     // Pressing a card's three dots opens its menu with both of its actions, and picking one acts

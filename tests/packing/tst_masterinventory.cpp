@@ -208,6 +208,54 @@ private Q_SLOTS:
         QCOMPARE(inkWidth(shown, [](QRgb p) { return qGray(p) < 128; }), arrow);
     }
 
+    // A reload makes again only the rows whose record changed, after arrows moved items too:
+    // the others keep their widgets, and every row shows its record as it now is.
+    void aReloadRemakesOnlyTheRowsThatChanged_data()
+    {
+        QTest::addColumn<int>("movedDown");
+        QTest::addColumn<int>("renamed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("nothing changed") << 0 << 0
+                                         << qsl({QStringLiteral("Tent \u00D73"), "Stove", "Rope", "Lamp", "Mat"});
+        QTest::newRow("one renamed") << 0 << 2 << qsl({QStringLiteral("Tent \u00D73"), "Renamed", "Rope", "Lamp", "Mat"});
+        QTest::newRow("a moved one renamed") << 1 << 1 << qsl({"Stove", QStringLiteral("Renamed \u00D73"), "Rope", "Lamp", "Mat"});
+        QTest::newRow("another than the moved renamed")
+            << 3 << 4 << qsl({QStringLiteral("Tent \u00D73"), "Stove", "Renamed", "Rope", "Mat"});
+    }
+
+    void aReloadRemakesOnlyTheRowsThatChanged()
+    {
+        QFETCH(int, movedDown);
+        QFETCH(int, renamed);
+        QFETCH(QStringList, titles);
+        MasterInventoryScreen *screen = openScreen();
+        auto *list = screen->findChild<ui::LongList *>(QStringLiteral("masterList"));
+        Json items = packingFixture(QStringLiteral("master.json"))["items"];
+        if (movedDown) {
+            screen->findChild<QToolButton *>(u"master-down-" + QString::number(movedDown))->click();
+            QTRY_COMPARE(m_h->calls().filter(QStringLiteral("reorder")).size(), 1);
+            std::swap(items[size_t(movedDown - 1)], items[size_t(movedDown)]);
+        }
+        QTRY_COMPARE(list->madeRowCount(), 5);
+        std::map<qint64, QPointer<QWidget>> before;
+        for (int row = 0; row < 5; ++row)
+            before[screen->items()[size_t(row)].id()] = list->rowWidget(row);
+        for (Json &item : items) {
+            if (item["id"] == renamed)
+                item["name"] = "Renamed";
+        }
+        m_h->routes[QStringLiteral("GET /packing/master")] = {200, Json{{"items", items}}};
+        runTask(screen->load());
+        QTRY_COMPARE(list->madeRowCount(), 5);
+        for (int row = 0; row < 5; ++row) {
+            QWidget *shown = list->rowWidget(row);
+            const qint64 id = screen->items()[size_t(row)].id();
+            QCOMPARE(shown->objectName(), u"masterRow-" + QString::number(id));
+            QCOMPARE(shown->findChild<QLabel *>(QStringLiteral("masterTitle"))->text(), titles[row]);
+            QCOMPARE(shown == before[id].data(), id != renamed);
+        }
+    }
+
     void arrowsSendTheWholeOrder()
     {
         MasterInventoryScreen *screen = openScreen();

@@ -25,6 +25,7 @@
 #include "platform/ui/recordlistmodel.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/textfield.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QFile>
@@ -171,7 +172,11 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     setTitleBottom(tripHomeBarBottom());
 
     m_model = new ui::RecordListModel(this);
-    m_column = new ui::LongList;
+    // The switch and its list are made in their place in the page, so that neither is moved, and
+    // told its style changed, once made.
+    m_loader = new GraphLoader;
+    setBody(m_loader);
+    m_column = new ui::LongList(m_loader);
     m_column->setObjectName(QStringLiteral("addressBookList"));
     m_column->setPadding(16);
     m_column->setSpacing(12);
@@ -189,10 +194,9 @@ AddressBookScreen::AddressBookScreen(const TripContext &context, QWidget *parent
     });
     m_column->setModel(m_model);
 
-    m_loader = new GraphLoader(m_column);
+    m_loader->setContent(m_column);
     m_loader->setObjectName(QStringLiteral("addressBookLoader"));
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
-    setBody(m_loader);
     setRefreshHandler([this]() -> QCoro::Task<> { return load(); });
 
     redraw();
@@ -255,7 +259,11 @@ QCoro::Task<> AddressBookScreen::load()
         Json reply = co_await ctx.api().addressBook(ctx.tripId());
         if (!self)
             co_return;
-        m_reply = reply.is_object() ? std::move(reply) : Json::object();
+        if (!reply.is_object())
+            reply = Json::object();
+        if (!m_reply || *m_reply != reply)
+            ++m_replyRevision;
+        m_reply = std::move(reply);
         m_loading = false;
         m_error.reset();
     } catch (const std::exception &failure) {
@@ -291,7 +299,7 @@ void AddressBookScreen::redraw()
     m_column->setHeader(header());
     // Every redraw makes the shown rows again, as their menus hold this load's records.
     m_entries = entries();
-    const QByteArray revision = QByteArray::fromStdString(m_reply->dump());
+    const QByteArray revision = QByteArray::number(m_replyRevision);
     QList<ui::RecordListModel::Row> rows;
     if (m_entries.empty())
         rows.append({kNoContactsRow, QString(), revision});
@@ -307,33 +315,34 @@ QWidget *AddressBookScreen::header()
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
-                                                "people you met along the way. Save anyone to your phone and they "
-                                                "file into a Contacts group named for this trip."),
-                                 QStringLiteral("addressBookNote"), "secondary"));
+    // Measured at the list's width alone, as the cards' texts are, not at widths nothing shows.
+    column->addItem(new ui::TextLabelItem(plainLabel(QStringLiteral("Everyone’s contact cards for this trip — shared by choice, plus "
+                                                                    "people you met along the way. Save anyone to your phone and they "
+                                                                    "file into a Contacts group named for this trip."),
+                                                     QStringLiteral("addressBookNote"), "secondary", header)));
 
     const std::optional<Json> own = myEntry();
     if (!own) {
-        auto *share = ui::filledButton(QStringLiteral("Share my contact"));
+        auto *share = ui::filledButton(QStringLiteral("Share my contact"), header);
         share->setObjectName(QStringLiteral("shareMyContactButton"));
         share->setIcon(ui::icon(QStringLiteral("contact_page"), Qt::white));
         connect(share, &QPushButton::clicked, this, [this] { shareSheet(std::nullopt); });
         column->addWidget(share);
     } else {
-        auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"));
+        auto *edit = ui::outlinedButton(QStringLiteral("Edit my shared card"), QString(), header);
         edit->setObjectName(QStringLiteral("editMyCardButton"));
         edit->setIcon(ui::icon(QStringLiteral("edit"), QColor::fromRgba(theme::primary)));
         const Json card = *own;
         connect(edit, &QPushButton::clicked, this, [this, card] { shareSheet(card); });
         column->addWidget(edit);
-        auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"));
+        auto *stop = ui::textButton(QStringLiteral("Stop sharing my contact"), header);
         stop->setObjectName(QStringLiteral("stopSharingButton"));
         stop->setIcon(ui::icon(QStringLiteral("remove_circle_outline"), QColor::fromRgba(theme::primary)));
         connect(stop, &QPushButton::clicked, this, [this] { unshare(); });
         column->addWidget(stop);
     }
 
-    auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"));
+    auto *met = ui::outlinedButton(QStringLiteral("Add someone we met"), QString(), header);
     met->setObjectName(QStringLiteral("addMetButton"));
     met->setIcon(ui::icon(QStringLiteral("person_add"), QColor::fromRgba(theme::primary)));
     connect(met, &QPushButton::clicked, this, [this] { metSheet(); });

@@ -82,6 +82,8 @@ private:
 
     TripContext m_ctx;
     std::optional<Json> m_reply;
+    // A new number whenever a load brings a reply that differs from the one held.
+    quint64 m_replyRevision = 0;
     std::optional<QString> m_error;
     bool m_loading = true;
 

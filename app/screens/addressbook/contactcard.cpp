@@ -8,11 +8,17 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kAvatarSize = 40;
+
 
 // A field's text for a line; missing and null read as empty.
 QString fieldText(const Json &record, const char *key)
@@ -54,6 +60,17 @@ QString linesOf(const Json &entry, bool member)
 
 } // namespace
 
+// The avatar's room in the card's row: at the top of its cell, and taking part in the row's spacing
+// as a widget of its size would.
+class ContactCard::AvatarSlot final : public QSpacerItem
+{
+public:
+    AvatarSlot() : QSpacerItem(kAvatarSize, kAvatarSize, QSizePolicy::Fixed, QSizePolicy::Fixed) {}
+    bool isEmpty() const override { return false; }
+    // Where the badge stands, as a layout places a widget of the size aligned to the top.
+    QRect badge() const { return QRect(geometry().topLeft(), QSize(kAvatarSize, kAvatarSize)); }
+};
+
 ContactCard::ContactCard(QWidget *parent)
     : ui::Card(parent)
     , m_entry(Json::object())
@@ -62,11 +79,8 @@ ContactCard::ContactCard(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
 
-    m_avatar = new QLabel(this);
-    m_avatar->setObjectName(QStringLiteral("entryAvatar"));
-    m_avatar->setFixedSize(40, 40);
-    m_avatar->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_avatar, 0, Qt::AlignTop);
+    m_avatar = new AvatarSlot;
+    row->addItem(m_avatar);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -103,19 +117,44 @@ void ContactCard::bind(const Json &entry, int index)
     m_entry = entry;
     setObjectName(QStringLiteral("entry") + QString::number(index));
     const bool member = entry.value("kind", Json()) == "member";
-    const QString kind = member ? QStringLiteral("member") : QStringLiteral("met");
-    if (m_avatar->property("kind").toString() != kind) {
-        m_avatar->setPixmap(ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
-                                           QColor(Qt::white), devicePixelRatioF()));
-        m_avatar->setProperty("kind", kind);
-        // The avatar's colour is the list's rule for its kind; a card not shown yet takes it when shown.
-        if (m_avatar->testAttribute(Qt::WA_WState_Polished)) {
-            m_avatar->style()->unpolish(m_avatar);
-            m_avatar->style()->polish(m_avatar);
-        }
+    if (m_avatarIcon.isNull() || m_member != member) {
+        m_member = member;
+        m_avatarIcon = ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
+                                      QColor(Qt::white), devicePixelRatioF());
+        update(m_avatar->badge());
     }
     m_title->setText(fieldText(entry, "name"));
     m_subtitle->setText(linesOf(entry, member));
+}
+
+void ContactCard::paintEvent(QPaintEvent *event)
+{
+    ui::Card::paintEvent(event);
+    const QRect badge = m_avatar->badge();
+    if (!event->rect().intersects(badge))
+        return;
+    QPainter painter(this);
+    painter.translate(badge.topLeft());
+    // The round badge as a style sheet's rounded background is drawn: the same path, filled
+    // with antialiasing.
+    const QRectF rect(0, 0, badge.width(), badge.height());
+    const qreal radius = rect.width() / 2;
+    QPainterPath path;
+    path.moveTo(rect.x() + radius, rect.y());
+    path.lineTo(rect.right() - radius, rect.y());
+    path.arcTo(rect.right() - 2 * radius, rect.y(), radius * 2, radius * 2, 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - radius);
+    path.arcTo(rect.right() - 2 * radius, rect.bottom() - 2 * radius, radius * 2, radius * 2, 0, -90);
+    path.lineTo(rect.x() + radius, rect.bottom());
+    path.arcTo(rect.x(), rect.bottom() - 2 * radius, radius * 2, radius * 2, 270, -90);
+    path.lineTo(rect.x(), rect.y() + radius);
+    path.arcTo(rect.x(), rect.y(), radius * 2, radius * 2, 180, -90);
+    path.closeSubpath();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, QColor::fromRgba(m_member ? theme::memberAvatar : theme::metAvatar));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // The icon centred, as a label centres its pixmap.
+    style()->drawItemPixmap(&painter, QRect(QPoint(0, 0), badge.size()), Qt::AlignCenter, m_avatarIcon);
 }
 
 void ContactCard::hideEvent(QHideEvent *event)

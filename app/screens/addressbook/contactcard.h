@@ -3,6 +3,8 @@
 #include "app/core/json.h"
 #include "platform/ui/card.h"
 
+#include <QPixmap>
+
 class QLabel;
 
 // One card of the address book: a member's shared card or someone met on the trip, with its
@@ -27,10 +29,17 @@ protected:
     // A card the list puts aside (hidden) until it shows another entry no longer goes by this
     // entry's name, so that the entry is found only where it is shown.
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    class AvatarSlot;
+
     Json m_entry;
-    QLabel *m_avatar = nullptr;
+    // The avatar, a round badge of the entry's kind with its icon, is painted by the card in the
+    // room its row keeps for it: one widget less to make and style per card.
+    AvatarSlot *m_avatar = nullptr;
+    bool m_member = false;
+    QPixmap m_avatarIcon;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
 };

@@ -19,9 +19,11 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/longlist.h"
 #include "platform/ui/recordlistmodel.h"
+#include "platform/ui/textlabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -94,8 +97,12 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
+    // Every part is made in its place in the page, so that none is moved, and told its style
+    // changed, once made.
+    setBody(body);
     m_model = new ui::RecordListModel(this);
-    m_list = new ui::LongList;
+    m_loader = new ui::LoadSwitch(nullptr, body);
+    m_list = new ui::LongList(m_loader);
     m_list->setObjectName(QStringLiteral("masterList"));
     m_list->setMaximumContentWidth(720);
     m_list->setFooterSpace(96);
@@ -119,25 +126,24 @@ MasterInventoryScreen::MasterInventoryScreen(Session &session, TripContext ctx, 
             [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
                 onDragged(start, row > start ? row - 1 : row);
             });
-    m_loader = new ui::LoadSwitch(m_list);
+    m_loader->setContent(m_list);
     m_loader->setState(true, std::nullopt);
     connect(m_loader, &ui::LoadSwitch::retryRequested, this, [this] { load(); });
     bodyColumn->addWidget(m_loader, 1);
 
-    m_bottomBar = new QWidget;
+    m_bottomBar = new QWidget(body);
     m_bottomBar->setObjectName(QStringLiteral("masterBottomBar"));
     auto *bar = new QHBoxLayout(m_bottomBar);
-    auto *barCancel = ui::textButton(QStringLiteral("Cancel"));
+    auto *barCancel = ui::textButton(QStringLiteral("Cancel"), m_bottomBar);
     barCancel->setObjectName(QStringLiteral("bottomCancelButton"));
     connect(barCancel, &QPushButton::clicked, this, [this] { setSelectMode(false); });
     bar->addWidget(barCancel);
-    m_addSelected = ui::filledButton(QString());
+    m_addSelected = ui::filledButton(QString(), m_bottomBar);
     m_addSelected->setObjectName(QStringLiteral("master-add-selected"));
     m_addSelected->setIcon(ui::icon(QStringLiteral("playlist_add")));
     connect(m_addSelected, &QPushButton::clicked, this, [this] { addSelected(); });
     bar->addWidget(m_addSelected, 1);
     bodyColumn->addWidget(m_bottomBar);
-    setBody(body);
 
     updateChrome();
     load();
@@ -154,16 +160,18 @@ QCoro::Task<> MasterInventoryScreen::load()
     QPointer<MasterInventoryScreen> self(this);
     ApiClient &api = m_session->api();
     try {
-        const Json reply = co_await api.masterItems();
+        Json reply = co_await api.masterItems();
         std::vector<PackingItem> items;
-        for (const Json &element : reply) {
+        items.reserve(reply.size());
+        // The reply is not kept: its records move into the items.
+        for (Json &element : reply) {
             if (!element.is_object())
                 throw MalformedReplyError(QStringLiteral("The master inventory came back in a form the app cannot read."));
-            items.emplace_back(element);
+            items.emplace_back(std::move(element));
         }
         if (!self || !ui::Navigator::isMounted(self))
             co_return;
-        m_items = std::move(items);
+        takeItems(std::move(items));
         m_loading = false;
         m_error.reset();
     } catch (const std::exception &failure) {
@@ -217,13 +225,22 @@ void MasterInventoryScreen::setSelectMode(bool on)
     rebuild();
 }
 
+void MasterInventoryScreen::showPart(QWidget *part, bool shown)
+{
+    // While the page is being made, a part not hidden shows with it: shown (and so styled) now, it
+    // would be styled all over again once the navigator takes the page into its window.
+    if (shown && !isVisible() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    part->setVisible(shown);
+}
+
 void MasterInventoryScreen::updateChrome()
 {
     const bool inTrip = !m_targets.isEmpty();
-    m_selectAction->setVisible(!m_selectMode && inTrip);
-    m_cancelAction->setVisible(m_selectMode);
-    m_fab->setVisible(!m_selectMode);
-    m_bottomBar->setVisible(m_selectMode);
+    showPart(m_selectAction, !m_selectMode && inTrip);
+    showPart(m_cancelAction, m_selectMode);
+    showPart(m_fab, !m_selectMode);
+    showPart(m_bottomBar, m_selectMode);
     if (m_selection.isEmpty())
         m_addSelected->setText(ui::literalText(QStringLiteral("Add selected to ") % tripName()));
     else
@@ -245,14 +262,53 @@ void MasterInventoryScreen::rebuild()
     }
     // A row shows its record, where it stands (its arrows) and the mode of the screen; any change
     // of these makes it again.
-    const QByteArray mode = QByteArray::number(int(m_selectMode)) + QByteArray::number(int(!m_targets.isEmpty()));
+    const char mode = char(int(m_selectMode) | int(!m_targets.isEmpty()) << 1);
     QList<ui::RecordListModel::Row> rows;
     rows.reserve(qsizetype(m_items.size()));
     for (size_t i = 0; i < m_items.size(); ++i) {
-        const QByteArray place = i == 0 ? QByteArrayLiteral("first") : i + 1 == m_items.size() ? QByteArrayLiteral("last") : QByteArray();
-        rows.append({m_items[i].id(), QString(), mode + place + QByteArray::fromStdString(m_items[i].raw().dump())});
+        const char place = char(int(i == 0) | int(i + 1 == m_items.size()) << 1);
+        QByteArray revision(sizeof(quint64) + 2, Qt::Uninitialized);
+        std::memcpy(revision.data(), &m_revisions[i], sizeof(quint64));
+        revision[sizeof(quint64)] = mode;
+        revision[sizeof(quint64) + 1] = place;
+        rows.append({m_items[i].id(), QString(), std::move(revision)});
     }
     m_model->setRows(std::move(rows));
+}
+
+void MasterInventoryScreen::takeItems(std::vector<PackingItem> items)
+{
+    std::vector<quint64> revisions(items.size());
+    // The record shown before under the same id, found in place while the order holds.
+    QHash<qint64, size_t> before;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const qint64 id = items[i].id();
+        std::optional<size_t> old;
+        if (i < m_items.size() && m_items[i].id() == id) {
+            old = i;
+        } else if (!m_items.empty()) {
+            if (before.isEmpty()) {
+                before.reserve(qsizetype(m_items.size()));
+                for (size_t j = 0; j < m_items.size(); ++j)
+                    before.insert(m_items[j].id(), j);
+            }
+            if (const auto it = before.constFind(id); it != before.constEnd())
+                old = *it;
+        }
+        revisions[i] = old && m_items[*old].raw() == items[i].raw() ? m_revisions[*old] : ++m_lastRevision;
+    }
+    m_items = std::move(items);
+    m_revisions = std::move(revisions);
+}
+
+void MasterInventoryScreen::moveItem(int from, int to)
+{
+    PackingItem moved = m_items[size_t(from)];
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(moved));
+    const quint64 revision = m_revisions[size_t(from)];
+    m_revisions.erase(m_revisions.begin() + from);
+    m_revisions.insert(m_revisions.begin() + to, revision);
 }
 
 QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
@@ -267,14 +323,16 @@ QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
                    : QStringLiteral("Your master list builds itself: anything you add to a trip or kit lands here too. "
                                     "Drag items so things that travel together sit together, then pick a whole run of "
                                     "them into a new trip."),
-        Tone::Muted);
+        Tone::Muted, header);
     intro->setObjectName(QStringLiteral("masterIntro"));
-    column->addWidget(intro);
+    // Measured at the list's width alone, not at widths nothing shows.
+    column->addItem(new ui::TextLabelItem(intro));
     if (empty) {
-        auto *none = toneLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."));
+        auto *none = toneLabel(QStringLiteral("Nothing here yet \u2014 add an item, or add one on any trip and it shows up."),
+                               Tone::Ink, header);
         none->setObjectName(QStringLiteral("masterEmpty"));
         none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
+        column->addItem(new ui::TextLabelItem(none));
     }
     return header;
 }
@@ -284,9 +342,7 @@ void MasterInventoryScreen::onDragged(int from, int to)
     const int count = int(m_items.size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
-    PackingItem moved = m_items[size_t(from)];
-    m_items.erase(m_items.begin() + from);
-    m_items.insert(m_items.begin() + to, std::move(moved));
+    moveItem(from, to);
     rebuild();
     persistOrder();
 }
@@ -333,11 +389,7 @@ QCoro::Task<> MasterInventoryScreen::onReorder(int from, int to)
     const int count = int(m_items.size());
     if (from < 0 || from >= count || to < 0 || to >= count)
         co_return;
-    std::vector<PackingItem> items = m_items;
-    PackingItem moved = items[size_t(from)];
-    items.erase(items.begin() + from);
-    items.insert(items.begin() + to, std::move(moved));
-    m_items = std::move(items);
+    moveItem(from, to);
     rebuild();
     co_await persistOrder();
 }
@@ -351,9 +403,8 @@ QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
     const auto target = position + step;
     if (target < 0 || target >= qsizetype(m_items.size()))
         co_return;
-    std::vector<PackingItem> items = m_items;
-    std::swap(items[size_t(position)], items[size_t(target)]);
-    m_items = std::move(items);
+    std::swap(m_items[size_t(position)], m_items[size_t(target)]);
+    std::swap(m_revisions[size_t(position)], m_revisions[size_t(target)]);
     // The rows are made again for the new order; the current row (outlined while the list has the
     // focus) stays with its item.
     const int current = m_list->currentRow();

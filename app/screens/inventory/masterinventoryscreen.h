@@ -47,7 +47,13 @@ public:
 
 private:
     void rebuild();
+    // Takes a load's items: an item whose record is the same as on the last load keeps its
+    // revision, any other gets a new one.
+    void takeItems(std::vector<PackingItem> items);
+    // Moves an item and its revision to another place.
+    void moveItem(int from, int to);
     void updateChrome();
+    void showPart(QWidget *part, bool shown);
     QWidget *rowFor(int position);
     // What a row shows, on a row made for the item and on one of its kind that showed another.
     void showRow(MasterRow *row, int position);
@@ -65,6 +71,10 @@ private:
     Session *m_session;
     TripContext m_ctx;
     std::vector<PackingItem> m_items;
+    // Each item's revision, in the order of the items: a new number whenever a load brings a record
+    // that differs from the one shown, so that telling the rows that changed reads no record.
+    std::vector<quint64> m_revisions;
+    quint64 m_lastRevision = 0;
     bool m_loading = true;
     std::optional<QString> m_error;
     QList<TargetList> m_targets;

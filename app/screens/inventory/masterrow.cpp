@@ -6,6 +6,7 @@
 #include "app/theme.h"
 #include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/textlabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -59,7 +60,8 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     // Ink is the theme's colour of labels and the secondary role its muted text, so neither needs a
     // style sheet of its own.
     m_title = plainLabel({}, QStringLiteral("masterTitle"), nullptr, row);
-    m_texts->addWidget(m_title);
+    // Measured at the column's width alone, not at widths nothing shows.
+    m_texts->addItem(new ui::TextLabelItem(m_title));
 
     if (kind.selectMode) {
         m_box = new QCheckBox(row);
@@ -101,12 +103,12 @@ MasterRow::MasterRow(const Kind &kind, const PhotoFetch &photo, QWidget *parent)
     m_remove = compactButton(QStringLiteral("delete"), row);
     connect(m_remove, &QToolButton::clicked, this, &MasterRow::removePressed);
     layout->addWidget(m_remove);
-    m_handle = new QLabel(row);
-    m_handle->setPixmap(ui::iconPixmap(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted),
-                                       m_handle->devicePixelRatioF()));
+    // An icon that only paints itself: a label would be styled as text it does not show.
+    m_handle = new ui::IconMark(QStringLiteral("drag_handle"), 24, QColor::fromRgba(theme::muted), row);
     m_handle->setCursor(Qt::OpenHandCursor);
     m_handle->setProperty("dragHandle", true);
-    layout->addWidget(m_handle);
+    // In the middle of the row's height, where a label of the row's height shows its icon.
+    layout->addWidget(m_handle, 0, Qt::AlignVCenter);
     column()->addLayout(layout);
 }
 

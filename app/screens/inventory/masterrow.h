@@ -10,6 +10,7 @@ class QCheckBox;
 class QLabel;
 class QToolButton;
 namespace ui {
+class IconMark;
 class IconMarkItem;
 }
 class QVBoxLayout;
@@ -75,7 +76,7 @@ private:
     QToolButton *m_down = nullptr;
     QToolButton *m_edit = nullptr;
     QToolButton *m_remove = nullptr;
-    QLabel *m_handle = nullptr;
+    ui::IconMark *m_handle = nullptr;
     // The arrows' looks as last drawn (0 not yet, 1 ink, 2 muted), so that a rebind draws only changes.
     int m_upLook = 0;
     int m_downLook = 0;
