@@ -718,9 +718,10 @@ private Q_SLOTS:
         loader.show();
         loader.setState(loading, error.isNull() ? std::nullopt : std::optional<QString>(error));
         auto *spinner = loader.findChild<QWidget *>(QStringLiteral("loadingSpinner"));
+        // The error page is made only when there is an error to show.
         auto *text = loader.findChild<QLabel *>(QStringLiteral("loadErrorText"));
         QCOMPARE(spinner->isVisible(), shown == QLatin1String("spinner"));
-        QCOMPARE(text->isVisible(), shown == QLatin1String("error"));
+        QCOMPARE(text && text->isVisible(), shown == QLatin1String("error"));
         QCOMPARE(loader.content()->isVisible(), shown == QLatin1String("content"));
         if (shown == QLatin1String("error")) {
             QCOMPARE(text->text(), error);
