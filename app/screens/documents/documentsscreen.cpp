@@ -460,8 +460,15 @@ QWidget *DocumentsScreen::section(int position)
             showSection(card, position, false);
             const quint64 rebuild = m_rebuilds;
             card->setOnShown([this, card, position, rebuild] {
-                if (rebuild == m_rebuilds)
-                    card->box()->setDocuments(m_sections[size_t(position)].files);
+                if (rebuild != m_rebuilds)
+                    return;
+                // Placed at the height the list estimates for it, the card would squeeze what lies
+                // above the box, and the box would see more of its rows in view than the page
+                // shows: it is laid out at its own height first (the rows come below all else).
+                const int width = card->width();
+                const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : -1;
+                card->resize(width, height >= 0 ? height : card->sizeHint().height());
+                card->box()->setDocuments(m_sections[size_t(position)].files);
             });
             m_nextSection = position + 1;
             return card;
