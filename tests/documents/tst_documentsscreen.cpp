@@ -4,6 +4,7 @@
 #include "app/core/testing/recordingtransport.h"
 #include "app/screens/documents/documentsectioncard.h"
 #include "app/screens/documents/documentsscreen.h"
+#include "app/screens/shared/elidedlabel.h"
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/session.h"
 #include "app/theme.h"
@@ -280,6 +281,69 @@ private Q_SLOTS:
         auto *rowsList = screen->findChild<ui::LongList *>(QStringLiteral("documentRows"));
         QVERIFY(rowsList && rowsList->rowWidget(1499));
         QVERIFY(rowsList->rowWidget(1499)->findChild<QToolButton *>(QStringLiteral("openButton")));
+    }
+
+    // The first section opens with the file rows the page shows: as the screen shows its sections,
+    // the file rows made are those in view (none below it, made from the box's own top as if the
+    // heading and the drop zone took no room), and every row in view is there.
+    void theFirstSectionOpensWithTheFileRowsInView_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addRow("tall") << 1400;
+        QTest::addRow("short") << 760;
+    }
+
+    void theFirstSectionOpensWithTheFileRowsInView()
+    {
+        QFETCH(int, height);
+        m_nav->resize(520, height);
+        QTRY_COMPARE(m_nav->height(), height);
+        Json many = Json::array();
+        for (int i = 1; i <= 300; ++i)
+            many.push_back({{"id", i}, {"name", "scan-" + std::to_string(i) + ".pdf"}, {"size_bytes", 2048}});
+        reply(u"GET /trips/7/documents"_qs, Json{{"documents", many}});
+        m_source->replace(Json{{"trip", Json{{"id", 7}, {"name", "Scans"}}}});
+        auto *screen = new DocumentsScreen(TripContext(**m_session, 7, m_source));
+        // Read as the sections are shown, before the turns after the first paint make the rows
+        // around those in view.
+        int inView = 0;
+        QStringList wrong;
+        const auto check = [&] {
+            auto *list = screen->findChild<ui::LongList *>(QStringLiteral("documentsList"));
+            auto *rows = screen->findChild<ui::LongList *>(QStringLiteral("documentRows"));
+            if (!list || !rows || !rows->model()) {
+                wrong.append(u"no file list"_qs);
+                return;
+            }
+            const QRect view = list->viewport()->rect();
+            const int rowHeight = rows->rowWidget(0) ? rows->rowWidget(0)->height() : 0;
+            for (int i = 0; i < rows->model()->rowCount(); ++i) {
+                QWidget *row = rows->rowWidget(i);
+                // Where the row stands, or would stand: the rows are all as tall as the first.
+                const QPoint top = row ? row->mapTo(list->viewport(), QPoint(0, 0))
+                                       : rows->widget()->mapTo(list->viewport(), QPoint(0, i * rowHeight));
+                if (row && top.y() > view.bottom() + 1)
+                    wrong.append(QStringLiteral("row %1 made below the view").arg(i));
+                if (!row && QRect(top, QSize(rows->width(), rowHeight)).intersects(view))
+                    wrong.append(QStringLiteral("row %1 in view not made").arg(i));
+                if (row) {
+                    ++inView;
+                    const auto *title = row->findChild<ElidedLabel *>(QStringLiteral("documentTitle"));
+                    if (!title || title->fullText() != QStringLiteral("scan-%1.pdf").arg(i + 1))
+                        wrong.append(QStringLiteral("row %1 shows another file").arg(i));
+                }
+            }
+        };
+        m_nav->open(screen, QStringLiteral("documents"));
+        if (screen->isLoading()) {
+            connect(screen, &DocumentsScreen::loadFinished, this, check);
+            waitLoaded(screen);
+        } else {
+            check();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QVERIFY(inView > 0);
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("sectionCount"))->text(), u"300 file(s)"_qs);
     }
 
     // Sections that scroll out show the sections scrolling in: at every step of scrolling to the

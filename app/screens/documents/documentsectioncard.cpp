@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 DocumentSectionCard::DocumentSectionCard(const engine::AppContext &platform, QWidget *parent)
     : ui::Card(parent)
 {
@@ -37,4 +39,11 @@ void DocumentSectionCard::showHeading(const QString &icon, const QString &title,
     m_icon->setPixmap(ui::iconPixmap(icon, 22, QColor::fromRgba(theme::primary), devicePixelRatioF()));
     m_title->setText(title);
     m_count->setText(QString::number(files) + u" file(s)");
+}
+
+void DocumentSectionCard::showEvent(QShowEvent *event)
+{
+    ui::Card::showEvent(event);
+    if (std::function<void()> then = std::exchange(m_onShown, {}))
+        then();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/ui/card.h"
 
+#include <functional>
+
 class QLabel;
 class UploadBox;
 namespace engine {
@@ -19,8 +21,14 @@ public:
 
     void showHeading(const QString &icon, const QString &title, qsizetype files);
     UploadBox *box() const { return m_box; }
+    // Work done once the card is next shown, in its place in the list; none to drop it.
+    void setOnShown(std::function<void()> then) { m_onShown = std::move(then); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    std::function<void()> m_onShown;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_count = nullptr;

@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -435,9 +436,10 @@ void DocumentsScreen::rebuild()
     QList<ui::RecordListModel::Row> rows;
     for (size_t i = 0; i < m_sections.size(); ++i)
         rows.append({qint64(i) + 1, QString(), QByteArray::number(m_rebuilds)});
-    m_model->setRows(std::move(rows));
-
+    // The list is shown before it takes the sections, so that the cards it makes are shown in
+    // their places as they are made.
     showState();
+    m_model->setRows(std::move(rows));
 }
 
 QWidget *DocumentsScreen::section(int position)
@@ -447,6 +449,30 @@ QWidget *DocumentsScreen::section(int position)
         const engine::AppContext *platform = m_ctx.session().platform();
         // Made inside the list, so that the section is not moved and styled again once made.
         card = new DocumentSectionCard(platform ? *platform : m_noPlatform, m_list->widget());
+        // A new card is neither placed nor shown yet: its box, given the files now, would make
+        // the file rows of a whole screen from its own top, though the heading and the drop zone
+        // above them leave room for half as many. A shown list places and shows the card before
+        // it measures it; given the files then, the box makes the rows the page shows. Only the
+        // first section of a list at its top: its rows are in view, and the box measures them as
+        // it would have; a box whose rows all lie below the view would measure none, and the card
+        // would be placed by an estimate of their height.
+        if (position == 0 && m_list->isVisible() && m_list->verticalScrollBar()->value() == 0) {
+            showSection(card, position, false);
+            const quint64 rebuild = m_rebuilds;
+            card->setOnShown([this, card, position, rebuild] {
+                if (rebuild != m_rebuilds)
+                    return;
+                // Placed at the height the list estimates for it, the card would squeeze what lies
+                // above the box, and the box would see more of its rows in view than the page
+                // shows: it is laid out at its own height first (the rows come below all else).
+                const int width = card->width();
+                const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : -1;
+                card->resize(width, height >= 0 ? height : card->sizeHint().height());
+                card->box()->setDocuments(m_sections[size_t(position)].files);
+            });
+            m_nextSection = position + 1;
+            return card;
+        }
     }
     showSection(card, position);
     // Rows made ahead are taken by a box that has not been shown yet only: shown, a box leaves
@@ -484,7 +510,7 @@ bool DocumentsScreen::prepareAhead()
     return made > 0;
 }
 
-void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
+void DocumentsScreen::showSection(DocumentSectionCard *card, int position, bool files)
 {
     const Section &shown = m_sections[size_t(position)];
     card->showHeading(shown.icon, shown.title, shown.files.size());
@@ -508,6 +534,10 @@ void DocumentsScreen::showSection(DocumentSectionCard *card, int position)
         box->setMoveTargets({});
         box->setOnMove({});
     }
-    // The files come last: every handler given to the box shows its rows again.
+    // The files come last: every handler given to the box shows its rows again. A card shown
+    // again for another section before it was first shown takes the files of this one now.
+    if (!files)
+        return;
+    card->setOnShown({});
     box->setDocuments(shown.files);
 }

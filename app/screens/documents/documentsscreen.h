@@ -87,8 +87,9 @@ private:
     QWidget *section(int position);
     // One piece of the next section's card, made ahead in idle time; false when there is none left.
     bool prepareAhead();
-    // What a section card shows, on a card made for it and on one that showed another section.
-    void showSection(DocumentSectionCard *card, int position);
+    // What a section card shows, on a card made for it and on one that showed another section;
+    // with `files` false, everything but the files of its box.
+    void showSection(DocumentSectionCard *card, int position, bool files = true);
 
     TripContext m_ctx;
     // Stands in when the session carries no platform.

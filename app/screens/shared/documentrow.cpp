@@ -3,12 +3,14 @@
 #include "app/screens/shared/documentformat.h"
 #include "app/screens/shared/elidedlabel.h"
 #include "app/theme.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/textlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,17 +30,19 @@ QToolButton *iconButton(const QString &iconName, const QString &tip, const QStri
 
 } // namespace
 
+// The parts are made while the row has no parent yet. Qt looks a new label's or button's style up
+// as it is made, and throws that away when the part is polished; made inside the list, that first
+// look-up would ask every widget above the row for a style sheet, for every part of every row.
 DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(nullptr)
 {
     setObjectName(QStringLiteral("documentRow"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 6, 0, 6);
     layout->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(ui::iconPixmap(QStringLiteral("description"), 24, QColor::fromRgba(theme::muted),
-                                   devicePixelRatioF()));
-    layout->addWidget(icon);
+    // An icon only: a label for it would be styled as text, for every row the list makes.
+    m_icon = new ui::IconMarkItem(24);
+    layout->addItem(m_icon);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -61,7 +65,10 @@ DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
     if (withMove) {
         m_move = iconButton(QStringLiteral("drive_file_move"), QStringLiteral("Move to…"), QStringLiteral("moveButton"), this);
         m_move->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(m_move);
+        // Held by the row rather than by the button: a child window would be polished with the
+        // row, for a menu that most rows never open. It is styled when it first opens.
+        m_moveMenu = std::make_unique<QMenu>();
+        QMenu *menu = m_moveMenu.get();
         connect(menu, &QMenu::aboutToShow, this, &DocumentRow::showMoveTargets);
         m_move->setMenu(menu);
         layout->addWidget(m_move);
@@ -69,6 +76,18 @@ DocumentRow::DocumentRow(bool withOpen, bool withMove, QWidget *parent)
     m_remove = iconButton(QStringLiteral("close"), QStringLiteral("Remove"), QStringLiteral("removeButton"), this);
     connect(m_remove, &QToolButton::clicked, this, &DocumentRow::removePressed);
     layout->addWidget(m_remove);
+    // Placed before anything is polished, so nothing is styled twice.
+    if (parent)
+        setParent(parent);
+    m_icon->setIcon(QStringLiteral("description"), QColor::fromRgba(theme::muted), devicePixelRatioF());
+}
+
+DocumentRow::~DocumentRow() = default;
+
+void DocumentRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_icon->paint(painter);
 }
 
 QString DocumentRow::subtitleOf(const DocEntry &entry)

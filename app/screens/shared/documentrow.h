@@ -5,9 +5,15 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ElidedLabel;
 class QLabel;
+class QMenu;
 class QToolButton;
+namespace ui {
+class IconMarkItem;
+}
 
 // One file of an upload box: its icon, name and size line, and its Open, Move and Remove buttons.
 // A row is made for one kind (whether it has Open and Move) and shows any file of that kind: the
@@ -18,6 +24,7 @@ class DocumentRow final : public QWidget
 
 public:
     DocumentRow(bool withOpen, bool withMove, QWidget *parent = nullptr);
+    ~DocumentRow() override;
 
     // Whether a row of this kind shows the file: Open and Move are for saved files only.
     static bool hasOpen(bool canOpen, const DocEntry &entry) { return canOpen && !entry.pending; }
@@ -40,6 +47,9 @@ Q_SIGNALS:
     void removePressed();
     void movePicked(const QString &target);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     DocEntry m_entry;
     quint64 m_targetsRevision = 0;
@@ -48,9 +58,13 @@ private:
     // The targets given last, which the menu shows once it opens.
     QList<UploadBox::MoveTarget> m_wanted;
     bool m_menuStale = false;
+    // The file icon, painted by the row in the room its layout keeps for it; held by the layout.
+    ui::IconMarkItem *m_icon = nullptr;
     ElidedLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_open = nullptr;
     QToolButton *m_move = nullptr;
+    // The Move button's menu: a window of its own, so not a child of the row (see the constructor).
+    std::unique_ptr<QMenu> m_moveMenu;
     QToolButton *m_remove = nullptr;
 };
