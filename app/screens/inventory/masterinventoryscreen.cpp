@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -268,7 +267,8 @@ void MasterInventoryScreen::rebuild()
     for (size_t i = 0; i < m_items.size(); ++i) {
         const char place = char(int(i == 0) | int(i + 1 == m_items.size()) << 1);
         QByteArray revision(sizeof(quint64) + 2, Qt::Uninitialized);
-        std::memcpy(revision.data(), &m_revisions[i], sizeof(quint64));
+        const quint64 number = m_revisions.of(m_items[i].id());
+        std::memcpy(revision.data(), &number, sizeof(quint64));
         revision[sizeof(quint64)] = mode;
         revision[sizeof(quint64) + 1] = place;
         rows.append({m_items[i].id(), QString(), std::move(revision)});
@@ -278,27 +278,8 @@ void MasterInventoryScreen::rebuild()
 
 void MasterInventoryScreen::takeItems(std::vector<PackingItem> items)
 {
-    std::vector<quint64> revisions(items.size());
-    // The record shown before under the same id, found in place while the order holds.
-    QHash<qint64, size_t> before;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const qint64 id = items[i].id();
-        std::optional<size_t> old;
-        if (i < m_items.size() && m_items[i].id() == id) {
-            old = i;
-        } else if (!m_items.empty()) {
-            if (before.isEmpty()) {
-                before.reserve(qsizetype(m_items.size()));
-                for (size_t j = 0; j < m_items.size(); ++j)
-                    before.insert(m_items[j].id(), j);
-            }
-            if (const auto it = before.constFind(id); it != before.constEnd())
-                old = *it;
-        }
-        revisions[i] = old && m_items[*old].raw() == items[i].raw() ? m_revisions[*old] : ++m_lastRevision;
-    }
+    m_revisions.update(m_items, items);
     m_items = std::move(items);
-    m_revisions = std::move(revisions);
 }
 
 void MasterInventoryScreen::moveItem(int from, int to)
@@ -306,9 +287,6 @@ void MasterInventoryScreen::moveItem(int from, int to)
     PackingItem moved = m_items[size_t(from)];
     m_items.erase(m_items.begin() + from);
     m_items.insert(m_items.begin() + to, std::move(moved));
-    const quint64 revision = m_revisions[size_t(from)];
-    m_revisions.erase(m_revisions.begin() + from);
-    m_revisions.insert(m_revisions.begin() + to, revision);
 }
 
 QWidget *MasterInventoryScreen::introFor(bool selectMode, bool empty) const
@@ -404,7 +382,6 @@ QCoro::Task<> MasterInventoryScreen::move(qint64 itemId, int step)
     if (target < 0 || target >= qsizetype(m_items.size()))
         co_return;
     std::swap(m_items[size_t(position)], m_items[size_t(target)]);
-    std::swap(m_revisions[size_t(position)], m_revisions[size_t(target)]);
     // The rows are made again for the new order; the current row (outlined while the list has the
     // focus) stays with its item.
     const int current = m_list->currentRow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/packingitem.h"
+#include "app/screens/shared/itemrevisions.h"
 #include "app/screens/trip/tripcontext.h"
 #include "platform/ui/page.h"
 
@@ -50,7 +51,7 @@ private:
     // Takes a load's items: an item whose record is the same as on the last load keeps its
     // revision, any other gets a new one.
     void takeItems(std::vector<PackingItem> items);
-    // Moves an item and its revision to another place.
+    // Moves an item to another place; its revision goes with it.
     void moveItem(int from, int to);
     void updateChrome();
     void showPart(QWidget *part, bool shown);
@@ -71,10 +72,9 @@ private:
     Session *m_session;
     TripContext m_ctx;
     std::vector<PackingItem> m_items;
-    // Each item's revision, in the order of the items: a new number whenever a load brings a record
-    // that differs from the one shown, so that telling the rows that changed reads no record.
-    std::vector<quint64> m_revisions;
-    quint64 m_lastRevision = 0;
+    // Each item's revision: a new number whenever a load brings a record that differs from the one
+    // shown, so that telling the rows that changed reads no record.
+    ItemRevisions m_revisions;
     bool m_loading = true;
     std::optional<QString> m_error;
     QList<TargetList> m_targets;

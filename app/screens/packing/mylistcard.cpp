@@ -26,36 +26,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 constexpr QRgb kTeal = 0xFF14B8A6;
-
-// Whether two records are written the same: the same kinds of values, keys in the same order and
-// the same values (1 and 1.0, or 0.0 and -0.0, are not).
-bool sameRecord(const Json &a, const Json &b)
-{
-    if (a.type() != b.type() || a.size() != b.size())
-        return false;
-    if (a.is_object()) {
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-            if (x.key() != y.key() || !sameRecord(x.value(), y.value()))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        for (size_t k = 0; k < a.size(); ++k) {
-            if (!sameRecord(a[k], b[k]))
-                return false;
-        }
-        return true;
-    }
-    if (a.is_number_float())
-        return a.get<double>() == b.get<double>() && std::signbit(a.get<double>()) == std::signbit(b.get<double>());
-    return a == b;
-}
 
 } // namespace
 
@@ -177,22 +150,7 @@ void MyListCard::setEntry(Json entry)
 
 void MyListCard::takeItems(std::vector<PackingItem> items)
 {
-    // An item keeps its revision while its record is written as before; any other gets a new one,
-    // so that the list makes again the rows of changed records only.
-    QHash<qint64, quint64> revisions;
-    revisions.reserve(qsizetype(items.size()));
-    for (const PackingItem &item : items) {
-        const qint64 id = item.id();
-        if (revisions.contains(id))
-            continue;
-        const PackingItem *before = itemById(id);
-        const auto known = m_revisions.constFind(id);
-        if (before && known != m_revisions.cend() && sameRecord(before->raw(), item.raw()))
-            revisions.insert(id, known.value());
-        else
-            revisions.insert(id, ++m_lastRevision);
-    }
-    m_revisions = std::move(revisions);
+    m_revisions.update(m_items, items);
     m_items = std::move(items);
     m_itemIndex.clear();
     m_itemIndex.reserve(qsizetype(m_items.size()));
@@ -217,7 +175,7 @@ void MyListCard::rebuild()
         const QString group = packing::groupOf(item);
         if (!groups.contains(group))
             order.append(group);
-        groups[group].append({item.id(), group, QByteArray::number(m_revisions.value(item.id()))});
+        groups[group].append({item.id(), group, QByteArray::number(m_revisions.of(item.id()))});
     }
     QList<ui::RecordListModel::Row> rows;
     rows.reserve(qsizetype(m_items.size()));

@@ -2,6 +2,7 @@
 
 #include "app/core/packingitem.h"
 #include "app/screens/packing/packingitemsheet.h"
+#include "app/screens/shared/itemrevisions.h"
 #include "app/screens/trip/tripcontext.h"
 
 #include "platform/ui/card.h"
@@ -62,9 +63,8 @@ private:
     // Position in m_items by item id. Rows are made by key, a page of them per scroll step: each
     // finds its item at once, where a search of a long list would cost a good part of making the row.
     QHash<qint64, qsizetype> m_itemIndex;
-    // The revision of each item's row in the model, by item id: a new one whenever its record changes.
-    QHash<qint64, quint64> m_revisions;
-    quint64 m_lastRevision = 0;
+    // The revision of each item's row in the model: a new one whenever its record changes.
+    ItemRevisions m_revisions;
     QLabel *m_title = nullptr;
     ui::Chip *m_count = nullptr;
     ui::SwitchRow *m_share = nullptr;
