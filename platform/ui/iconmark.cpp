@@ -35,13 +35,18 @@ void IconMarkItem::setIcon(const QString &name, const QColor &color, qreal devic
     m_pixmap = iconPixmap(name, m_size, color, devicePixelRatio);
 }
 
-void IconMarkItem::paint(QPainter &painter) const
+QRect IconMarkItem::placed() const
 {
     // As a layout places a widget of a fixed size in a larger cell.
     const QRect cell = geometry();
     const int x = cell.x() + (cell.width() - m_size) / 2;
     const int y = (alignment() & Qt::AlignTop) ? cell.y() : cell.y() + (cell.height() - m_size) / 2;
-    painter.drawPixmap(x, y, m_pixmap);
+    return QRect(x, y, m_size, m_size);
+}
+
+void IconMarkItem::paint(QPainter &painter) const
+{
+    painter.drawPixmap(placed().topLeft(), m_pixmap);
 }
 
 } // namespace ui

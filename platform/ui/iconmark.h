@@ -35,7 +35,9 @@ public:
     // Takes part in the layout's spacing as a widget does.
     bool isEmpty() const override { return false; }
     void setIcon(const QString &name, const QColor &color, qreal devicePixelRatio);
-    // Paints the icon where the layout placed it, in the coordinates of the layout's widget.
+    // Where the icon stands, in the coordinates of the layout's widget.
+    QRect placed() const;
+    // Paints the icon where the layout placed it.
     void paint(QPainter &painter) const;
 
 private:

@@ -955,10 +955,8 @@ void LongList::setCurrentRow(int row)
     row = count > 0 ? std::clamp(row, 0, count - 1) : -1;
     if (row == m_current)
         return;
-    m_current = row;
     scrollToRow(row);
-    updateCurrentFrame();
-    Q_EMIT currentRowChanged(row);
+    setCurrentInPlace(row);
 }
 
 void LongList::setCurrentInPlace(int row)

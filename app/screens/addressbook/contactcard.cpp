@@ -2,6 +2,7 @@
 
 #include "app/screens/shared/plainlabel.h"
 #include "app/theme.h"
+#include "platform/ui/iconmark.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/textlabel.h"
 
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kAvatarSize = 40;
-
 
 // A field's text for a line; missing and null read as empty.
 QString fieldText(const Json &record, const char *key)
@@ -60,17 +60,6 @@ QString linesOf(const Json &entry, bool member)
 
 } // namespace
 
-// The avatar's room in the card's row: at the top of its cell, and taking part in the row's spacing
-// as a widget of its size would.
-class ContactCard::AvatarSlot final : public QSpacerItem
-{
-public:
-    AvatarSlot() : QSpacerItem(kAvatarSize, kAvatarSize, QSizePolicy::Fixed, QSizePolicy::Fixed) {}
-    bool isEmpty() const override { return false; }
-    // Where the badge stands, as a layout places a widget of the size aligned to the top.
-    QRect badge() const { return QRect(geometry().topLeft(), QSize(kAvatarSize, kAvatarSize)); }
-};
-
 ContactCard::ContactCard(QWidget *parent)
     : ui::Card(parent)
     , m_entry(Json::object())
@@ -79,7 +68,9 @@ ContactCard::ContactCard(QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
 
-    m_avatar = new AvatarSlot;
+    // The badge's room, at the top of its cell, taking part in the row's spacing as a widget would;
+    // the card paints the badge there.
+    m_avatar = new ui::IconMarkItem(kAvatarSize, Qt::AlignTop);
     row->addItem(m_avatar);
 
     auto *texts = new QVBoxLayout;
@@ -121,7 +112,7 @@ void ContactCard::bind(const Json &entry, int index)
         m_member = member;
         m_avatarIcon = ui::iconPixmap(member ? QStringLiteral("group") : QStringLiteral("location_history"), 22,
                                       QColor(Qt::white), devicePixelRatioF());
-        update(m_avatar->badge());
+        update(m_avatar->placed());
     }
     m_title->setText(fieldText(entry, "name"));
     m_subtitle->setText(linesOf(entry, member));
@@ -130,7 +121,7 @@ void ContactCard::bind(const Json &entry, int index)
 void ContactCard::paintEvent(QPaintEvent *event)
 {
     ui::Card::paintEvent(event);
-    const QRect badge = m_avatar->badge();
+    const QRect badge = m_avatar->placed();
     if (!event->rect().intersects(badge))
         return;
     QPainter painter(this);

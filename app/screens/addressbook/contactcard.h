@@ -6,6 +6,9 @@
 #include <QPixmap>
 
 class QLabel;
+namespace ui {
+class IconMarkItem;
+}
 
 // One card of the address book: a member's shared card or someone met on the trip, with its
 // avatar, name, lines and the menu to save it or give it a photo. The book shows one entry after
@@ -32,12 +35,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class AvatarSlot;
-
     Json m_entry;
     // The avatar, a round badge of the entry's kind with its icon, is painted by the card in the
     // room its row keeps for it: one widget less to make and style per card.
-    AvatarSlot *m_avatar = nullptr;
+    ui::IconMarkItem *m_avatar = nullptr;
     bool m_member = false;
     QPixmap m_avatarIcon;
     QLabel *m_title = nullptr;

@@ -30,7 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -266,11 +265,8 @@ void MasterInventoryScreen::rebuild()
     rows.reserve(qsizetype(m_items.size()));
     for (size_t i = 0; i < m_items.size(); ++i) {
         const char place = char(int(i == 0) | int(i + 1 == m_items.size()) << 1);
-        QByteArray revision(sizeof(quint64) + 2, Qt::Uninitialized);
-        const quint64 number = m_revisions.of(m_items[i].id());
-        std::memcpy(revision.data(), &number, sizeof(quint64));
-        revision[sizeof(quint64)] = mode;
-        revision[sizeof(quint64) + 1] = place;
+        QByteArray revision = QByteArray::number(m_revisions.of(m_items[i].id()));
+        revision.append(mode).append(place);
         rows.append({m_items[i].id(), QString(), std::move(revision)});
     }
     m_model->setRows(std::move(rows));
