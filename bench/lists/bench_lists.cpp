@@ -16,6 +16,7 @@
 #include "tests/support/screenshot.h"
 #include "platform/ui/page.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollArea>
@@ -219,12 +220,16 @@ void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area
     QCoreApplication::processEvents();
 }
 
-// The slowest idle step between two frames of the last worstFrame, in milliseconds.
+// The slowest turn of the event loop between two frames of the last worstFrame, in milliseconds.
 double g_worstIdle = 0;
 
+// The time between two pages when a page key is held down (its repeat rate).
+constexpr qint64 kIdleBetweenPagesMs = 33;
+
 // Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds.
-// Between two pages the program is idle (timers and deferred deletions run): that time is not
-// part of a frame, its slowest step is kept in g_worstIdle.
+// Between two pages the program is idle as long as a held page key leaves it: its event loop turns
+// (timers and deferred deletions run) until it has nothing left to do or that time is up. That
+// time is not part of a frame; its slowest turn is kept in g_worstIdle.
 double worstFrame(QAbstractScrollArea *area)
 {
     QScrollBar *bar = area->verticalScrollBar();
@@ -250,9 +255,18 @@ double worstFrame(QAbstractScrollArea *area)
         listbench::g_worstCpu = std::max(listbench::g_worstCpu, listbench::threadCpuMs() - cpu);
         QElapsedTimer idle;
         idle.start();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_worstIdle = std::max(g_worstIdle, double(idle.nsecsElapsed()) / 1e6);
+        bool working = true;
+        int turns = 0;
+        while (working && idle.elapsed() < kIdleBetweenPagesMs) {
+            QElapsedTimer turn;
+            turn.start();
+            working = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            g_worstIdle = std::max(g_worstIdle, double(turn.nsecsElapsed()) / 1e6);
+            ++turns;
+        }
+        if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
+            qInfo("  idle: %d turns in %.2f ms", turns, double(idle.nsecsElapsed()) / 1e6);
     }
     return worst;
 }
@@ -266,7 +280,7 @@ void report(const char *screen, int rows, double floor, double open, double wors
     }
     // The screen's scroll and then the QListView's were the last two: their worst frames in processor time.
     qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  open processor time %7.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
-          "worst idle step %6.2f ms  processor time %6.2f ms against %5.2f ms (%4.1fx)",
+          "worst idle turn %6.2f ms  processor time %6.2f ms against %5.2f ms (%4.1fx)",
           screen, rows, floor, open, open / floor, openCpu, openCpu / floor, worst, plain, worst / plain, idle, listbench::g_previousWorstCpu,
           listbench::g_worstCpu, listbench::g_previousWorstCpu / listbench::g_worstCpu);
 }

@@ -29,6 +29,10 @@ constexpr int kEdgeScroll = 24;
 const char *const kRowProperty = "longListRow";
 // More spares than a scroll step retires are of no use; a long jump retires more, and those go.
 constexpr size_t kMaxSpareRows = 64;
+// The rows out of view one idle turn makes or shows again at most, so that input waits on no more
+// than those between two turns. A count rather than a time: how far the rows are made and
+// measured after a step does not depend on how busy the machine is.
+constexpr int kRowsPerIdleTurn = 2;
 
 int measure(QWidget *widget, int width)
 {
@@ -555,6 +559,7 @@ void LongList::relayout()
 void LongList::idleLayout()
 {
     m_idle = true;
+    m_idleRowsLeft = kRowsPerIdleTurn;
     m_prepared = m_prepareMore && m_rowPreparer && m_rowPreparer();
     if (!m_prepared)
         m_prepareMore = false;
@@ -601,8 +606,8 @@ void LongList::layoutPass(bool &changed)
         if (made.row && (row < first || row > last) && row > firstScreen && !(m_drag.active && row == m_drag.row))
             retire(made, true);
     }
-    // Rows are made top to bottom; with nothing measured yet, one line first, so that the rows
-    // made next are made on its measure.
+    // With nothing measured yet, the top line is made first, so that the rows made next are made
+    // on its measure.
     std::vector<int> toMake;
     for (int row = 0; row <= firstScreen; ++row) {
         if (row < first || row > last)
@@ -619,20 +624,32 @@ void LongList::layoutPass(bool &changed)
             changed = true;
         }
     }
+    // The rows in view first, then those below it and then those above it, each from the nearest:
+    // an idle turn makes only a few, and a list is mostly scrolled down.
+    const auto rank = [firstShown, lastShown](int row) { return row < firstShown ? 2 : row > lastShown ? 1 : 0; };
+    std::stable_sort(toMake.begin(), toMake.end(), [&rank](int a, int b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return rank(a) == 2 ? a > b : a < b;
+    });
     const int width = rowWidth();
     for (const int row : toMake) {
         Made &made = m_made[size_t(row)];
-        // A list inside a page, or one asked to, makes the rows off the view after its first paint.
-        // In an idle turn the preparer worked in, the rows that need the factory wait for the next.
-        if (!made.row &&
+        // Rows off the view are made in idle time, two per turn, once the list has been painted;
+        // a list inside a page, or one asked to, waits for that paint before it makes any. In an
+        // idle turn the preparer worked in, the rows that need the factory wait for the next.
+        const bool offView = row < firstShown || row > lastShown;
+        if (!made.row && offView &&
             (m_scrolling || m_inViewFirst || (m_awaitingPaint && (m_fitsContent || m_aroundAfterPaint)) ||
-             (m_idle && m_prepared)) &&
-            (row < firstShown || row > lastShown)) {
+             (m_idle ? m_prepared || m_idleRowsLeft <= 0 : !m_unpainted))) {
             m_prefetchWanted = true;
             continue;
         }
-        if (!made.row)
+        if (!made.row) {
             made = make(row);
+            if (offView && m_idle)
+                --m_idleRowsLeft;
+        }
         if (!made.row)
             continue;
         if ((made.heading != nullptr) != hasHeading(row)) {

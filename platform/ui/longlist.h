@@ -210,6 +210,8 @@ private:
     // The preparer did a piece of work in this idle turn: rows out of view wait for the next one.
     bool m_prepared = false;
     bool m_idle = false;
+    // The rows out of view the idle turn under way may still make.
+    int m_idleRowsLeft = 0;
     // Rows a scroll step took out of view, hidden, waiting for the binder, oldest first.
     std::vector<Spare> m_spare;
     QWidget *m_content = nullptr;
@@ -248,8 +250,8 @@ private:
     bool m_laidOutHidden = false;
     QPointer<QWidget> m_unplacedPage;
     bool m_relayoutQueued = false;
-    // Rows near the view but out of it are made when the program is idle, so that a scroll step
-    // makes no more than the rows it brings into view.
+    // Rows near the view but out of it are made when the program is idle, a few per turn, so that
+    // a scroll step makes no more than the rows it brings into view and input never waits long.
     QTimer m_prefetch;
     bool m_scrolling = false;
     // A layout after a change of height only: like a scroll step, it makes the rows in view and

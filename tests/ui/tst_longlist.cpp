@@ -190,6 +190,54 @@ private Q_SLOTS:
         QTRY_VERIFY(lowestMade() >= 2400);
     }
 
+    // After a jump, an idle turn makes two rows off the view at most, so that input never waits
+    // long behind them. Those below the view come first, and in the end all of them.
+    void anIdleTurnMakesAFewRowsOffTheViewOnly()
+    {
+        ui::RecordListModel model;
+        model.setRows(rowsOf(2000));
+        ui::LongList list;
+        std::vector<int> made;
+        list.setRowFactory([&made](const QModelIndex &index) {
+            made.push_back(index.row());
+            auto *row = new QWidget;
+            row->setFixedHeight(20);
+            return row;
+        });
+        list.setSpacing(0);
+        list.setModel(&model);
+        list.resize(400, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        // Turn by turn until twenty turns make nothing more; the most rows one turn made.
+        const auto settle = [&made] {
+            size_t most = 0;
+            for (size_t before = 0, quiet = 0; quiet < 20; quiet = made.size() == before ? quiet + 1 : 0) {
+                before = made.size();
+                QCoreApplication::processEvents();
+                most = std::max(most, made.size() - before);
+            }
+            return most;
+        };
+        settle();
+
+        QScrollBar *bar = list.verticalScrollBar();
+        const size_t beforeJump = made.size();
+        bar->setValue(20 * 1000);
+        // The step makes the rows in view, and only they.
+        const size_t inView = made.size();
+        QVERIFY(list.rowWidget(1000));
+        QVERIFY(!list.rowWidget(1040));
+        const int lastShown = *std::max_element(made.begin() + beforeJump, made.end());
+        const size_t most = settle();
+        QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 rows made in one turn").arg(most)));
+        QVERIFY(made.size() > inView);
+        QVERIFY2(made[inView] == lastShown + 1, qPrintable(QStringLiteral("row %1 made first").arg(made[inView])));
+        // Settled: the rows are made from half a page above the view to a page below it.
+        QVERIFY(list.rowWidget(1000 - 14));
+        QVERIFY(list.rowWidget(1000 + 30 + 29));
+    }
+
     void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced_data()
     {
         QTest::addColumn<bool>("windowShown");
@@ -320,6 +368,10 @@ private Q_SLOTS:
         QVERIFY(bar->maximum() > 10000);
         bar->setValue(bar->maximum() / 2);
         QCOMPARE(painted(), 1);
+        QVERIFY(shownAsItIs());
+        // The rows around the new view come in idle time, a few at a time; as they are measured,
+        // the estimate of the rows not measured yet may move the slider a little more.
+        QTRY_COMPARE(painted(), 0);
         QVERIFY(shownAsItIs());
         bar->setMaximum(bar->maximum() + 1);
         QCOMPARE(painted(), 0);
