@@ -124,10 +124,6 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
             qInfo("frame %d at %d of %d: %.2f ms, processor time %.2f ms", pages, bar->value(), bar->maximum(),
                   double(frame.nsecsElapsed()) / 1e6, threadCpuMs() - cpu);
         ++pages;
-        // BENCH_LISTS_FRAMES=1 prints every frame, to tell a steady cost from a few slow frames.
-        if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
-            qInfo("frame %d at %d: %.2f ms, processor time %.2f ms", pages, bar->value(),
-                  double(frame.nsecsElapsed()) / 1e6, threadCpuMs() - cpu);
     }
     return {worst, pages};
 }
