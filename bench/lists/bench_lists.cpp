@@ -226,10 +226,30 @@ double g_worstIdle = 0;
 // The time between two pages when a page key is held down (its repeat rate).
 constexpr qint64 kIdleBetweenPagesMs = 33;
 
+// The program idle as long as a held page key leaves it: its event loop turns (timers and
+// deferred deletions run) until it has nothing left to do or that time is up. The slowest turn
+// goes to g_worstIdle.
+void idleBetweenPages()
+{
+    QElapsedTimer idle;
+    idle.start();
+    bool working = true;
+    int turns = 0;
+    while (working && idle.elapsed() < kIdleBetweenPagesMs) {
+        QElapsedTimer turn;
+        turn.start();
+        working = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_worstIdle = std::max(g_worstIdle, double(turn.nsecsElapsed()) / 1e6);
+        ++turns;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
+        qInfo("  idle: %d turns in %.2f ms", turns, double(idle.nsecsElapsed()) / 1e6);
+}
+
 // Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds.
-// Between two pages the program is idle as long as a held page key leaves it: its event loop turns
-// (timers and deferred deletions run) until it has nothing left to do or that time is up. That
-// time is not part of a frame; its slowest turn is kept in g_worstIdle.
+// Before the first page and between two pages the program is idle (idleBetweenPages); that time
+// is not part of a frame.
 double worstFrame(QAbstractScrollArea *area)
 {
     QScrollBar *bar = area->verticalScrollBar();
@@ -238,7 +258,7 @@ double worstFrame(QAbstractScrollArea *area)
     listbench::g_previousWorstCpu = listbench::g_worstCpu;
     listbench::g_worstCpu = 0;
     bar->setValue(0);
-    QCoreApplication::processEvents();
+    idleBetweenPages();
     int guard = 0;
     while (bar->value() < bar->maximum() && ++guard < 100000) {
         QElapsedTimer frame;
@@ -253,20 +273,7 @@ double worstFrame(QAbstractScrollArea *area)
         if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
             qInfo("frame %d at %d: %.2f ms", guard, bar->value(), double(frame.nsecsElapsed()) / 1e6);
         listbench::g_worstCpu = std::max(listbench::g_worstCpu, listbench::threadCpuMs() - cpu);
-        QElapsedTimer idle;
-        idle.start();
-        bool working = true;
-        int turns = 0;
-        while (working && idle.elapsed() < kIdleBetweenPagesMs) {
-            QElapsedTimer turn;
-            turn.start();
-            working = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            g_worstIdle = std::max(g_worstIdle, double(turn.nsecsElapsed()) / 1e6);
-            ++turns;
-        }
-        if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
-            qInfo("  idle: %d turns in %.2f ms", turns, double(idle.nsecsElapsed()) / 1e6);
+        idleBetweenPages();
     }
     return worst;
 }
