@@ -496,6 +496,12 @@ void LongList::relayout()
     awaitPaint();
     m_inLayout = true;
     m_prefetchWanted = false;
+    const int count = m_model && m_rowFactory ? m_model->rowCount() : 0;
+    if (int(m_made.size()) != count) {
+        retireAll();
+        m_made.assign(size_t(count), Made{});
+    }
+    showScrollBarAhead(count);
     const int scrolledTo = verticalScrollBar()->value();
     const int width = rowWidth();
     const int x = rowX();
@@ -505,11 +511,6 @@ void LongList::relayout()
             m_offsetsDirty = true;
         m_headerHeight = height;
         m_header->setGeometry(x, m_topPadding >= 0 ? m_topPadding : m_padding, width, height);
-    }
-    const int count = m_model && m_rowFactory ? m_model->rowCount() : 0;
-    if (int(m_made.size()) != count) {
-        retireAll();
-        m_made.assign(size_t(count), Made{});
     }
     if (count > 0) {
         // Rows made in a pass may measure other than their estimate and push later rows out of
@@ -554,6 +555,23 @@ void LongList::relayout()
         scheduleRelayout();
     if ((m_prefetchWanted || m_prepareMore) && !m_prefetch.isActive() && !m_awaitingPaint)
         m_prefetch.start();
+}
+
+void LongList::showScrollBarAhead(int count)
+{
+    if (m_fitsContent || count == 0 || !isVisible() || verticalScrollBar()->isVisible() ||
+        verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+        return;
+    // Well past the view by its estimate: a list that may still fit shows no bar it would then
+    // hide again.
+    ensureOffsets();
+    const int estimated = top() + m_offsets.back() + m_padding + m_footerSpace;
+    if (estimated <= 2 * viewport()->height())
+        return;
+    // The scroll area shows a bar for a range on a later turn of the event loop, unless its
+    // children are laid out again now, which setting the policy does.
+    verticalScrollBar()->setRange(0, estimated - viewport()->height());
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void LongList::idleLayout()

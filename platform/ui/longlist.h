@@ -163,6 +163,9 @@ private:
     QWidget *unplacedPage() const;
     void scrollOuterToRow(int row);
     void relayout();
+    // A list sure to overflow its view shows its scroll bar before it measures a row: shown after,
+    // the bar narrows the view and every row made is measured again.
+    void showScrollBarAhead(int count);
     // The layout of a scroll step: rows near the view wait for the idle time after it.
     void scrolled();
     // The layout of idle time: after a scroll step, and after the first paint.

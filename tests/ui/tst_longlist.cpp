@@ -47,6 +47,25 @@ QWidget *makeRow(const QModelIndex &index)
     return row;
 }
 
+// A row that notes every width it is measured at.
+class WidthNotingRow final : public QWidget
+{
+public:
+    explicit WidthNotingRow(std::set<int> &widths)
+        : m_widths(widths)
+    {
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        m_widths.insert(width);
+        return 30;
+    }
+
+private:
+    std::set<int> &m_widths;
+};
+
 struct Fixture
 {
     ui::RecordListModel model;
@@ -236,6 +255,35 @@ private Q_SLOTS:
         // Settled: the rows are made from half a page above the view to a page below it.
         QVERIFY(list.rowWidget(1000 - 14));
         QVERIFY(list.rowWidget(1000 + 30 + 29));
+    }
+
+    // A list sure to overflow its view shows its scroll bar before it measures a row, so that its
+    // rows are measured once, at the width they are shown at; a list that fits shows no bar.
+    void rowsAreMeasuredAtTheWidthTheScrollBarLeaves_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("many rows") << 500 << true;
+        QTest::newRow("a few rows") << 5 << false;
+    }
+    void rowsAreMeasuredAtTheWidthTheScrollBarLeaves()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, bar);
+        ui::RecordListModel model;
+        model.setRows(rowsOf(rows));
+        ui::LongList list;
+        std::set<int> widths;
+        list.setRowFactory([&widths](const QModelIndex &) { return new WidthNotingRow(widths); });
+        list.resize(400, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        // The records arrive.
+        list.setModel(&model);
+        QTRY_VERIFY(list.rowWidget(0));
+        QCoreApplication::processEvents();
+        QCOMPARE(list.verticalScrollBar()->isVisible(), bar);
+        QCOMPARE(widths, std::set<int>{list.rowWidget(0)->width()});
     }
 
     void aPageBeingMadeMakesRowsOnlyOnceItIsPlaced_data()
