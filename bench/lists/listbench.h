@@ -3,6 +3,7 @@
 // What the long-list benchmarks share: the open-time measure, scrolling to the end a page at a time
 // and the plain QListView floor.
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringListModel>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -58,6 +60,8 @@ inline std::vector<double> g_openCpus;
 
 // Waits until `ready` holds, lets pending layouts run and paints the window once; milliseconds
 // from `clock`, or -1 when the limit passed first. The open's processor time goes to g_openCpus.
+// `ready` is asked after every turn of the event loop: the open ends at the turn that shows the
+// list, not after the work the program does in idle time after it.
 // Kept out of line so that a profiler can count an open alone (callgrind --toggle-collect).
 template<typename Ready>
 [[gnu::noinline]] double openTime(OpenClock &clock, QWidget *window, Ready ready)
@@ -65,7 +69,8 @@ template<typename Ready>
     while (!ready()) {
         if (clock.elapsed() > kOpenLimitMs)
             return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+            QThread::usleep(50);
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
