@@ -17,9 +17,9 @@ namespace ui {
 // The one list for lists that grow with the trip. Rows come from a list model; only the rows in
 // view (and half a page above, a page below) exist as widgets, each made by the screen's row
 // factory, placed by hand at heights measured once per width. Once the list has been painted, the
-// rows off the view come in idle time, two per turn of the event loop. Rows of a model section get a heading
-// above the first of them. A current row follows the arrow keys, Home, End and the page keys;
-// Return activates it. With dragging on, pressing and holding anywhere on a row lifts it: it
+// rows off the view come in idle time, two per turn of the event loop. Rows of a model section get
+// a heading above the first of them. A current row follows the arrow keys, Home, End and the page
+// keys; Return activates it. With dragging on, pressing and holding anywhere on a row lifts it: it
 // follows the pointer, the rows of its section make room, and on release the row is moved in the
 // model, which then reports rowsMoved. A widget of a row with the property "dragHandle" set lifts
 // the row at once when pressed. With a row binder, rows that a scroll step takes out of view are
