@@ -16,7 +16,6 @@
 #include "tests/support/screenshot.h"
 #include "platform/ui/page.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollArea>
@@ -220,85 +219,12 @@ void screenshots(QWidget *window, const QString &name, QAbstractScrollArea *area
     QCoreApplication::processEvents();
 }
 
-// The slowest turn of the event loop between two frames of the last worstFrame, in milliseconds.
-double g_worstIdle = 0;
-
-// The time between two pages when a page key is held down (its repeat rate).
-constexpr qint64 kIdleBetweenPagesMs = 33;
-
-// The program idle as long as a held page key leaves it: its event loop turns (timers and
-// deferred deletions run) until it has nothing left to do or that time is up. The slowest turn
-// goes to g_worstIdle.
-void idleBetweenPages()
-{
-    QElapsedTimer idle;
-    idle.start();
-    bool working = true;
-    int turns = 0;
-    while (working && idle.elapsed() < kIdleBetweenPagesMs) {
-        QElapsedTimer turn;
-        turn.start();
-        working = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_worstIdle = std::max(g_worstIdle, double(turn.nsecsElapsed()) / 1e6);
-        ++turns;
-    }
-    if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
-        qInfo("  idle: %d turns in %.2f ms", turns, double(idle.nsecsElapsed()) / 1e6);
-}
-
-// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds.
-// Before the first page and between two pages the program is idle (idleBetweenPages); that time
-// is not part of a frame.
-double worstFrame(QAbstractScrollArea *area)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    double worst = 0;
-    g_worstIdle = 0;
-    listbench::g_previousWorstCpu = listbench::g_worstCpu;
-    listbench::g_worstCpu = 0;
-    bar->setValue(0);
-    idleBetweenPages();
-    int guard = 0;
-    while (bar->value() < bar->maximum() && ++guard < 100000) {
-        QElapsedTimer frame;
-        frame.start();
-        const double cpu = listbench::threadCpuMs();
-        bar->setValue(bar->value() + bar->pageStep());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        area->viewport()->repaint();
-        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
-        // BENCH_LISTS_FRAMES=1 prints every frame, to tell a steady cost from a few slow frames.
-        if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
-            qInfo("frame %d at %d: %.2f ms", guard, bar->value(), double(frame.nsecsElapsed()) / 1e6);
-        listbench::g_worstCpu = std::max(listbench::g_worstCpu, listbench::threadCpuMs() - cpu);
-        idleBetweenPages();
-    }
-    return worst;
-}
-
-void report(const char *screen, int rows, double floor, double open, double worst, double plain, double idle)
-{
-    const double openCpu = takeOpenCpu();
-    if (open < 0) {
-        qInfo("%-18s %6d rows  floor %8.1f ms  open: not within %lld s", screen, rows, floor, kOpenLimitMs / 1000);
-        return;
-    }
-    // The screen's scroll and then the QListView's were the last two: their worst frames in processor time.
-    qInfo("%-18s %6d rows  floor %8.1f ms  open %9.1f ms  (%5.1fx)  open processor time %7.1f ms  (%5.1fx)  worst frame %7.2f ms  plain QListView %6.2f ms  (%4.1fx)  "
-          "worst idle turn %6.2f ms  processor time %6.2f ms against %5.2f ms (%4.1fx)",
-          screen, rows, floor, open, open / floor, openCpu, openCpu / floor, worst, plain, worst / plain, idle, listbench::g_previousWorstCpu,
-          listbench::g_worstCpu, listbench::g_previousWorstCpu / listbench::g_worstCpu);
-}
-
 // Scrolls the opened list to the end against a plain QListView of as many rows, and prints the
 // line of the screen at this size.
 void scrollAndReport(const QString &screen, int rows, double floor, const std::vector<double> &opens,
                      QAbstractScrollArea *area)
 {
-    const double worst = worstFrame(area);
-    const double idle = g_worstIdle;
+    const Scroll scroll = scrollToEnd(area);
     // After scrolling to the end, rows in view may be rows that scrolled out and came back with
     // other records.
     screenshot(area->window(), QStringLiteral("bench-%1-%2-end").arg(screen).arg(rows));
@@ -307,8 +233,7 @@ void scrollAndReport(const QString &screen, int rows, double floor, const std::v
         QCoreApplication::processEvents();
         screenshot(area->window(), QStringLiteral("bench-%1-%2-middle").arg(screen).arg(rows));
     }
-    const double plain = plainListWorstFrame(rows, area->viewport()->size(), worstFrame);
-    report(qPrintable(screen), rows, floor, median(opens), worst, plain, idle);
+    reportScreen(screen, rows, floor, median(opens), scroll, plainListScroll(rows, area->viewport()->size()));
 }
 
 } // namespace
@@ -431,7 +356,7 @@ private Q_SLOTS:
             };
             const double open = openTime(clock, h.nav.get(), shown);
             if (open < 0) {
-                report(qPrintable(screen), rows, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1);
                 return;
             }
             opens.push_back(open);
@@ -552,7 +477,7 @@ void ListsBench::other(const QString &screen, int rows)
         };
         const double open = openTime(clock, h.nav.get(), shown);
         if (open < 0) {
-            report(qPrintable(screen), rows, floor, -1, 0, 0, 0);
+            reportScreen(screen, rows, floor, -1);
             return;
         }
         opens.push_back(open);

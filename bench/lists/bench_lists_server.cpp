@@ -497,7 +497,7 @@ private Q_SLOTS:
             ui::Navigator *nav = w.nav.get();
             const double open = openTime(clock, nav, [nav, &screen] { return listShown(nav->currentPage(), screen); });
             if (open < 0) {
-                reportScreen(screen, rows, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1);
                 return;
             }
             opens.push_back(open);
@@ -510,11 +510,10 @@ private Q_SLOTS:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
-        const auto [worst, pages] = scrollToEnd(area);
-        const double plain = plainListWorstFrame(screen == u"health" ? 3 * rows : rows, area->viewport()->size(),
-                                                 [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
-        reportScreen(screen, rows, floor, median(opens), worst, pages, plain,
-               QStringLiteral("  filled in %1 s").arg(seeded, 5, 'f', 1));
+        const Scroll scroll = scrollToEnd(area);
+        reportScreen(screen, rows, floor, median(opens), scroll,
+                     plainListScroll(screen == u"health" ? 3 * rows : rows, area->viewport()->size()),
+                     QStringLiteral("  filled in %1 s").arg(seeded, 5, 'f', 1));
     }
 };
 

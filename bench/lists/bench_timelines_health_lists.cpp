@@ -187,7 +187,7 @@ private Q_SLOTS:
             }
             const double open = openTime(clock, h.nav.get(), shown);
             if (open < 0) {
-                reportScreen(screen, rows, floor, -1, 0, 0, 0);
+                reportScreen(screen, rows, floor, -1);
                 return;
             }
             opens.push_back(open);
@@ -202,7 +202,7 @@ private Q_SLOTS:
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
-        const auto [worst, pages] = scrollToEnd(area);
+        const Scroll scroll = scrollToEnd(area);
         screenshot(h.nav.get(), QStringLiteral("%1-%2-end").arg(screen).arg(rows));
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
         QCoreApplication::processEvents();
@@ -215,9 +215,7 @@ private Q_SLOTS:
                 screenshot(h.nav.get(), QStringLiteral("%1-%2-%3").arg(screen).arg(rows).arg(heading));
             }
         }
-        const double plain = plainListWorstFrame(health ? 3 * rows : rows, area->viewport()->size(),
-                                                 [](QAbstractScrollArea *view) { return scrollToEnd(view).first; });
-        reportScreen(screen, rows, floor, median(opens), worst, pages, plain);
+        reportScreen(screen, rows, floor, median(opens), scroll, plainListScroll(health ? 3 * rows : rows, area->viewport()->size()));
     }
 };
 

@@ -88,33 +88,50 @@ inline double takeOpenCpu()
     return cpu;
 }
 
-// The slowest frame in processor time of the last scroll to the end, and of the scroll before it:
-// after a screen and then a plain QListView were scrolled, the screen's and the QListView's.
-inline double g_worstCpu = 0;
-inline double g_previousWorstCpu = 0;
+// The time between two pages when a page key is held down (its repeat rate).
+constexpr qint64 kIdleBetweenPagesMs = 33;
 
-// Scrolls to the end a page at a time, painting each page; the slowest page in milliseconds and
-// the number of pages. A list that adds rows as its end comes near is followed until it stops.
-inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
+// What scrolling a list to the end cost: its slowest page in wall and processor time, the slowest
+// turn of the event loop while the program was idle between two pages, and the number of pages.
+struct Scroll
+{
+    double worst = 0;
+    double worstCpu = 0;
+    double worstIdle = 0;
+    int pages = 0;
+};
+
+// The program idle as long as a held page key leaves it: its event loop turns (timers and
+// deferred deletions run) until it has nothing left to do or that time is up. The slowest turn
+// goes to `scroll`.
+inline void idleBetweenPages(Scroll &scroll)
+{
+    QElapsedTimer idle;
+    idle.start();
+    bool working = true;
+    int turns = 0;
+    while (working && idle.elapsed() < kIdleBetweenPagesMs) {
+        QElapsedTimer turn;
+        turn.start();
+        working = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scroll.worstIdle = std::max(scroll.worstIdle, double(turn.nsecsElapsed()) / 1e6);
+        ++turns;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
+        qInfo("  idle: %d turns in %.2f ms", turns, double(idle.nsecsElapsed()) / 1e6);
+}
+
+// Scrolls to the end a page at a time, painting each page. Before the first page and between two
+// pages the program is idle (idleBetweenPages); that time is not part of a frame. A list that adds
+// rows as its end comes near is followed until it stops.
+inline Scroll scrollToEnd(QAbstractScrollArea *area)
 {
     QScrollBar *bar = area->verticalScrollBar();
-    double worst = 0;
-    int pages = 0;
-    g_previousWorstCpu = g_worstCpu;
-    g_worstCpu = 0;
+    Scroll scroll;
     bar->setValue(0);
-    QCoreApplication::processEvents();
-    const auto settle = [] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    };
-    while (pages < 100000) {
-        if (bar->value() >= bar->maximum()) {
-            settle();
-            if (bar->value() >= bar->maximum())
-                break;
-        }
+    idleBetweenPages(scroll);
+    while (scroll.pages < 100000 && bar->value() < bar->maximum()) {
         QElapsedTimer frame;
         frame.start();
         const double cpu = threadCpuMs();
@@ -122,39 +139,41 @@ inline std::pair<double, int> scrollToEnd(QAbstractScrollArea *area)
         // Rows a list builds on a later turn of the event loop count in the frame that asked.
         QCoreApplication::processEvents();
         area->viewport()->repaint();
-        worst = std::max(worst, double(frame.nsecsElapsed()) / 1e6);
-        g_worstCpu = std::max(g_worstCpu, threadCpuMs() - cpu);
+        const double wall = double(frame.nsecsElapsed()) / 1e6;
+        scroll.worst = std::max(scroll.worst, wall);
+        scroll.worstCpu = std::max(scroll.worstCpu, threadCpuMs() - cpu);
         // BENCH_LISTS_FRAMES=1 prints every frame, to tell a steady cost from a few slow frames.
         if (qEnvironmentVariableIsSet("BENCH_LISTS_FRAMES"))
-            qInfo("frame %d at %d of %d: %.2f ms, processor time %.2f ms", pages, bar->value(), bar->maximum(),
-                  double(frame.nsecsElapsed()) / 1e6, threadCpuMs() - cpu);
-        ++pages;
+            qInfo("frame %d at %d of %d: %.2f ms, processor time %.2f ms", scroll.pages, bar->value(), bar->maximum(), wall,
+                  threadCpuMs() - cpu);
+        ++scroll.pages;
+        idleBetweenPages(scroll);
     }
-    return {worst, pages};
+    return scroll;
 }
 
 // The line of one screen at one size: its floor, its open against the floor, and its worst frame of
-// scrolling against a plain QListView's, in wall time and (when the screen and then the QListView
-// were just scrolled) in processor time; `more` is appended as it is.
-inline void reportScreen(const QString &screen, int rows, double floor, double open, double worst, int pages, double plain,
-                         const QString &more = {})
+// scrolling against a plain QListView's, in wall and in processor time; `more` is appended as it is.
+inline void reportScreen(const QString &screen, int rows, double floor, double open, const Scroll &list = {},
+                         const Scroll &plain = {}, const QString &more = {})
 {
     const double openCpu = takeOpenCpu();
     if (open < 0) {
-        qInfo("%-10s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
+        qInfo("%-14s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
               kOpenLimitMs / 1000);
         return;
     }
-    qInfo("%-10s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)  "
-          "worst of %4d frames %7.2f ms  plain QListView "
-          "%6.2f ms  (%5.1fx)  processor time %6.2f ms against %5.2f ms (%4.1fx)%s",
-          qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, pages, worst, plain, worst / plain, g_previousWorstCpu,
-          g_worstCpu, g_previousWorstCpu / g_worstCpu, qPrintable(more));
+    qInfo("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)  "
+          "worst of %4d frames %7.2f ms  plain QListView %6.2f ms  (%5.1fx)  processor time %6.2f ms against %5.2f ms "
+          "(%4.1fx)  worst idle turn %6.2f ms%s",
+          qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, list.pages, list.worst, plain.worst,
+          list.worst / plain.worst, list.worstCpu, plain.worstCpu, list.worstCpu / plain.worstCpu, list.worstIdle,
+          qPrintable(more));
 }
 
-// The worst frame of a plain QListView of as many one-line rows, scrolled by `worstFrameOf`.
-template<typename WorstFrame>
-double plainListWorstFrame(int rows, QSize size, WorstFrame worstFrameOf)
+// A plain QListView of as many one-line rows as the list, scrolled to the end by scrollToEnd in a
+// viewport of the same size.
+inline Scroll plainListScroll(int rows, QSize size)
 {
     QStringList texts;
     for (int i = 0; i < rows; ++i)
@@ -165,7 +184,7 @@ double plainListWorstFrame(int rows, QSize size, WorstFrame worstFrameOf)
     view.resize(size);
     view.show();
     QCoreApplication::processEvents();
-    return worstFrameOf(&view);
+    return scrollToEnd(&view);
 }
 
 } // namespace listbench
