@@ -1,5 +1,7 @@
 #include "platform/ui/card.h"
 
+#include "platform/ui/paintbands.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -95,7 +97,8 @@ void Card::paintEvent(QPaintEvent *event)
     const QRect middle = QRect(0, kCornerBand, w, h - 2 * kCornerBand) & shown;
     if (middle.isEmpty())
         return;
-    const qreal ratio = devicePixelRatioF();
+    // The row is drawn for the pixels the painter fills.
+    const qreal ratio = targetPixelRatio(painter);
     if (m_middleRow.isNull() || m_middleRow.width() != qRound(w * ratio) || m_middleRow.devicePixelRatio() != ratio) {
         QPixmap row(QSize(w, 1) * ratio);
         row.setDevicePixelRatio(ratio);
@@ -106,7 +109,7 @@ void Card::paintEvent(QPaintEvent *event)
         rowPainter.end();
         m_middleRow = row;
     }
-    painter.drawTiledPixmap(middle, m_middleRow, QPoint(middle.left(), 0));
+    forEachBand(middle, ratio, [&](const QRect &band) { painter.drawTiledPixmap(band, m_middleRow, QPoint(band.left(), 0)); });
 }
 
 } // namespace ui

@@ -1,7 +1,9 @@
 #include "platform/ui/listscrollbar.h"
 
+#include "platform/ui/paintbands.h"
+
 #include <QGuiApplication>
-#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -13,6 +15,9 @@ namespace {
 
 // The parts of the bar its groove picture stands for.
 constexpr QStyle::SubControls kGrooveParts = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+
+// How far past its rectangle the style may draw the slider.
+constexpr int kSliderOverhang = 2;
 
 } // namespace
 
@@ -34,11 +39,29 @@ void ListScrollBar::paintEvent(QPaintEvent *event)
         QScrollBar::paintEvent(event);
     } else {
         QStylePainter painter(this);
-        // The picture is drawn for the pixels the painter fills, which are those of the screen
-        // or of a picture the bar is rendered into.
-        const QPaintDevice *target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
-        painter.drawPixmap(0, 0, groove(option, target ? target->devicePixelRatio() : devicePixelRatio()));
-        option.subControls = QStyle::SC_All & ~kGrooveParts;
+        // The pictures are drawn for the pixels the painter fills.
+        const qreal ratio = targetPixelRatio(painter);
+        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        // The style draws the slider's edges a little past the slider's rectangle.
+        const QRect sliderPicture =
+            slider.adjusted(-kSliderOverhang, -kSliderOverhang, kSliderOverhang, kSliderOverhang) & rect();
+        const auto copy = [&](const QPixmap &picture, const QRect &at) {
+            forEachBand(at & event->rect(), ratio, [&](const QRect &band) {
+                painter.save();
+                painter.setClipRect(band, Qt::IntersectClip);
+                painter.drawPixmap(at.topLeft(), picture);
+                painter.restore();
+            });
+        };
+        // The groove is drawn by where its parts lie in the bar; the slider looks the same
+        // wherever it lies.
+        const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+        copy(m_groove.picture(*this, option, kGrooveParts, rect(), groove, ratio), rect());
+        if (slider.isValid())
+            copy(m_slider.picture(*this, option, QStyle::SC_ScrollBarSlider, sliderPicture,
+                                  slider.translated(-sliderPicture.topLeft()), ratio),
+                 sliderPicture);
+        option.subControls = QStyle::SC_All & ~(kGrooveParts | QStyle::SC_ScrollBarSlider);
         option.activeSubControls = QStyle::SC_None;
         painter.drawComplexControl(QStyle::CC_ScrollBar, option);
     }
@@ -60,23 +83,25 @@ bool ListScrollBar::atRest(const QStyleOptionSlider &option) const
         && !style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this);
 }
 
-const QPixmap &ListScrollBar::groove(const QStyleOptionSlider &option, qreal pixelRatio)
+const QPixmap &ListScrollBar::Picture::picture(const ListScrollBar &bar, const QStyleOptionSlider &option,
+                                              QStyle::SubControls parts, const QRect &at, const QRect &placed,
+                                              qreal pixelRatio)
 {
-    const GrooveKey key{option.rect.size(), pixelRatio, option.palette.cacheKey(), option.palette.currentColorGroup(),
-                        option.state, option.direction,
-                        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this)};
-    if (m_grooveKey == key)
-        return m_groove;
-    m_groove = QPixmap(option.rect.size() * pixelRatio);
-    m_groove.setDevicePixelRatio(pixelRatio);
-    m_groove.fill(Qt::transparent);
-    QStyleOptionSlider grooveOption = option;
-    grooveOption.subControls = kGrooveParts;
-    grooveOption.activeSubControls = QStyle::SC_None;
-    QPainter painter(&m_groove);
-    style()->drawComplexControl(QStyle::CC_ScrollBar, &grooveOption, &painter, this);
-    m_grooveKey = key;
-    return m_groove;
+    const Key key{at.size(), pixelRatio, option.palette.cacheKey(), option.palette.currentColorGroup(),
+                  option.state, option.direction, placed};
+    if (m_key == key)
+        return m_picture;
+    m_picture = QPixmap(at.size() * pixelRatio);
+    m_picture.setDevicePixelRatio(pixelRatio);
+    m_picture.fill(Qt::transparent);
+    QStyleOptionSlider partOption = option;
+    partOption.subControls = parts;
+    partOption.activeSubControls = QStyle::SC_None;
+    QPainter painter(&m_picture);
+    painter.translate(-at.topLeft());
+    bar.style()->drawComplexControl(QStyle::CC_ScrollBar, &partOption, &painter, &bar);
+    m_key = key;
+    return m_picture;
 }
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/scrollcolumn.h"
 
+#include "platform/ui/listscrollbar.h"
+
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -9,6 +11,7 @@ ScrollColumn::ScrollColumn(QWidget *parent) : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new ListScrollBar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *outer = new QWidget;
     outer->setObjectName(QStringLiteral("scrollColumnViewport"));

@@ -444,9 +444,9 @@ private Q_SLOTS:
         QTest::newRow("style-sheet") << QStringLiteral("QWidget { font-size: 15px; }");
     }
 
-    // The list's bar draws its groove from a picture kept from an earlier paint: in every state
-    // it shows what a plain QScrollBar shows, and a change of size, palette, enabled state or pixel
-    // ratio draws the picture again.
+    // The list's bar draws its groove and its slider from pictures kept from an earlier paint: in
+    // every state it shows what a plain QScrollBar shows, wherever its slider lies, and a change of
+    // size, palette, enabled state or pixel ratio draws the pictures again.
     void theListsScrollBarLooksLikeAPlainOne()
     {
         QFETCH(QString, styleSheet);

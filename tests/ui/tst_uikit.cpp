@@ -12,6 +12,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/page.h"
 #include "platform/ui/remoteimages.h"
+#include "platform/ui/scrollcolumn.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/snackbarhost.h"
 #include "platform/ui/switch.h"
@@ -30,13 +31,18 @@
 #include <QSignalSpy>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest>
+
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -48,6 +54,23 @@ QWidget *namedPage(const QString &name)
     page->setObjectName(name);
     page->setTitle(name);
     return page;
+}
+
+// How many times each thread of this process's thread pools has been run by the system, by
+// thread id: a pool's thread that took a task has run once more.
+std::map<QString, qint64> pooledThreadRuns()
+{
+    std::map<QString, qint64> runs;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(id + QStringLiteral("/comm")));
+        QFile stats(tasks.filePath(id + QStringLiteral("/schedstat")));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("Thread (pooled)") || !stats.open(QIODevice::ReadOnly))
+            continue;
+        // Time run, time waited for a core, times run.
+        runs[id] = stats.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return runs;
 }
 
 // Lets queued resumptions and deferred deletions run.
@@ -111,6 +134,61 @@ private Q_SLOTS:
         card->setStyleSheet(QStringLiteral("QFrame#look { background: #102030; }"));
         plain->setStyleSheet(QStringLiteral("QFrame#look { background: #102030; }"));
         QCOMPARE(shot(card, card->rect()), shot(plain, plain->rect()));
+    }
+
+    // The raster engine shares a picture drawn over many lines of pixels out to its thread pool
+    // and waits for it, which costs more than a widget's worth of copying: a tall card's middle
+    // and a tall scroll bar's groove are drawn on the painting thread alone, at one and at two
+    // pixels to the point.
+    void tallPicturesArePaintedOnThePaintingThread_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+
+    void tallPicturesArePaintedOnThePaintingThread()
+    {
+        QFETCH(qreal, ratio);
+        ui::ScrollColumn column;
+        auto *card = new ui::Card;
+        card->setStyleSheet(QStringLiteral("ui--Card { background: #ffffff; border: 1px solid #e0d0d0; border-radius: 20px; }"));
+        card->setFixedHeight(3000);
+        column.addWidget(card);
+        column.resize(400, 1000);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QScrollBar *bar = column.verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE_GT(bar->height(), 900);
+        const auto paint = [ratio](QWidget *widget) {
+            QPixmap picture(widget->size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            widget->render(&picture);
+            return picture;
+        };
+        // Each drawn once first, and the pools' threads left to finish what they had: a thread
+        // cut off by a busy machine runs once more.
+        paint(card);
+        paint(bar);
+        std::map<QString, qint64> before = pooledThreadRuns();
+        for (int wait = 0; wait < 50; ++wait) {
+            QThread::msleep(20);
+            const std::map<QString, qint64> now = pooledThreadRuns();
+            if (now == before)
+                break;
+            before = now;
+        }
+        constexpr int kPaints = 10;
+        for (int i = 0; i < kPaints / 2; ++i) {
+            paint(card);
+            paint(bar);
+        }
+        // A pool that took part would wake its threads at every paint.
+        qint64 runs = 0;
+        for (const auto &[thread, count] : pooledThreadRuns())
+            runs += count - before[thread];
+        QCOMPARE_LT(runs, kPaints / 2);
     }
 
     void iconPixmapsAreDrawnOncePerLook()
