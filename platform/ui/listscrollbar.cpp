@@ -45,22 +45,15 @@ void ListScrollBar::paintEvent(QPaintEvent *event)
         // The style draws the slider's edges a little past the slider's rectangle.
         const QRect sliderPicture =
             slider.adjusted(-kSliderOverhang, -kSliderOverhang, kSliderOverhang, kSliderOverhang) & rect();
-        const auto copy = [&](const QPixmap &picture, const QRect &at) {
-            forEachBand(at & event->rect(), ratio, [&](const QRect &band) {
-                painter.save();
-                painter.setClipRect(band, Qt::IntersectClip);
-                painter.drawPixmap(at.topLeft(), picture);
-                painter.restore();
-            });
-        };
         // The groove is drawn by where its parts lie in the bar; the slider looks the same
         // wherever it lies.
         const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
-        copy(m_groove.picture(*this, option, kGrooveParts, rect(), groove, ratio), rect());
+        drawInBands(painter, QPoint(), m_groove.picture(*this, option, kGrooveParts, rect(), groove, ratio), event->rect());
         if (slider.isValid())
-            copy(m_slider.picture(*this, option, QStyle::SC_ScrollBarSlider, sliderPicture,
-                                  slider.translated(-sliderPicture.topLeft()), ratio),
-                 sliderPicture);
+            drawInBands(painter, sliderPicture.topLeft(),
+                        m_slider.picture(*this, option, QStyle::SC_ScrollBarSlider, sliderPicture,
+                                         slider.translated(-sliderPicture.topLeft()), ratio),
+                        event->rect());
         option.subControls = QStyle::SC_All & ~(kGrooveParts | QStyle::SC_ScrollBarSlider);
         option.activeSubControls = QStyle::SC_None;
         painter.drawComplexControl(QStyle::CC_ScrollBar, option);

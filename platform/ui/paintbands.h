@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QRect>
 
 #include <algorithm>
@@ -32,6 +33,19 @@ void forEachBand(const QRect &area, qreal pixelRatio, Draw draw)
     const int band = std::max(1, int(kPixelLinesPerDraw / pixelRatio));
     for (int top = area.top(); top <= area.bottom(); top += band)
         draw(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)));
+}
+
+// Draws `picture` with its top left corner at `at`, where it lies inside `exposed`, a band at a
+// time.
+inline void drawInBands(QPainter &painter, const QPoint &at, const QPixmap &picture, const QRect &exposed)
+{
+    const QRect area = QRect(at, picture.deviceIndependentSize().toSize()) & exposed;
+    forEachBand(area, targetPixelRatio(painter), [&](const QRect &band) {
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        painter.drawPixmap(at, picture);
+        painter.restore();
+    });
 }
 
 } // namespace ui

@@ -13,6 +13,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/longlist.h"
+#include "platform/ui/paintbands.h"
 #include "platform/ui/recordlistmodel.h"
 #include "platform/ui/textlabel.h"
 
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -122,14 +124,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
         const bool dragging = m_box->isDragging();
         // Where the zone lies on whole device pixels, its two layers are drawn once per look and
-        // blended one after the other, which gives the pixels of the two paths drawn in place:
-        // drawing those paths again on every paint hands each tall fill to the raster engine's
-        // worker threads, and waking them costs more than the fill.
+        // blended one after the other, a band at a time, which gives the pixels of the two paths
+        // drawn in place: drawing those paths again on every paint, or a layer whole, hands each
+        // tall fill to the raster engine's worker threads, and waking them costs more than the fill.
         const QTransform device = painter.deviceTransform();
         const qreal ratio = device.m11();
         const bool whole = device.type() <= QTransform::TxScale && ratio >= 1 && ratio == device.m22()
@@ -137,7 +139,7 @@ protected:
                            && device.dy() == std::round(device.dy()) && !size().isEmpty();
         for (const ZoneLayer layer : {ZoneLayer::Panel, ZoneLayer::Outline}) {
             if (whole) {
-                painter.drawPixmap(0, 0, zoneLayer(size(), ratio, dragging, layer));
+                ui::drawInBands(painter, QPoint(), zoneLayer(size(), ratio, dragging, layer), event->rect());
             } else {
                 painter.save();
                 paintZoneLayer(painter, size(), dragging, layer);
