@@ -17,6 +17,7 @@
 #include "app/screens/trip/tripgraphsource.h"
 #include "app/theme.h"
 #include "bench/lists/listbench.h"
+#include "platform/ui/longlist.h"
 #include "platform/ui/navigator.h"
 #include "tests/hub/hubtest.h"
 #include "tests/support/devserverprocess.h"
@@ -30,6 +31,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -246,9 +248,10 @@ bool fill(World &w, const QString &screen, int rows)
     }
     if (screen == u"documents") {
         // A stay per ten files; each stay's list holds ten files.
-        std::vector<qint64> stays(size_t(rows / 10));
+        const int stayCount = (rows + 9) / 10;
+        std::vector<qint64> stays(static_cast<size_t>(stayCount));
         const QString kind = QStringLiteral("stays");
-        const bool made = inLanes(rows / 10, [&](int i) {
+        const bool made = inLanes(stayCount, [&](int i) {
             return then<Json>(api.createItem(trip, kind, Json{{"name", numbered("Stay ", i)}}),
                               [&stays, i](const Json &stay) { stays[size_t(i)] = idOf(stay, "entry"); });
         });
@@ -328,8 +331,13 @@ bool fetchFloor(World &w, const QString &screen)
 {
     ApiClient &api = w.session->api();
     const qint64 trip = w.tripId;
-    if (screen == u"master")
-        return valueOf(api.masterItems(), "master").is_array();
+    if (screen == u"master") {
+        // Its rows show whether they can be added to the trip's own lists: the screen asks for
+        // those with the master list, both at once.
+        auto items = api.masterItems();
+        auto lists = api.packing(trip);
+        return valueOf(std::move(items), "master").is_array() && valueOf(std::move(lists), "packing").contains("my_lists");
+    }
     if (screen == u"packing" || screen == u"shared")
         return valueOf(api.packing(trip), "packing").contains("my_lists");
     if (screen == u"documents" || screen == u"files") {
@@ -385,9 +393,9 @@ QWidget *makeScreen(World &w, const QString &screen)
     return createHealthScreen(ctx);
 }
 
-// The list has come: it is on screen and holds more than a page. Some screens show it only once
-// more than the list is there.
-bool listShown(QWidget *page, const QString &screen)
+// The list has come: it is on screen and holds more than a page, or when it holds a single row,
+// that row shows. Some screens show it only once more than the list is there.
+bool listShown(QWidget *page, const QString &screen, int rows)
 {
     if (!page)
         return false;
@@ -409,7 +417,16 @@ bool listShown(QWidget *page, const QString &screen)
             return false;
     }
     auto *area = page->findChild<QAbstractScrollArea *>(listNameOf(screen));
-    return area && area->isVisible() && area->verticalScrollBar()->maximum() > 0;
+    if (!area || !area->isVisible())
+        return false;
+    if (rows == 1) {
+        const QList<ui::LongList *> lists = page->findChildren<ui::LongList *>();
+        return std::any_of(lists.begin(), lists.end(), [](ui::LongList *list) {
+            QWidget *row = list->rowWidget(0);
+            return row && row->isVisible();
+        });
+    }
+    return area->verticalScrollBar()->maximum() > 0;
 }
 
 } // namespace
@@ -431,8 +448,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("large");
         const QByteArray only = qgetenv("BENCH_LISTS_ONLY");
-        const auto add = [&only](const char *screen, int rows) {
+        // BENCH_LISTS_ONE_ROW=1 adds each screen with a single row: what opening the screen costs
+        // whatever the trip holds.
+        const bool oneRow = qEnvironmentVariableIsSet("BENCH_LISTS_ONE_ROW");
+        const auto add = [&only, oneRow](const char *screen, int rows) {
             if (only.isEmpty() || only == screen) {
+                if (oneRow)
+                    QTest::addRow("%s-1", screen) << QString::fromLatin1(screen) << 1 << false;
                 QTest::addRow("%s-%d", screen, rows) << QString::fromLatin1(screen) << rows << false;
                 QTest::addRow("%s-%d", screen, rows * 10) << QString::fromLatin1(screen) << rows * 10 << true;
             }
@@ -495,7 +517,7 @@ private Q_SLOTS:
             else
                 w.nav->open(makeScreen(w, screen), screen);
             ui::Navigator *nav = w.nav.get();
-            const double open = openTime(clock, nav, [nav, &screen] { return listShown(nav->currentPage(), screen); });
+            const double open = openTime(clock, nav, [nav, &screen, rows] { return listShown(nav->currentPage(), screen, rows); });
             if (open < 0) {
                 reportScreen(screen, rows, floor, -1);
                 return;
@@ -509,6 +531,11 @@ private Q_SLOTS:
                 nav->popPage(nav->currentPage());
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
+        }
+        if (rows == 1) {
+            // Nothing to scroll.
+            reportScreen(screen, rows, floor, median(opens));
+            return;
         }
         const Scroll scroll = scrollToEnd(area);
         reportScreen(screen, rows, floor, median(opens), scroll,

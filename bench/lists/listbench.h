@@ -152,8 +152,9 @@ inline Scroll scrollToEnd(QAbstractScrollArea *area)
     return scroll;
 }
 
-// The line of one screen at one size: its floor, its open against the floor, and its worst frame of
-// scrolling against a plain QListView's, in wall and in processor time; `more` is appended as it is.
+// The line of one screen at one size: its floor, its open against the floor, and (when it was
+// scrolled) its worst frame of scrolling against a plain QListView's, in wall and in processor time;
+// `more` is appended as it is.
 inline void reportScreen(const QString &screen, int rows, double floor, double open, const Scroll &list = {},
                          const Scroll &plain = {}, const QString &more = {})
 {
@@ -161,6 +162,11 @@ inline void reportScreen(const QString &screen, int rows, double floor, double o
     if (open < 0) {
         qInfo("%-14s %6d rows  floor %8.2f ms  open: not within %lld s", qPrintable(screen), rows, floor,
               kOpenLimitMs / 1000);
+        return;
+    }
+    if (list.pages == 0) {
+        qInfo("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)%s",
+              qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, qPrintable(more));
         return;
     }
     qInfo("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)  "
