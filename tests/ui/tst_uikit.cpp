@@ -150,6 +150,8 @@ private Q_SLOTS:
     void tallPicturesArePaintedOnThePaintingThread()
     {
         QFETCH(qreal, ratio);
+        if (!QFile::exists(QStringLiteral("/proc/thread-self/schedstat")))
+            QSKIP("the system does not say how often a thread has run");
         ui::ScrollColumn column;
         auto *card = new ui::Card;
         card->setStyleSheet(QStringLiteral("ui--Card { background: #ffffff; border: 1px solid #e0d0d0; border-radius: 20px; }"));
