@@ -17,10 +17,8 @@
 #include "platform/ui/page.h"
 
 #include <QElapsedTimer>
-#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStringListModel>
 #include <QToolButton>
 
 #include <algorithm>

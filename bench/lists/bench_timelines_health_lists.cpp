@@ -13,11 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStringListModel>
 
 #include <algorithm>
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <utility>
 #include <vector>
 
 namespace listbench {
@@ -164,17 +163,14 @@ inline void reportScreen(const QString &screen, int rows, double floor, double o
               kOpenLimitMs / 1000);
         return;
     }
-    if (list.pages == 0) {
-        qInfo("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)%s",
-              qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, qPrintable(more));
-        return;
-    }
-    qInfo("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)  "
-          "worst of %4d frames %7.2f ms  plain QListView %6.2f ms  (%5.1fx)  processor time %6.2f ms against %5.2f ms "
-          "(%4.1fx)  worst idle turn %6.2f ms%s",
-          qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor, list.pages, list.worst, plain.worst,
-          list.worst / plain.worst, list.worstCpu, plain.worstCpu, list.worstCpu / plain.worstCpu, list.worstIdle,
-          qPrintable(more));
+    QString line = QString::asprintf("%-14s %6d rows  floor %8.2f ms  open %9.1f ms  (%6.1fx)  open processor time %7.1f ms  (%6.1fx)",
+                                     qPrintable(screen), rows, floor, open, open / floor, openCpu, openCpu / floor);
+    if (list.pages > 0)
+        line += QString::asprintf("  worst of %4d frames %7.2f ms  plain QListView %6.2f ms  (%5.1fx)  processor time %6.2f ms "
+                                  "against %5.2f ms (%4.1fx)  worst idle turn %6.2f ms",
+                                  list.pages, list.worst, plain.worst, list.worst / plain.worst, list.worstCpu, plain.worstCpu,
+                                  list.worstCpu / plain.worstCpu, list.worstIdle);
+    qInfo("%s%s", qPrintable(line), qPrintable(more));
 }
 
 // A plain QListView of as many one-line rows as the list, scrolled to the end by scrollToEnd in a

@@ -129,8 +129,8 @@ protected:
         QPainter painter(this);
         const bool dragging = m_box->isDragging();
         // Where the zone lies on whole device pixels, its two layers are drawn once per look and
-        // blended one after the other, a band at a time, which gives the pixels of the two paths
-        // drawn in place: drawing those paths again on every paint, or a layer whole, hands each
+        // blended one after the other, a band at a time (see drawInBands), which gives the pixels
+        // of the two paths drawn in place: drawing those paths again on every paint hands each
         // tall fill to the raster engine's worker threads, and waking them costs more than the fill.
         const QTransform device = painter.deviceTransform();
         const qreal ratio = device.m11();
